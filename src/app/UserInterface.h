@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace corvane {
+
+// Everything the core says to or asks of the person at the keyboard. The Qt
+// wizard answers with dialogs, corvane-cli with the terminal, tests with a
+// script. Every message is titled "Corvane" and has no icon.
+class UserInterface {
+public:
+    enum class Answer { Yes, No, Cancel };
+    enum class PasswordVerdict { Accepted, TryAgain, Refused };
+    // Called by the prompt for each entry: the core compares, shows
+    // "Invalid Password" itself and counts wrong attempts.
+    using PasswordCheck = std::function<PasswordVerdict(const QString& entry, bool savePassword)>;
+
+    struct PasswordRequest {
+        QString description;     // heading, line break, data-set caption
+        QString savedPassword;   // pre-fills the entry box; empty for none
+        bool canSavePassword;    // false when no keyring can be reached
+    };
+
+    virtual ~UserInterface() = default;
+
+    // A message with an OK button.
+    virtual void showMessage(const QString& text) = 0;
+    // Yes/No, or Yes/No/Cancel when withCancel.
+    virtual Answer ask(const QString& text, bool withCancel) = 0;
+    // Shows the password prompt until check answers Accepted or Refused.
+    // Returns false when the person closed the prompt (gave up).
+    virtual bool promptPassword(const PasswordRequest& request, const PasswordCheck& check) = 0;
+    // Progress of a pass: count of total done, with a caption. Called for
+    // every item; a view decides how often it actually draws. A total of 0
+    // keeps the previous scale.
+    virtual void showProgress(std::int64_t count, std::int64_t total, const QString& caption) = 0;
+    // A long step starts or ends (hourglass pointer).
+    virtual void setBusy(bool) {}
+    // Lets a view process its pending events (after each opened pair, during transfers).
+    virtual void processEvents() {}
+};
+
+} // namespace corvane

@@ -1,0 +1,42 @@
+#include "support/IsolatedTest.h"
+
+#include <QDir>
+
+namespace corvane::test {
+
+void IsolatedTest::SetUp()
+{
+    savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
+    savedTmpDir_ = qgetenv("TMPDIR");
+    root_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/corvane-test-XXXXXX"));
+    ASSERT_TRUE(root_->isValid());
+    QDir(root_->path()).mkpath(QStringLiteral("work"));
+    QDir(root_->path()).mkpath(QStringLiteral("config"));
+    QDir(root_->path()).mkpath(QStringLiteral("tmp"));
+    qputenv("XDG_CONFIG_HOME", configHome().toLocal8Bit());
+    qputenv("TMPDIR", tempDir().toLocal8Bit());
+}
+
+void IsolatedTest::TearDown()
+{
+    qputenv("XDG_CONFIG_HOME", savedConfigHome_);
+    qputenv("TMPDIR", savedTmpDir_);
+    if (savedConfigHome_.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    if (savedTmpDir_.isEmpty())
+        qunsetenv("TMPDIR");
+    root_.reset();
+}
+
+QString IsolatedTest::workDir() const { return root_->path() + QStringLiteral("/work"); }
+QString IsolatedTest::configHome() const { return root_->path() + QStringLiteral("/config"); }
+QString IsolatedTest::tempDir() const { return root_->path() + QStringLiteral("/tmp"); }
+QString IsolatedTest::path(const QString& relative) const { return workDir() + QLatin1Char('/') + relative; }
+
+QString IsolatedTest::makeDir(const QString& relative) const
+{
+    QDir().mkpath(path(relative));
+    return path(relative);
+}
+
+} // namespace corvane::test

@@ -4,11 +4,19 @@ namespace corvane {
 
 void DataSetTable::BuildDataSetTable()
 {
-    rows_ = {{
-        {QStringLiteral("~appt.isd"), QStringLiteral("appt.bak"), 6, QStringLiteral("Appointments"), 'A'},
-        {QStringLiteral("~todo.isd"), QStringLiteral("todo.bak"), 4, QStringLiteral("ToDo Items"), 'T'},
-        {QStringLiteral("~phone.isd"), QStringLiteral("phone.bak"), 4, QStringLiteral("Telephone Book"), 'P'},
-    }};
+    const auto fixed = [](const char* primaryFile, const char* backupFile, std::int16_t lastModField,
+                          const char* caption, char typeCode) {
+        DataSetRow row;
+        row.PrimaryFile = QString::fromLatin1(primaryFile);
+        row.BackupFile = QString::fromLatin1(backupFile);
+        row.LastModField = lastModField;
+        row.Caption = QString::fromLatin1(caption);
+        row.TypeCode = typeCode;
+        return row;
+    };
+    rows_ = {fixed("~appt.isd", "appt.bak", 6, "Appointments", 'A'),
+             fixed("~todo.isd", "todo.bak", 4, "ToDo Items", 'T'),
+             fixed("~phone.isd", "phone.bak", 4, "Telephone Book", 'P')};
 }
 
 } // namespace corvane

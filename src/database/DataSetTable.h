@@ -13,9 +13,9 @@ namespace corvane {
 struct DataSetRow {
     QString PrimaryFile;        // "~appt.isd": the file name in every folder
     QString BackupFile;         // "appt.bak": its backup in a backup folder or FTP directory
-    std::int16_t LastModField;  // field number of the last-modified stamp
+    std::int16_t LastModField = 0; // field number of the last-modified stamp
     QString Caption;            // "Appointments": display name, settings and .sync key
-    char TypeCode;              // 'A', 'T', 'P': prefix of record keys in the analysis
+    char TypeCode = 0;          // 'A', 'T', 'P': prefix of record keys in the analysis
     std::int32_t PrimaryCount = 0;
     std::int32_t SecondaryCount = 0;
     QString LastSync;           // the pair's last-sync stamp text, "0" when never synchronised

@@ -18,9 +18,8 @@ QString HelpWindow::helpFilePath()
     return AddPathSeparator(QCoreApplication::applicationDirPath()) + QString::fromLatin1(FileName);
 }
 
-HelpWindow* HelpWindow::showContents(QWidget* owner)
+HelpWindow* HelpWindow::showContents(QWidget* owner, const QString& path)
 {
-    const QString path = helpFilePath();
     if (!QFileInfo(path).isFile()) {
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Corvane"),
                         QStringLiteral("The help file could not be found:\n%1").arg(path), QMessageBox::Ok, owner);

@@ -17,9 +17,10 @@ public:
 
     // The help file next to the program.
     static QString helpFilePath();
-    // Opens (or raises) the help window over owner at the contents. Returns
-    // the window, or nullptr when the file is missing (after saying so).
-    static HelpWindow* showContents(QWidget* owner);
+    // Opens (or raises) the help window over owner at the contents of the
+    // help file. Returns the window, or nullptr when the file is missing
+    // (after saying so).
+    static HelpWindow* showContents(QWidget* owner, const QString& path = helpFilePath());
 
     QTextBrowser* browser() const { return browser_; }
 

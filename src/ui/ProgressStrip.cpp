@@ -29,7 +29,7 @@ QSize ProgressStrip::sizeHint() const
 void ProgressStrip::ShowProgress(std::int64_t count, std::int64_t total, const QString& caption)
 {
     const bool finalState = count <= 0 || (total > 0 && count >= total);
-    if (!finalState && sinceDrawn_.isValid() && sinceDrawn_.elapsed() < DrawInterval) {
+    if (!finalState && sinceDrawn_.isValid() && sinceDrawn_.elapsed() < drawInterval_) {
         // Still remember the scale, so that a later total-0 call uses this pass's.
         if (total > 0)
             scaleWidth_ = static_cast<double>(total);

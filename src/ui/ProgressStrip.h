@@ -20,19 +20,21 @@ class ProgressStrip : public QWidget {
     Q_OBJECT
 public:
     // Least time between two drawings of one pass, in milliseconds.
-    static constexpr int DrawInterval = 40;
+    static constexpr int DefaultDrawInterval = 40;
 
     explicit ProgressStrip(QWidget* parent = nullptr);
 
     // Draws the bar and the caption and repaints at once (no other events
     // are processed). Calls for every item of a pass come faster than anyone
     // can read, so between the first and the final state of a pass (count 0,
-    // or count >= total) a call draws only when DrawInterval has passed since
-    // the last drawing.
+    // or count >= total) a call draws only when the draw interval has passed
+    // since the last drawing.
     void ShowProgress(std::int64_t count, std::int64_t total = 0, const QString& caption = QString());
     // The status-line use: clears the strip and prints text at the left,
     // without a bar; it shows at the next repaint.
     void printStatus(const QString& text);
+
+    void setDrawInterval(int milliseconds) { drawInterval_ = milliseconds; }
 
     // Units the full width stands for; 0 until a pass has set a scale.
     double scaleWidth() const { return scaleWidth_; }
@@ -58,6 +60,7 @@ private:
     std::int64_t count_ = 0;
     QString caption_;
     QElapsedTimer sinceDrawn_;
+    int drawInterval_ = DefaultDrawInterval;
 };
 
 } // namespace corvane

@@ -75,8 +75,8 @@ struct EntryPlan {
 
 // Reads the archive's directory and accepts it only when every entry is one
 // of the expected names, once, within the size cap.
-bool planEntries(zip_t* archive, const QStringList& expectedNames, qint64 maxEntrySize, std::vector<EntryPlan>& plan,
-                 QString* error)
+bool planEntries(
+    zip_t* archive, const QStringList& expectedNames, qint64 maxEntrySize, std::vector<EntryPlan>& plan, QString* error)
 {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count <= 0)
@@ -87,8 +87,8 @@ bool planEntries(zip_t* archive, const QStringList& expectedNames, qint64 maxEnt
         zip_stat_init(&stat);
         // Raw bytes: an entry name is accepted only byte for byte, never after
         // a guess at its character set.
-        if (zip_stat_index(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW, &stat) != 0
-            || !(stat.valid & ZIP_STAT_NAME) || !(stat.valid & ZIP_STAT_SIZE))
+        if (zip_stat_index(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)
+            || !(stat.valid & ZIP_STAT_SIZE))
             return fail(error, QStringLiteral("entry %1 cannot be read").arg(i));
         const QByteArray rawName(stat.name);
         QString name;
@@ -102,10 +102,9 @@ bool planEntries(zip_t* archive, const QStringList& expectedNames, qint64 maxEnt
             return fail(error, QStringLiteral("it holds %1 twice").arg(name));
         seen.insert(name);
         if (stat.size > zip_uint64_t(maxEntrySize))
-            return fail(error, QStringLiteral("%1 is stated to be %2 bytes, more than a backup may hold")
-                                   .arg(name)
-                                   .arg(stat.size));
-        plan.push_back({zip_uint64_t(i), name, qint64(stat.size)});
+            return fail(error,
+                QStringLiteral("%1 is stated to be %2 bytes, more than a backup may hold").arg(name).arg(stat.size));
+        plan.push_back({ zip_uint64_t(i), name, qint64(stat.size) });
     }
     return true;
 }
@@ -116,15 +115,17 @@ bool extractEntry(zip_t* archive, const EntryPlan& entry, QSaveFile& out, QStrin
 {
     const EntryPtr file(zip_fopen_index(archive, entry.index, 0));
     if (!file)
-        return fail(error, QStringLiteral("%1 cannot be opened: %2").arg(entry.name, QString::fromLocal8Bit(zip_strerror(archive))));
+        return fail(error,
+            QStringLiteral("%1 cannot be opened: %2").arg(entry.name, QString::fromLocal8Bit(zip_strerror(archive))));
     constexpr qint64 BlockSize = 64 * 1024;
     std::vector<char> block(BlockSize);
     qint64 total = 0;
     for (;;) {
         const zip_int64_t got = zip_fread(file.get(), block.data(), zip_uint64_t(BlockSize));
         if (got < 0)
-            return fail(error, QStringLiteral("%1 is damaged: %2")
-                                   .arg(entry.name, QString::fromLocal8Bit(zip_file_strerror(file.get()))));
+            return fail(error,
+                QStringLiteral("%1 is damaged: %2")
+                    .arg(entry.name, QString::fromLocal8Bit(zip_file_strerror(file.get()))));
         if (got == 0)
             break;
         total += got;
@@ -160,21 +161,26 @@ bool BackupArchive::Pack(const QStringList& files, const QString& archivePath, Q
     for (const QString& file : files) {
         zip_source_t* source = zip_source_file(archive.get(), QFile::encodeName(file).constData(), 0, -1);
         if (!source)
-            return fail(error, QStringLiteral("%1 cannot be read: %2").arg(file, QString::fromLocal8Bit(zip_strerror(archive.get()))));
+            return fail(error,
+                QStringLiteral("%1 cannot be read: %2").arg(file, QString::fromLocal8Bit(zip_strerror(archive.get()))));
         const QByteArray name = QFileInfo(file).fileName().toUtf8();
         if (zip_file_add(archive.get(), name.constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
             zip_source_free(source);
-            return fail(error, QStringLiteral("%1 cannot be added: %2").arg(file, QString::fromLocal8Bit(zip_strerror(archive.get()))));
+            return fail(error,
+                QStringLiteral("%1 cannot be added: %2")
+                    .arg(file, QString::fromLocal8Bit(zip_strerror(archive.get()))));
         }
     }
     if (zip_close(archive.get()) != 0)
-        return fail(error, QStringLiteral("%1 cannot be written: %2").arg(archivePath, QString::fromLocal8Bit(zip_strerror(archive.get()))));
+        return fail(error,
+            QStringLiteral("%1 cannot be written: %2")
+                .arg(archivePath, QString::fromLocal8Bit(zip_strerror(archive.get()))));
     archive.release(); // zip_close freed it
     return true;
 }
 
 bool BackupArchive::Unpack(const QString& archivePath, const QString& destinationFolder,
-                           const QStringList& expectedNames, QString* error, qint64 maxEntrySize)
+    const QStringList& expectedNames, QString* error, qint64 maxEntrySize)
 {
     for (const QString& name : expectedNames) {
         if (!isPlainFileName(name))

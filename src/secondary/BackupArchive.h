@@ -36,7 +36,7 @@ public:
     // archive damaged: the answer is false and nothing is written. An archive
     // holding only some of the expected names is fine.
     static bool Unpack(const QString& archivePath, const QString& destinationFolder, const QStringList& expectedNames,
-                       QString* error = nullptr, qint64 maxEntrySize = DefaultMaxEntrySize);
+        QString* error = nullptr, qint64 maxEntrySize = DefaultMaxEntrySize);
 };
 
 } // namespace corvane

@@ -55,8 +55,8 @@ bool fetchBackup(const SecondaryContext& ctx, const QString& temp, const DataSet
         return ftp.download && ftp.download(row);
     const QString backup = folderPrefix(ctx.secondaryPath) + row.BackupFile;
     if (!IsNormalFile(backup)) {
-        ctx.ui.showMessage(QStringLiteral("There are no ") + row.Caption
-                           + QStringLiteral(" in the specified Secondary Folder."));
+        ctx.ui.showMessage(
+            QStringLiteral("There are no ") + row.Caption + QStringLiteral(" in the specified Secondary Folder."));
         return false;
     }
     return CopyFileIntoFolder(backup, temp);
@@ -94,11 +94,12 @@ PrepareOutcome PrepareBackupSecondary(const SecondaryContext& ctx, DataSetRow& r
 
     // Whatever unpacking says, only a database file under the data set's
     // own name counts; a damaged archive leaves none.
-    BackupArchive::Unpack(temp + row.BackupFile, temp, {row.PrimaryFile, CompanionFileName(row.PrimaryFile)});
+    BackupArchive::Unpack(temp + row.BackupFile, temp, { row.PrimaryFile, CompanionFileName(row.PrimaryFile) });
     row.SecondaryIsTemp = true;
     if (IsNormalFile(temp + row.PrimaryFile))
         return PrepareOutcome::Ready;
-    ctx.ui.showMessage(QStringLiteral("The ") + row.PrimaryFile + QStringLiteral(" file appears to be corrupt or damaged."));
+    ctx.ui.showMessage(
+        QStringLiteral("The ") + row.PrimaryFile + QStringLiteral(" file appears to be corrupt or damaged."));
     return PrepareOutcome::Corrupt;
 }
 

@@ -24,12 +24,12 @@ namespace corvane {
 // Supplied by the wizard; empty functions when FTP is not wired.
 struct FtpTransfers {
     std::function<bool(const DataSetRow&)> download; // DownloadSecondary: fetch row.BackupFile into tempPath
-    std::function<bool(const DataSetRow&)> upload;   // UploadSecondary: send tempPath + row.BackupFile
+    std::function<bool(const DataSetRow&)> upload; // UploadSecondary: send tempPath + row.BackupFile
 };
 
 enum class PrepareOutcome {
-    Ready,   // the unpacked database is in TempPath; row.SecondaryIsTemp is set
-    Failed,  // no backup could be brought into TempPath
+    Ready, // the unpacked database is in TempPath; row.SecondaryIsTemp is set
+    Failed, // no backup could be brought into TempPath
     Corrupt, // the backup held no database file: the caller clears the data set's box
 };
 

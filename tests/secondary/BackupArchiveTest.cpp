@@ -14,7 +14,7 @@ namespace {
 
 const QString DataName = QStringLiteral("~appt.isd");
 const QString CompanionName = QStringLiteral("~appt.ism");
-const QStringList ExpectedNames {DataName, CompanionName};
+const QStringList ExpectedNames { DataName, CompanionName };
 
 class BackupArchiveTest : public IsolatedTest {
 protected:
@@ -52,10 +52,10 @@ protected:
 TEST_F(BackupArchiveTest, PackedFilesComeBackWholeUnderTheirOwnNames)
 {
     QString error;
-    ASSERT_TRUE(BackupArchive::Pack({sourceFile(DataName), sourceFile(CompanionName)}, archive(), &error))
+    ASSERT_TRUE(BackupArchive::Pack({ sourceFile(DataName), sourceFile(CompanionName) }, archive(), &error))
         << error.toStdString();
     EXPECT_EQ(zipEntryNames(archive()), ExpectedNames);
-    EXPECT_EQ(folderEntries(target), QStringList {QStringLiteral("appt.bak")}) << "no temporary file left behind";
+    EXPECT_EQ(folderEntries(target), QStringList { QStringLiteral("appt.bak") }) << "no temporary file left behind";
 
     ASSERT_TRUE(BackupArchive::Unpack(archive(), destination, ExpectedNames, &error)) << error.toStdString();
     EXPECT_EQ(folderEntries(destination), ExpectedNames);
@@ -65,14 +65,14 @@ TEST_F(BackupArchiveTest, PackedFilesComeBackWholeUnderTheirOwnNames)
 
 TEST_F(BackupArchiveTest, PacksAndUnpacksEitherFileAlone)
 {
-    for (const QString& name : {DataName, CompanionName}) {
+    for (const QString& name : { DataName, CompanionName }) {
         SCOPED_TRACE(name.toStdString());
-        ASSERT_TRUE(BackupArchive::Pack({sourceFile(name)}, archive()));
-        EXPECT_EQ(zipEntryNames(archive()), QStringList {name});
+        ASSERT_TRUE(BackupArchive::Pack({ sourceFile(name) }, archive()));
+        EXPECT_EQ(zipEntryNames(archive()), QStringList { name });
         QFile::remove(destination + "/" + DataName);
         QFile::remove(destination + "/" + CompanionName);
         ASSERT_TRUE(BackupArchive::Unpack(archive(), destination, ExpectedNames));
-        EXPECT_EQ(folderEntries(destination), QStringList {name});
+        EXPECT_EQ(folderEntries(destination), QStringList { name });
         EXPECT_EQ(readBytes(destination + "/" + name), readBytes(sourceFile(name)));
     }
 }
@@ -85,26 +85,26 @@ TEST_F(BackupArchiveTest, PackingReplacesAnExistingTargetByRenamingANewFileOverI
     const QString oldLink = path(QStringLiteral("old-link"));
     ASSERT_EQ(::link(QFile::encodeName(archive()).constData(), QFile::encodeName(oldLink).constData()), 0);
 
-    ASSERT_TRUE(BackupArchive::Pack({sourceFile(DataName)}, archive()));
+    ASSERT_TRUE(BackupArchive::Pack({ sourceFile(DataName) }, archive()));
 
     EXPECT_EQ(readBytes(oldLink), QByteArray("an old backup that is not even a zip archive"));
-    EXPECT_EQ(zipEntryNames(archive()), QStringList {DataName});
-    EXPECT_EQ(folderEntries(target), QStringList {QStringLiteral("appt.bak")});
+    EXPECT_EQ(zipEntryNames(archive()), QStringList { DataName });
+    EXPECT_EQ(folderEntries(target), QStringList { QStringLiteral("appt.bak") });
 }
 
 TEST_F(BackupArchiveTest, AFailedWriteLeavesTheExistingTargetWhole)
 {
-    ASSERT_TRUE(BackupArchive::Pack({sourceFile(CompanionName)}, archive()));
+    ASSERT_TRUE(BackupArchive::Pack({ sourceFile(CompanionName) }, archive()));
     const QByteArray oldArchive = readBytes(archive());
     QString error;
     {
         // The data file does not compress to fit: the write fails part-way.
         const FileSizeLimit limit(64 * 1024);
-        EXPECT_FALSE(BackupArchive::Pack({sourceFile(DataName), sourceFile(CompanionName)}, archive(), &error));
+        EXPECT_FALSE(BackupArchive::Pack({ sourceFile(DataName), sourceFile(CompanionName) }, archive(), &error));
     }
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readBytes(archive()), oldArchive);
-    EXPECT_EQ(folderEntries(target), QStringList {QStringLiteral("appt.bak")}) << "the partial file is removed";
+    EXPECT_EQ(folderEntries(target), QStringList { QStringLiteral("appt.bak") }) << "the partial file is removed";
 }
 
 TEST_F(BackupArchiveTest, RefusesInputsOrTargetsItCannotUse)
@@ -118,20 +118,20 @@ TEST_F(BackupArchiveTest, RefusesInputsOrTargetsItCannotUse)
         QStringList files;
         QString target;
     } cases[] = {
-        {"no files at all", {}, archive()},
-        {"a missing input", {sourceFile(QStringLiteral("~gone.isd"))}, archive()},
-        {"an input that is a folder", {source}, archive()},
-        {"two inputs with one name", {sourceFile(DataName), path(QStringLiteral("other/~appt.isd"))}, archive()},
-        {"the target's folder is missing", {sourceFile(DataName)}, path(QStringLiteral("missing/appt.bak"))},
-        {"the target's folder is a file", {sourceFile(DataName)}, path(QStringLiteral("a-file/appt.bak"))},
-        {"the target is a folder", {sourceFile(DataName)}, path(QStringLiteral("target/appt.bak.dir"))},
+        { "no files at all", {}, archive() },
+        { "a missing input", { sourceFile(QStringLiteral("~gone.isd")) }, archive() },
+        { "an input that is a folder", { source }, archive() },
+        { "two inputs with one name", { sourceFile(DataName), path(QStringLiteral("other/~appt.isd")) }, archive() },
+        { "the target's folder is missing", { sourceFile(DataName) }, path(QStringLiteral("missing/appt.bak")) },
+        { "the target's folder is a file", { sourceFile(DataName) }, path(QStringLiteral("a-file/appt.bak")) },
+        { "the target is a folder", { sourceFile(DataName) }, path(QStringLiteral("target/appt.bak.dir")) },
     };
     for (const auto& c : cases) {
         QString error;
         EXPECT_FALSE(BackupArchive::Pack(c.files, c.target, &error)) << c.why;
         EXPECT_FALSE(error.isEmpty()) << c.why;
     }
-    EXPECT_EQ(folderEntries(target), QStringList {QStringLiteral("appt.bak.dir")});
+    EXPECT_EQ(folderEntries(target), QStringList { QStringLiteral("appt.bak.dir") });
     EXPECT_TRUE(folderEntries(path(QStringLiteral("target/appt.bak.dir"))).isEmpty());
 }
 
@@ -141,23 +141,23 @@ TEST_F(BackupArchiveTest, RefusesToPackAFileLargerThanTheCap)
     ASSERT_TRUE(huge.open(QIODevice::ReadWrite));
     ASSERT_TRUE(huge.resize(BackupArchive::DefaultMaxEntrySize + 1)); // sparse: no disk space used
     huge.close();
-    EXPECT_FALSE(BackupArchive::Pack({sourceFile(DataName)}, archive()));
+    EXPECT_FALSE(BackupArchive::Pack({ sourceFile(DataName) }, archive()));
     EXPECT_TRUE(folderEntries(target).isEmpty());
 }
 
 TEST_F(BackupArchiveTest, ArchivesThatAreNotWholeZipFilesAreDamaged)
 {
-    ASSERT_TRUE(BackupArchive::Pack({sourceFile(DataName), sourceFile(CompanionName)}, archive()));
+    ASSERT_TRUE(BackupArchive::Pack({ sourceFile(DataName), sourceFile(CompanionName) }, archive()));
     const QByteArray good = readBytes(archive());
     const struct {
         const char* why;
         QByteArray bytes;
     } cases[] = {
-        {"not a zip", QByteArray("Almanor backup\r\n").repeated(20)},
-        {"an empty file", QByteArray()},
-        {"an archive with no entries", QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')},
-        {"cut short in the middle", good.left(good.size() / 2)},
-        {"cut short before the end record", good.left(good.size() - 10)},
+        { "not a zip", QByteArray("Almanor backup\r\n").repeated(20) },
+        { "an empty file", QByteArray() },
+        { "an archive with no entries", QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0') },
+        { "cut short in the middle", good.left(good.size() / 2) },
+        { "cut short before the end record", good.left(good.size() - 10) },
     };
     for (const auto& c : cases) {
         writeBytes(archive(), c.bytes);
@@ -173,9 +173,10 @@ TEST_F(BackupArchiveTest, AFlippedDataByteIsCaughtAndNothingIsExtracted)
     const struct {
         const char* why;
         bool stored;
-    } cases[] = {{"stored data: CRC mismatch", true}, {"deflated data: bad stream or CRC", false}};
+    } cases[] = { { "stored data: CRC mismatch", true }, { "deflated data: bad stream or CRC", false } };
     for (const auto& c : cases) {
-        writeZip(archive(), {{CompanionName.toUtf8(), companionBytes, true}, {DataName.toUtf8(), dataBytes, c.stored}});
+        writeZip(archive(),
+            { { CompanionName.toUtf8(), companionBytes, true }, { DataName.toUtf8(), dataBytes, c.stored } });
         // Flip a byte in the middle of the second entry's data: that is, well
         // after the first entry's header, data and the second entry's header.
         QByteArray bytes = readBytes(archive());
@@ -193,14 +194,14 @@ TEST_F(BackupArchiveTest, EntriesOtherThanTheExpectedNamesMakeTheArchiveDamaged)
         const char* why;
         std::vector<ZipEntry> entries;
     } cases[] = {
-        {"an extra entry", {{data, "db"}, {"readme.txt", "hello"}}},
-        {"only another name", {{"~todo.isd", "db"}}},
-        {"a name climbing out", {{"../~appt.isd", "db"}}},
-        {"a name climbing out, Windows style", {{"..\\~appt.isd", "db"}}},
-        {"an absolute name", {{"/tmp/~appt.isd", "db"}}},
-        {"a name in a folder", {{"sub/~appt.isd", "db"}}},
-        {"the name in another letter case", {{"~APPT.ISD", "db"}}},
-        {"a folder entry", {{data, "db"}, {"~appt.ism/", ""}}},
+        { "an extra entry", { { data, "db" }, { "readme.txt", "hello" } } },
+        { "only another name", { { "~todo.isd", "db" } } },
+        { "a name climbing out", { { "../~appt.isd", "db" } } },
+        { "a name climbing out, Windows style", { { "..\\~appt.isd", "db" } } },
+        { "an absolute name", { { "/tmp/~appt.isd", "db" } } },
+        { "a name in a folder", { { "sub/~appt.isd", "db" } } },
+        { "the name in another letter case", { { "~APPT.ISD", "db" } } },
+        { "a folder entry", { { data, "db" }, { "~appt.ism/", "" } } },
     };
     for (const auto& c : cases) {
         writeZip(archive(), c.entries);
@@ -212,16 +213,16 @@ TEST_F(BackupArchiveTest, EntriesOtherThanTheExpectedNamesMakeTheArchiveDamaged)
 TEST_F(BackupArchiveTest, ADuplicateEntryMakesTheArchiveDamaged)
 {
     // libzip will not write two entries of one name; rename the second in place.
-    writeZip(archive(), {{DataName.toUtf8(), "first"}, {"~appt.isX", "second"}});
+    writeZip(archive(), { { DataName.toUtf8(), "first" }, { "~appt.isX", "second" } });
     patchBytes(archive(), "~appt.isX", DataName.toUtf8());
-    ASSERT_EQ(zipEntryNames(archive()), (QStringList {DataName, DataName}));
+    ASSERT_EQ(zipEntryNames(archive()), (QStringList { DataName, DataName }));
     expectDamaged(archive(), QStringLiteral("duplicate"));
 }
 
 TEST_F(BackupArchiveTest, AnEntryLargerThanItsStatedSizeIsDamaged)
 {
     // Both headers claim 16 bytes while the data holds more.
-    writeZip(archive(), {{DataName.toUtf8(), QByteArray(40, 'x'), true}});
+    writeZip(archive(), { { DataName.toUtf8(), QByteArray(40, 'x'), true } });
     QByteArray bytes = readBytes(archive());
     const QByteArray forty("\x28\0\0\0\x28\0\0\0", 8); // compressed and uncompressed size, 40 each
     const QByteArray claimed("\x28\0\0\0\x10\0\0\0", 8);
@@ -233,7 +234,7 @@ TEST_F(BackupArchiveTest, AnEntryLargerThanItsStatedSizeIsDamaged)
 
 TEST_F(BackupArchiveTest, AnEntryStatedLargerThanTheCapIsRefusedUnread)
 {
-    writeZip(archive(), {{DataName.toUtf8(), QByteArray(2000, 'x')}});
+    writeZip(archive(), { { DataName.toUtf8(), QByteArray(2000, 'x') } });
     const QStringList before = folderEntries(workDir());
     EXPECT_FALSE(BackupArchive::Unpack(archive(), destination, ExpectedNames, nullptr, 1000));
     EXPECT_EQ(folderEntries(workDir()), before);
@@ -243,18 +244,18 @@ TEST_F(BackupArchiveTest, AnEntryStatedLargerThanTheCapIsRefusedUnread)
 TEST_F(BackupArchiveTest, UnpackingReplacesStaleFilesInTheDestination)
 {
     writeBytes(destination + "/" + DataName, "stale database");
-    ASSERT_TRUE(BackupArchive::Pack({sourceFile(DataName)}, archive()));
+    ASSERT_TRUE(BackupArchive::Pack({ sourceFile(DataName) }, archive()));
     ASSERT_TRUE(BackupArchive::Unpack(archive(), destination, ExpectedNames));
     EXPECT_EQ(readBytes(destination + "/" + DataName), dataBytes);
-    EXPECT_EQ(folderEntries(destination), QStringList {DataName});
+    EXPECT_EQ(folderEntries(destination), QStringList { DataName });
 }
 
 TEST_F(BackupArchiveTest, UnpackRefusesExpectedNamesThatAreNotPlainFileNames)
 {
-    writeZip(archive(), {{"../x", "db"}});
-    for (const QString& name : {QStringLiteral("../x"), QStringLiteral(".."), QString(), QStringLiteral("a/b"),
-                                QStringLiteral("a\\b")}) {
-        EXPECT_FALSE(BackupArchive::Unpack(archive(), destination, {name})) << name.toStdString();
+    writeZip(archive(), { { "../x", "db" } });
+    for (const QString& name :
+        { QStringLiteral("../x"), QStringLiteral(".."), QString(), QStringLiteral("a/b"), QStringLiteral("a\\b") }) {
+        EXPECT_FALSE(BackupArchive::Unpack(archive(), destination, { name })) << name.toStdString();
     }
     EXPECT_TRUE(folderEntries(destination).isEmpty());
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("x"))));
@@ -262,7 +263,7 @@ TEST_F(BackupArchiveTest, UnpackRefusesExpectedNamesThatAreNotPlainFileNames)
 
 TEST_F(BackupArchiveTest, UnpackNeedsAnExistingDestinationFolder)
 {
-    ASSERT_TRUE(BackupArchive::Pack({sourceFile(DataName)}, archive()));
+    ASSERT_TRUE(BackupArchive::Pack({ sourceFile(DataName) }, archive()));
     EXPECT_FALSE(BackupArchive::Unpack(archive(), path(QStringLiteral("missing")), ExpectedNames));
     EXPECT_FALSE(BackupArchive::Unpack(archive(), QString(), ExpectedNames));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("missing"))));

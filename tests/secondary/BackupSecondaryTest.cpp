@@ -29,7 +29,7 @@ public:
     {
         return defaultValue;
     }
-    void write(const QString&, const QString&, const QString&, const QString&) override {}
+    void write(const QString&, const QString&, const QString&, const QString&) override { }
 };
 
 class BackupSecondaryTest : public IsolatedTest {
@@ -43,7 +43,7 @@ protected:
         scratch = makeDir(QStringLiteral("scratch")) + QLatin1Char('/');
     }
 
-    SecondaryContext context(const QString& secondaryPath) { return {primary, secondaryPath, temp, ui, settings}; }
+    SecondaryContext context(const QString& secondaryPath) { return { primary, secondaryPath, temp, ui, settings }; }
     SecondaryContext context() { return context(secondary); }
     DataSetRow& appointments() { return table.row(1); }
 
@@ -68,7 +68,7 @@ protected:
         QDir(out).removeRecursively();
         QDir().mkpath(out);
         std::map<QString, QByteArray> content;
-        if (!BackupArchive::Unpack(backupFile, out, {row.PrimaryFile, CompanionFileName(row.PrimaryFile)}))
+        if (!BackupArchive::Unpack(backupFile, out, { row.PrimaryFile, CompanionFileName(row.PrimaryFile) }))
             return content;
         for (const QString& name : folderEntries(out))
             content[name] = readBytes(out + QLatin1Char('/') + name);
@@ -95,7 +95,7 @@ TEST_F(BackupSecondaryTest, PrepareUnpacksTheFoldersBackupIntoTempPath)
     EXPECT_EQ(readBytes(temp + "~appt.isd"), SecondaryData);
     EXPECT_EQ(readBytes(temp + "~appt.ism"), SecondaryLayout);
     EXPECT_EQ(readBytes(secondary + "appt.bak"), backup) << "the folder's backup is only read";
-    EXPECT_EQ(folderEntries(secondary), QStringList {QStringLiteral("appt.bak")});
+    EXPECT_EQ(folderEntries(secondary), QStringList { QStringLiteral("appt.bak") });
 }
 
 TEST_F(BackupSecondaryTest, PrepareWorksFromTheBackupEvenBesideALiveFile)
@@ -131,14 +131,18 @@ TEST_F(BackupSecondaryTest, PrepareCallsADamagedBackupCorrupt)
         const char* why;
         std::function<void()> make;
     } cases[] = {
-        {"not a zip archive", [&] { writeBytes(secondary + "appt.bak", "ZORBEL\x01 not a zip"); }},
-        {"cut short", [&] {
-             makeBackup(secondary, appointments(), SecondaryData, SecondaryLayout);
-             writeBytes(secondary + "appt.bak", readBytes(secondary + "appt.bak").left(40));
-         }},
-        {"only the companion", [&] { makeBackup(secondary, appointments(), QByteArray(), SecondaryLayout); }},
-        {"another data set's files", [&] { makeBackup(secondary, table.row(2), SecondaryData, SecondaryLayout); }},
-        {"the database under a path", [&] { writeZip(secondary + "appt.bak", {{"../temp/~appt.isd", "db"}}); }},
+        { "not a zip archive", [&] { writeBytes(secondary + "appt.bak", "ZORBEL\x01 not a zip"); } },
+        { "cut short",
+            [&] {
+                makeBackup(secondary, appointments(), SecondaryData, SecondaryLayout);
+                writeBytes(secondary + "appt.bak", readBytes(secondary + "appt.bak").left(40));
+            } },
+        { "only the companion", [&] { makeBackup(secondary, appointments(), QByteArray(), SecondaryLayout); } },
+        { "another data set's files", [&] { makeBackup(secondary, table.row(2), SecondaryData, SecondaryLayout); } },
+        { "the database under a path",
+            [&] {
+                writeZip(secondary + "appt.bak", { { "../temp/~appt.isd", "db" } });
+            } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -161,8 +165,8 @@ TEST_F(BackupSecondaryTest, PrepareCallsADamagedBackupCorrupt)
 
 TEST_F(BackupSecondaryTest, PrepareRemovesWhatAnEarlierPassLeftInTempPath)
 {
-    const QStringList stale {"appt.bak", "~appt.isd", "~appt.ism", "~APPT.ISD", "~appt.isd-journal", "~appt.old"};
-    const QStringList others {"todo.bak", "~todo.isd", "~phone.ism", "notes.txt", "x~appt.isd", "appt.bak.old"};
+    const QStringList stale { "appt.bak", "~appt.isd", "~appt.ism", "~APPT.ISD", "~appt.isd-journal", "~appt.old" };
+    const QStringList others { "todo.bak", "~todo.isd", "~phone.ism", "notes.txt", "x~appt.isd", "appt.bak.old" };
     for (const QString& name : stale + others)
         writeBytes(temp + name, "left from an earlier run");
 
@@ -194,7 +198,7 @@ TEST_F(BackupSecondaryTest, PrepareFetchesFromAnFtpLocationThroughTheDownload)
     };
 
     EXPECT_EQ(PrepareBackupSecondary(context(ftpLocation), appointments(), ftp), PrepareOutcome::Ready);
-    EXPECT_EQ(downloaded, std::vector<QString> {QStringLiteral("appt.bak")});
+    EXPECT_EQ(downloaded, std::vector<QString> { QStringLiteral("appt.bak") });
     EXPECT_EQ(readBytes(temp + "~appt.isd"), SecondaryData);
 
     // A failed or missing download fails at once, without a message.
@@ -211,13 +215,13 @@ TEST_F(BackupSecondaryTest, FtpLocationsAreTheFtpAddressFormOnly)
         const char* location;
         bool ftp;
     } cases[] = {
-        {"ftp://host/dir/", true},
-        {"FTP://user:pw@host/", true},
-        {"Ftp://", true},
-        {"/home/me/ftp://odd/", false},
-        {"ftp:/host/", false},
-        {"/srv/backups/", false},
-        {"", false},
+        { "ftp://host/dir/", true },
+        { "FTP://user:pw@host/", true },
+        { "Ftp://", true },
+        { "/home/me/ftp://odd/", false },
+        { "ftp:/host/", false },
+        { "/srv/backups/", false },
+        { "", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsFtpLocation(QString::fromLatin1(c.location)), c.ftp) << c.location;
@@ -229,7 +233,7 @@ TEST_F(BackupSecondaryTest, CompressToBackupPacksTheFilesThatExist)
         const char* why;
         bool data;
         bool companion;
-    } cases[] = {{"both", true, true}, {"only the database", true, false}, {"only the companion", false, true}};
+    } cases[] = { { "both", true, true }, { "only the database", true, false }, { "only the companion", false, true } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         QFile::remove(primary + "~appt.isd");
@@ -278,17 +282,16 @@ protected:
 TEST_F(WriteBackTest, ReplacesTheFoldersBackupWithTheSynchronisedCopy)
 {
     const QString oldLink = path(QStringLiteral("old-backup"));
-    ASSERT_EQ(::link(QFile::encodeName(secondary + "appt.bak").constData(), QFile::encodeName(oldLink).constData()),
-              0);
+    ASSERT_EQ(::link(QFile::encodeName(secondary + "appt.bak").constData(), QFile::encodeName(oldLink).constData()), 0);
 
     EXPECT_TRUE(WriteBackSecondary(context(), appointments(), {}));
 
-    const std::map<QString, QByteArray> expected {{QStringLiteral("~appt.isd"), synchronised},
-                                                  {QStringLiteral("~appt.ism"), SecondaryLayout}};
+    const std::map<QString, QByteArray> expected { { QStringLiteral("~appt.isd"), synchronised },
+        { QStringLiteral("~appt.ism"), SecondaryLayout } };
     EXPECT_EQ(backupContent(secondary + "appt.bak", appointments()), expected);
     EXPECT_EQ(backupContent(oldLink, appointments()).at(QStringLiteral("~appt.isd")), SecondaryData)
         << "the old backup was replaced by a rename, not written over";
-    EXPECT_EQ(folderEntries(secondary), QStringList {QStringLiteral("appt.bak")});
+    EXPECT_EQ(folderEntries(secondary), QStringList { QStringLiteral("appt.bak") });
 }
 
 TEST_F(WriteBackTest, SendsNothingWhenPackingFails)
@@ -309,7 +312,7 @@ TEST_F(WriteBackTest, SendsNothingWhenPackingFails)
     }
     EXPECT_FALSE(uploaded);
     EXPECT_EQ(readBytes(secondary + "appt.bak"), newer);
-    EXPECT_EQ(folderEntries(secondary), QStringList {QStringLiteral("appt.bak")});
+    EXPECT_EQ(folderEntries(secondary), QStringList { QStringLiteral("appt.bak") });
 }
 
 TEST_F(WriteBackTest, UploadsThePackedCopyToAnFtpLocation)
@@ -345,9 +348,9 @@ TEST_F(WriteBackTest, FailsWithoutATemporaryCopyOrAPlaceToReturnIt)
 
 TEST_F(BackupSecondaryTest, RemoveTemporaryCopiesDeletesEveryDataSetsCopiesAndNothingElse)
 {
-    const QStringList copies {"appt.bak", "todo.bak", "phone.bak", "~appt.isd", "~appt.ism", "~TODO.ISD",
-                              "~todo.ism", "~phone.isd", "~phone.isd.Ab12Cd"};
-    const QStringList others {"notes.txt", "x~appt.isd", "appt.bak.old", "~apptisd", "~phone"};
+    const QStringList copies { "appt.bak", "todo.bak", "phone.bak", "~appt.isd", "~appt.ism", "~TODO.ISD", "~todo.ism",
+        "~phone.isd", "~phone.isd.Ab12Cd" };
+    const QStringList others { "notes.txt", "x~appt.isd", "appt.bak.old", "~apptisd", "~phone" };
     for (const QString& name : copies + others)
         writeBytes(temp + name, "x");
     makeDir(QStringLiteral("temp/~appt.dir"));
@@ -357,7 +360,7 @@ TEST_F(BackupSecondaryTest, RemoveTemporaryCopiesDeletesEveryDataSetsCopiesAndNo
 
     RemoveTemporaryCopies(temp, table);
 
-    QStringList expected = others + QStringList {QStringLiteral("~appt.dir")};
+    QStringList expected = others + QStringList { QStringLiteral("~appt.dir") };
     expected.sort();
     EXPECT_EQ(folderEntries(temp), expected);
     EXPECT_EQ(readBytes(path(QStringLiteral("outside.isd"))), QByteArray("not ours"));
@@ -375,7 +378,7 @@ TEST_F(BackupSecondaryTest, AnEmptyTempPathDeletesNothingAnywhere)
 
     const QByteArray folderBackup = readBytes(secondary + "appt.bak");
 
-    SecondaryContext noTemp {primary, secondary, QString(), ui, settings};
+    SecondaryContext noTemp { primary, secondary, QString(), ui, settings };
     EXPECT_EQ(PrepareBackupSecondary(noTemp, appointments(), {}), PrepareOutcome::Failed);
     appointments().SecondaryIsTemp = true;
     EXPECT_FALSE(WriteBackSecondary(noTemp, appointments(), {}));
@@ -394,7 +397,7 @@ TEST_F(BackupSecondaryTest, ATempPathWithoutItsSeparatorStaysInsideTheFolder)
     writeBytes(path(QStringLiteral("tempappt.bak")), "beside the folder");
     writeBytes(path(QStringLiteral("temp~appt.isd")), "beside the folder");
     makeBackup(secondary, appointments(), SecondaryData, SecondaryLayout);
-    SecondaryContext bare {primary, secondary, path(QStringLiteral("temp")), ui, settings};
+    SecondaryContext bare { primary, secondary, path(QStringLiteral("temp")), ui, settings };
 
     EXPECT_EQ(PrepareBackupSecondary(bare, appointments(), {}), PrepareOutcome::Ready);
     RemoveTemporaryCopies(path(QStringLiteral("temp")), table);
@@ -411,10 +414,10 @@ TEST_F(BackupSecondaryTest, NamesOfADataSetsFiles)
         const char* baseName;
         const char* companion;
     } cases[] = {
-        {"~appt.isd", "~appt.", "~appt.ism"},
-        {"~PHONE.ISD", "~PHONE.", "~PHONE.ism"},
-        {"a.isd.isd", "a.", "a.ism.ism"},
-        {"plain", "plain", "plain"},
+        { "~appt.isd", "~appt.", "~appt.ism" },
+        { "~PHONE.ISD", "~PHONE.", "~PHONE.ism" },
+        { "a.isd.isd", "a.", "a.ism.ism" },
+        { "plain", "plain", "plain" },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DataSetBaseName(QString::fromLatin1(c.primaryFile)), QString::fromLatin1(c.baseName));

@@ -37,8 +37,7 @@ QByteArray noiseBytes(qsizetype size, quint32 seed)
 
 QStringList folderEntries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 void writeZip(const QString& path, const std::vector<ZipEntry>& entries)
@@ -94,7 +93,8 @@ qsizetype firstEntryDataOffset(const QString& path)
     // Local file header: 30 fixed bytes, then the name and the extra field,
     // whose lengths are little-endian 16-bit numbers at offsets 26 and 28.
     const QByteArray bytes = readBytes(path);
-    const auto u16 = [&](qsizetype at) { return qsizetype(quint8(bytes[at])) | (qsizetype(quint8(bytes[at + 1])) << 8); };
+    const auto u16
+        = [&](qsizetype at) { return qsizetype(quint8(bytes[at])) | (qsizetype(quint8(bytes[at + 1])) << 8); };
     return 30 + u16(26) + u16(28);
 }
 

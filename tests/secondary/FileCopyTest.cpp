@@ -39,7 +39,7 @@ TEST_F(FileCopyTest, CopiesIntoTheFolderUnderItsOwnName)
     ASSERT_TRUE(CopyFileIntoFolder(source, into, &error)) << error.toStdString();
     EXPECT_EQ(readBytes(copied()), content);
     EXPECT_EQ(readBytes(source), content);
-    EXPECT_EQ(folderEntries(into), QStringList {QStringLiteral("appt.bak")});
+    EXPECT_EQ(folderEntries(into), QStringList { QStringLiteral("appt.bak") });
 }
 
 TEST_F(FileCopyTest, ReplacesAnExistingFileByRenamingTheCompleteCopyOverIt)
@@ -52,7 +52,7 @@ TEST_F(FileCopyTest, ReplacesAnExistingFileByRenamingTheCompleteCopyOverIt)
 
     EXPECT_EQ(readBytes(copied()), content);
     EXPECT_EQ(readBytes(oldLink), QByteArray("the old backup")) << "the old file was written over in place";
-    EXPECT_EQ(folderEntries(into), QStringList {QStringLiteral("appt.bak")});
+    EXPECT_EQ(folderEntries(into), QStringList { QStringLiteral("appt.bak") });
 }
 
 TEST_F(FileCopyTest, AFailedCopyLeavesTheOldFileWholeAndNoPartialFile)
@@ -65,7 +65,7 @@ TEST_F(FileCopyTest, AFailedCopyLeavesTheOldFileWholeAndNoPartialFile)
     }
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readBytes(copied()), QByteArray("the old backup"));
-    EXPECT_EQ(folderEntries(into), QStringList {QStringLiteral("appt.bak")});
+    EXPECT_EQ(folderEntries(into), QStringList { QStringLiteral("appt.bak") });
 }
 
 TEST_F(FileCopyTest, CarriesTheContentOnlyNotTheSourcesTimesOrPermissions)
@@ -81,7 +81,7 @@ TEST_F(FileCopyTest, CarriesTheContentOnlyNotTheSourcesTimesOrPermissions)
 
     const QFileInfo copy(copied());
     EXPECT_GT(copy.lastModified(), longAgo.addYears(10));
-    struct stat status {};
+    struct stat status { };
     ASSERT_EQ(::stat(QFile::encodeName(copied()).constData(), &status), 0);
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -97,12 +97,12 @@ TEST_F(FileCopyTest, RefusesWhatItCannotCopy)
         QString source;
         QString folder;
     } cases[] = {
-        {"a missing source", from + QStringLiteral("/todo.bak"), into},
-        {"a source that is a folder", from, into},
-        {"a missing folder", source, path(QStringLiteral("missing"))},
-        {"no folder at all", source, QString()},
-        {"a folder that is a file", source, path(QStringLiteral("a-file"))},
-        {"a folder in the way of the copy", source, path(QStringLiteral("blocked"))},
+        { "a missing source", from + QStringLiteral("/todo.bak"), into },
+        { "a source that is a folder", from, into },
+        { "a missing folder", source, path(QStringLiteral("missing")) },
+        { "no folder at all", source, QString() },
+        { "a folder that is a file", source, path(QStringLiteral("a-file")) },
+        { "a folder in the way of the copy", source, path(QStringLiteral("blocked")) },
     };
     for (const auto& c : cases) {
         QString error;
@@ -117,7 +117,7 @@ TEST_F(FileCopyTest, CopyingAFileIntoItsOwnFolderKeepsIt)
 {
     ASSERT_TRUE(CopyFileIntoFolder(source, from));
     EXPECT_EQ(readBytes(source), content);
-    EXPECT_EQ(folderEntries(from), QStringList {QStringLiteral("appt.bak")});
+    EXPECT_EQ(folderEntries(from), QStringList { QStringLiteral("appt.bak") });
 }
 
 } // namespace

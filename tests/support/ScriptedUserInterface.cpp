@@ -4,7 +4,10 @@
 
 namespace corvane::test {
 
-ScriptedUserInterface::~ScriptedUserInterface() { verifyScriptDone(); }
+ScriptedUserInterface::~ScriptedUserInterface()
+{
+    verifyScriptDone();
+}
 
 ScriptedUserInterface& ScriptedUserInterface::expectMessage(const QString& text)
 {
@@ -62,7 +65,8 @@ bool ScriptedUserInterface::takeStep(Kind kind, const QString& what, Step& step)
         return false;
     }
     if (script_.front().kind != kind) {
-        ADD_FAILURE() << "unexpected " << what.toStdString() << "; expected " << describe(script_.front()).toStdString();
+        ADD_FAILURE() << "unexpected " << what.toStdString() << "; expected "
+                      << describe(script_.front()).toStdString();
         return false;
     }
     step = script_.front();
@@ -92,7 +96,7 @@ UserInterface::Answer ScriptedUserInterface::ask(const QString& text, bool withC
 
 bool ScriptedUserInterface::promptPassword(const PasswordRequest& request, const PasswordCheck& check)
 {
-    prompts_.push_back({request, {}, {}});
+    prompts_.push_back({ request, {}, {} });
     Step step;
     if (!takeStep(Kind::Password, QStringLiteral("password prompt \"%1\"").arg(request.description), step))
         return false;
@@ -109,7 +113,7 @@ bool ScriptedUserInterface::promptPassword(const PasswordRequest& request, const
 
 void ScriptedUserInterface::showProgress(std::int64_t count, std::int64_t total, const QString& caption)
 {
-    progress_.push_back({count, total, caption});
+    progress_.push_back({ count, total, caption });
 }
 
 void ScriptedUserInterface::setBusy(bool busy)
@@ -118,6 +122,9 @@ void ScriptedUserInterface::setBusy(bool busy)
     busy_ = busy;
 }
 
-void ScriptedUserInterface::processEvents() { ++processEventsCalls_; }
+void ScriptedUserInterface::processEvents()
+{
+    ++processEventsCalls_;
+}
 
 } // namespace corvane::test

@@ -30,7 +30,7 @@ public:
     };
     struct PasswordPrompt {
         PasswordRequest request;
-        QStringList typed;                   // the entries handed to the check
+        QStringList typed; // the entries handed to the check
         std::vector<PasswordVerdict> verdicts; // what the check answered to each
     };
 

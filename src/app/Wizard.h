@@ -1,0 +1,130 @@
+#pragma once
+
+#include "database/DataSetTable.h"
+#include "sync/ResultGrids.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace corvane {
+
+class PasswordVault;
+class RecordEngine;
+class SettingsStore;
+class UserInterface;
+
+// A data-set box: 0 unticked, 1 ticked, 2 greyed (counts as unticked).
+enum class CheckState : std::int8_t { Unticked = 0, Ticked = 1, Greyed = 2 };
+enum class WizardPage { Selection, Results };
+// Analyze, Synchronize and Finish share one place on the results page; one is on top.
+enum class ActionButton { Analyze, Synchronize, Finish };
+enum class ResultTab { Summary, Details };
+enum class AnalyzeOutcome { Cancelled, Identical, Recommendations };
+
+// The wizard: all state of the main window and every step of the flow
+// (start-up, Next, Analyze, Synchronize, Back, Finish, the unattended pass,
+// .sync files), without any widget. Views show this state and forward the
+// person's actions; the wizard talks back only through UserInterface.
+//
+// Once ended() is true (Finish, Exit, "Access Denied", an identical
+// unattended analysis) the settings have been saved and every database is
+// closed; the view closes its window and nothing else may be called.
+class Wizard {
+public:
+    Wizard(RecordEngine& engine, SettingsStore& settings, PasswordVault& vault, UserInterface& ui);
+    ~Wizard();
+    Wizard(const Wizard&) = delete;
+    Wizard& operator=(const Wizard&) = delete;
+
+    // --- start and end ---------------------------------------------------
+    // The start-up steps that are not drawing: temporary folder, data-set
+    // table, restored settings, the command line (text after the program's
+    // name: a .sync file and/or AUTORUN).
+    void startUp(const QString& commandLine);
+    // The command line asked for the unattended pass.
+    bool autoRunRequested() const;
+    // Next, Analyze and (with recommendations) Synchronize, then unload.
+    void runUnattended();
+    // Close all databases, delete the temporary copies, save the settings.
+    void unload();
+    bool ended() const;
+
+    // --- selection page --------------------------------------------------
+    QString sourceText() const;                  // txtSource
+    void setSourceText(const QString& text);
+    QString destText() const;                    // txtDest, in full (an FTP address with its password)
+    void setDestText(const QString& text);
+    // txtDest as the box shows it: masked while "Encrypt Ftp Paths" is on
+    // for an FTP location.
+    QString destDisplayText() const;
+    CheckState dataSetCheck(int row) const;      // row 1..3
+    void setDataSetCheck(int row, CheckState state);
+    bool smartDeleteChecked() const;             // CheckDelete
+    void setSmartDeleteChecked(bool checked);
+    bool smartDeleteEnabled() const;
+    bool encryptFtpPaths() const;                // mEncrypt
+    void setEncryptFtpPaths(bool on);
+    // Window position in twips, restored at start-up and saved at unload.
+    int windowLeft() const;
+    int windowTop() const;
+    void setWindowPosition(int left, int top);
+
+    // --- the flow --------------------------------------------------------
+    // True when the results page came to the front.
+    bool next();
+    AnalyzeOutcome analyze();
+    void synchronize();
+    void back();
+    void finish();
+    void exit();                                 // Exit menu or close box
+
+    WizardPage page() const;
+    ActionButton actionOnTop() const;
+    bool nextEnabled() const;
+    bool analyzeEnabled() const;
+    bool synchronizeEnabled() const;
+    bool backEnabled() const;
+    bool tabsVisible() const;
+    ResultTab tab() const;
+    void selectTab(ResultTab tab);
+
+    // --- results ---------------------------------------------------------
+    const SummaryGrid& summary() const;
+    const DetailsGrid& details() const;
+    // Pop-up menu of the direction column for Details row (1-based).
+    DirectionChoices directionChoices(int detailsRow) const;
+    void setDirection(int detailsRow, Direction direction);
+    // The one-line summary of the record in a Details cell (row 1-based,
+    // column 0 or 2): appointment date and text, to-do text, phone names.
+    QString recordSummary(int detailsRow, int column) const;
+
+    // --- .sync files -----------------------------------------------------
+    void loadSyncFile(const QString& path);
+    void saveSyncFile(const QString& path);
+    // "Corvane v2.12.7", then " - " and the .sync file's title once one was loaded or saved.
+    QString windowCaption() const;
+
+    // --- state shared with the core's steps (read-only for views) --------
+    const DataSetTable& dataSetTable() const;
+    QString primaryPath() const;
+    QString secondaryPath() const;
+    QString tempPath() const;
+    QString pairSection() const;
+    bool autoRunMode() const;
+    bool passwordAborted() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+// "2.12.7": major, minor and revision without leading zeros.
+QString VersionText();
+// Appends the separator ("/" on this platform) unless the text is empty or ends with it.
+QString AddPathSeparator(const QString& path);
+
+} // namespace corvane

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// What Synchronize does with one record.
+enum class Direction : std::uint8_t {
+    ToSecondary, // "--->": copy the primary record to the secondary side
+    ToPrimary,   // "<---": copy the secondary record to the primary side
+    Delete,      // "DELETE": delete the record from the side that has it
+    Ignore,      // "Ignore": leave it
+    Applied,     // "=": a copy was applied by the sync
+};
+
+// The texts shown in the direction column, and back.
+const char* directionText(Direction direction);
+
+// One record that differs between the two sides. A cell is the data set's
+// type letter followed by the record key ("A1234"), empty for a missing side.
+struct DetailsRow {
+    std::string primaryCell;
+    Direction direction = Direction::Ignore;
+    std::string secondaryCell;
+};
+
+// The Details grid: a caption row (not stored) and one row per differing
+// record, in the order the analysis found them. Row numbers below count from
+// 1 like the grid's, so row r is rows[r - 1].
+struct DetailsGrid {
+    static constexpr std::array<const char*, 3> Captions{"Primary Record #", "Sync Direction", "Secondary Record #"};
+    std::vector<DetailsRow> rows;
+};
+
+// Which pop-up items a record row offers.
+struct DirectionChoices {
+    bool toSecondary = false;
+    bool toPrimary = false;
+    bool remove = false;
+    bool ignore = false;
+};
+DirectionChoices directionChoicesFor(const DetailsRow& row);
+
+// The Summary grid: 9 rows by 3 columns; column 0 the primary side, 1 the
+// row labels, 2 the secondary side.
+struct SummaryGrid {
+    enum Row { Header = 0, Location, TotalCount, Identical, BrandNew, MoreRecent, ToBeDeleted, Expected, Actual };
+    static constexpr int RowCount = 9;
+    static constexpr int ColumnCount = 3;
+    std::array<std::array<QString, ColumnCount>, RowCount> cells;
+    bool deletionsHighlighted = false; // "To Be Deleted" drawn in red
+
+    QString& cell(int row, int column) { return cells.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)); }
+    const QString& cell(int row, int column) const { return cells.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)); }
+};
+
+} // namespace corvane

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextBrowser>
+#include <QStyle>
 #include <QtTest>
 
 using namespace corvane;

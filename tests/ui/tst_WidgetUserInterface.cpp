@@ -4,6 +4,7 @@
 #include "ui/ProgressStrip.h"
 #include "ui/WidgetUserInterface.h"
 
+#include <QAbstractButton>
 #include <QtTest>
 
 using corvane::UserInterface;

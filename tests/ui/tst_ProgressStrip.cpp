@@ -72,6 +72,7 @@ private slots:
 
     void totalZeroKeepsThePreviousScale()
     {
+        strip_->setDrawInterval(0);
         strip_->ShowProgress(1, 4, QStringLiteral("Scanning Primary Database(s)..."));
         strip_->ShowProgress(2, 0, QStringLiteral("Downloading appt.bak 2 bytes"));
         QCOMPARE(strip_->scaleWidth(), 4.0);
@@ -84,12 +85,11 @@ private slots:
         // An interval no test run can reach: every call between the first
         // and the final state of the pass is skipped.
         strip_->setDrawInterval(3'600'000);
-        strip_->ShowProgress(0, 1, QString());
-        strip_->ShowProgress(1, 100, QStringLiteral("Performing Record Sync now..."));
-        QCOMPARE(barPixels(*strip_), 4);
-        for (qint64 row = 2; row < 100; ++row)
+        strip_->ShowProgress(0, 1, QStringLiteral("Scanning"));
+        for (qint64 row = 1; row < 100; ++row)
             strip_->ShowProgress(row, 100, QStringLiteral("Performing Record Sync now..."));
-        QCOMPARE(barPixels(*strip_), 4);
+        QCOMPARE(barPixels(*strip_), 0);
+        QCOMPARE(strip_->caption(), QStringLiteral("Scanning"));
         strip_->ShowProgress(100, 100, QStringLiteral("Performing Record Sync now..."));
         QCOMPARE(barPixels(*strip_), 400);
         strip_->ShowProgress(0, 1, QStringLiteral("Complete"));

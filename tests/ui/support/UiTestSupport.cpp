@@ -81,6 +81,10 @@ void ModalAnswerer::poll()
     QTimer::singleShot(0, this, [answer, target] {
         if (target)
             (*answer)(target);
+        // A window still open after its answer (a prompt after a wrong
+        // entry) is waiting for the next one.
+        if (target)
+            target->setProperty("answered", false);
     });
 }
 

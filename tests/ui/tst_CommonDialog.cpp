@@ -3,6 +3,7 @@
 #include "ui/clsCommonDialog.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QtTest>
 
 using corvane::clsCommonDialog;
@@ -27,8 +28,11 @@ ModalAnswerer::Answer choose(const QString& name, QStringList* filtersSeen = nul
             *filtersSeen = dialog->nameFilters();
         if (titleSeen != nullptr)
             *titleSeen = dialog->windowTitle();
-        dialog->selectFile(name);
-        static_cast<QDialog*>(dialog)->accept();
+        // Typed into the name box and confirmed with Enter, as a person would.
+        auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(nameBox != nullptr);
+        nameBox->setText(name);
+        QTest::keyClick(nameBox, Qt::Key_Return);
     };
 }
 

@@ -38,8 +38,11 @@ ModalAnswerer::Answer choosePath(const QString& path, QString* titleSeen = nullp
         QVERIFY2(dialog != nullptr, "expected a file dialog");
         if (titleSeen != nullptr)
             *titleSeen = dialog->windowTitle();
-        dialog->selectFile(path);
-        static_cast<QDialog*>(dialog)->accept();
+        // Typed into the name box and confirmed with Enter, as a person would.
+        auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(nameBox != nullptr);
+        nameBox->setText(path);
+        QTest::keyClick(nameBox, Qt::Key_Return);
     };
 }
 

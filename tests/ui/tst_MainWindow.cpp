@@ -19,6 +19,7 @@
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QtTest>
 
 using namespace corvane;

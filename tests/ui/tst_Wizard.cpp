@@ -1,12 +1,14 @@
 #include "UiTestSupport.h"
 #include "WizardHarness.h"
 
+#include "ui/DataSetCheckBox.h"
 #include "ui/DetailsGridView.h"
 #include "ui/DirectionMenu.h"
 #include "ui/HoverButton.h"
 #include "ui/ProgressStrip.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>

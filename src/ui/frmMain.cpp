@@ -458,8 +458,13 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseMove) {
         if (watched == checkDelete_) {
+            const auto* move = static_cast<QMouseEvent*>(event);
             if (checkDelete_->isEnabled())
-                showSmartDeleteTip(static_cast<QMouseEvent*>(event)->position().toPoint().x());
+                showSmartDeleteTip(move->position().toPoint().x());
+            // A move without a button means nothing to the box itself; kept
+            // from its page, which would hide the tip again.
+            if (move->buttons() == Qt::NoButton)
+                return true;
         } else {
             hideSmartDeleteTip();
         }

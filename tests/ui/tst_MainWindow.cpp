@@ -160,8 +160,12 @@ private slots:
         QCOMPARE(app_->setting(Settings, QStringLiteral("Top")), QString::number(pixelsToTwips(90)));
         QCOMPARE(app_->setting(Settings, QStringLiteral("Encrypt")), QStringLiteral("True"));
         QCOMPARE(app_->setting(RecentFiles, QStringLiteral("LastUsedSource")), QStringLiteral("/home/anna/pim"));
-        // Saved in full, although the box showed it masked.
-        QCOMPARE(app_->setting(RecentFiles, QStringLiteral("LastUsedDest")), FtpAddress);
+        // Saved whole, although the box showed it masked: the address in the
+        // settings file, its password in the keyring.
+        QCOMPARE(app_->setting(RecentFiles, QStringLiteral("LastUsedDest")),
+                 QStringLiteral("ftp://anna:@ftp.example.org/backup/"));
+        QVERIFY(app_->vault.holds(QStringLiteral("s3cret")));
+        QVERIFY(!readFile(app_->settings.filePath(QStringLiteral("Corvane"))).contains(QStringLiteral("s3cret")));
         QCOMPARE(app_->setting(RecentFiles, QStringLiteral("Appointments")), QStringLiteral("0"));
         QCOMPARE(app_->setting(RecentFiles, QStringLiteral("ToDo Items")), QStringLiteral("1"));
         QCOMPARE(app_->setting(RecentFiles, QStringLiteral("Telephone Book")), QStringLiteral("1"));

@@ -87,4 +87,12 @@ bool MemoryPasswordVault::write(const QString& pairSection, const QString& passw
     return true;
 }
 
+bool MemoryPasswordVault::holds(const QString& password) const
+{
+    for (const auto& entry : saved_)
+        if (entry.second == password)
+            return true;
+    return false;
+}
+
 } // namespace corvane::uitest

@@ -35,6 +35,8 @@ public:
     bool available() const override { return true; }
     std::optional<QString> read(const QString& pairSection) const override;
     bool write(const QString& pairSection, const QString& password) override;
+    // Some entry holds exactly this password.
+    bool holds(const QString& password) const;
 
 private:
     std::map<QString, QString> saved_;

@@ -50,7 +50,7 @@ QVariant DetailsGridModel::headerData(int section, Qt::Orientation orientation, 
     case Qt::DisplayRole:
         return QString::fromLatin1(DetailsGrid::Captions.at(static_cast<std::size_t>(section)));
     case Qt::FontRole: {
-        QFont font = QApplication::font();
+        QFont font = font_;
         font.setBold(true);
         return font;
     }

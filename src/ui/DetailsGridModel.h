@@ -3,6 +3,7 @@
 #include "sync/ResultGrids.h"
 
 #include <QAbstractTableModel>
+#include <QFont>
 
 namespace corvane {
 
@@ -20,6 +21,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // The face of the grid's text; bold cells use it in bold.
+    void setFont(const QFont& font) { font_ = font; }
+
     // The core rebuilt the rows (Next, Analyze, Synchronize, Back).
     void refresh();
     // The direction of one grid row (1-based) changed.
@@ -28,6 +32,7 @@ public:
     static constexpr int DirectionColumn = 1;
 
 private:
+    QFont font_;
     const DetailsGrid& grid_;
 };
 

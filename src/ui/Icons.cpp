@@ -1,6 +1,7 @@
 #include "ui/Icons.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -187,9 +188,12 @@ QPixmap logo(QSize size)
 
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setBold(true);
+    const QRect textBox(side + 6, 0, size.width() - side - 8, size.height());
+    // As large as the height allows, but never wider than the room left.
     font.setPixelSize(qMax(8, size.height() * 2 / 5));
+    while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(QStringLiteral("Corvane")) > textBox.width())
+        font.setPixelSize(font.pixelSize() - 1);
     painter.setFont(font);
-    const QRect textBox(side + 8, 0, size.width() - side - 8, size.height());
     painter.setPen(Qt::white);
     painter.drawText(textBox.translated(1, 1), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Corvane"));
     painter.setPen(TitleBlue);

@@ -41,7 +41,7 @@ QVariant SummaryGridModel::data(const QModelIndex& index, int role) const
     }
     case Qt::FontRole:
         if (row == SummaryGrid::Header || label) {
-            QFont font = QApplication::font();
+            QFont font = font_;
             font.setBold(true);
             return font;
         }

@@ -3,6 +3,7 @@
 #include "sync/ResultGrids.h"
 
 #include <QAbstractTableModel>
+#include <QFont>
 
 namespace corvane {
 
@@ -19,10 +20,14 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+    // The face of the grid's text; bold cells use it in bold.
+    void setFont(const QFont& font) { font_ = font; }
+
     // The core changed the cells.
     void refresh();
 
 private:
+    QFont font_;
     const SummaryGrid& grid_;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/frmAbout.h"
 
 #include "app/Wizard.h"
+#include "ui/DesignFont.h"
 #include "ui/Icons.h"
 #include "ui/Twips.h"
 
@@ -25,6 +26,7 @@ frmAbout::frmAbout(QWidget* owner)
                          | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmAbout"));
+    setFont(designFont(font()));
     setWindowTitle(QStringLiteral("About Corvane"));
     setWindowIcon(owner != nullptr ? owner->windowIcon() : Icons::application());
     setFixedSize(twipsToPixels(5340), twipsToPixels(2730));

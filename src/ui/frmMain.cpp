@@ -1,6 +1,7 @@
 #include "ui/frmMain.h"
 
 #include "ui/DataSetCheckBox.h"
+#include "ui/DesignFont.h"
 #include "ui/DetailsGridModel.h"
 #include "ui/DetailsGridView.h"
 #include "ui/DirectionMenu.h"
@@ -97,6 +98,7 @@ frmMain::frmMain(Wizard& wizard, WidgetUserInterface& ui, QWidget* parent)
     setWindowIcon(Icons::application());
 
     auto* central = new QWidget(this);
+    central->setFont(designFont(font()));
     central->setMouseTracking(true);
     central->installEventFilter(this);
     pages_ = new QStackedWidget(central);
@@ -134,9 +136,7 @@ void frmMain::buildSelectionPage()
     QWidget* page = selectionPage_;
 
     // The title in blue over a white copy of itself, a little right and down.
-    QFont titleFont = font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(9.75);
+    const QFont titleFont = designFont(page->font(), 9.75, true);
     const QRect titleBox = twipsRect(3360, 240, 3255, 495);
     for (std::size_t i = 0; i < title_.size(); ++i) {
         title_[i] = new QLabel(QStringLiteral("Intelligent Synchronization of Almanor databases"), page);
@@ -226,7 +226,8 @@ void frmMain::buildResultsPage()
     checkDelete_ = new QCheckBox(QStringLiteral("Enable Smart Delete"), page);
     checkDelete_->setObjectName(QStringLiteral("CheckDelete"));
     checkDelete_->setLayoutDirection(Qt::RightToLeft); // the box to the right of the caption
-    checkDelete_->setGeometry(twipsRect(5160, 240, 1935, 255));
+    // Wider to the left than designed, so the caption fits; the box stays at the right edge.
+    checkDelete_->setGeometry(twipsRect(4920, 240, 2175, 255));
     checkDelete_->setEnabled(false);
     checkDelete_->setMouseTracking(true);
     checkDelete_->installEventFilter(this);
@@ -237,6 +238,7 @@ void frmMain::buildResultsPage()
     summary_ = new QTableView(grids_);
     summary_->setObjectName(QStringLiteral("Summary"));
     summaryModel_ = new SummaryGridModel(wizard_.summary(), summary_);
+    summaryModel_->setFont(summary_->font());
     summary_->setModel(summaryModel_);
     summary_->horizontalHeader()->hide();
     summary_->verticalHeader()->hide();
@@ -255,6 +257,7 @@ void frmMain::buildResultsPage()
 
     grid_ = new DetailsGridView(grids_);
     detailsModel_ = new DetailsGridModel(wizard_.details(), grid_);
+    detailsModel_->setFont(grid_->font());
     grid_->setModel(detailsModel_);
     grid_->layOutColumns(twipsToPixels(2895) / SummaryGrid::RowCount);
     grids_->addWidget(grid_);
@@ -276,8 +279,10 @@ void frmMain::buildResultsPage()
     tooltip_->setPalette(tipColours);
     tooltip_->hide();
 
-    // Analyze, Synchronize and Finish share one place; the wizard says which is on top.
-    const QRect shared = twipsRect(6000, 3600, 1215, 495);
+    // Analyze, Synchronize and Finish share one place; the wizard says which
+    // is on top. It reaches 120 twips further left than Next above it, so
+    // that "Synchronize" fits beside its picture.
+    const QRect shared = twipsRect(5880, 3600, 1335, 495);
     btnFinished_ = hoverButton(QStringLiteral("Finish"), Icons::nextArrow(), shared, page);
     btnFinished_->setObjectName(QStringLiteral("btnFinished"));
     btnSync_ = hoverButton(QStringLiteral("Synchronize"), Icons::nextArrow(), shared, page);

@@ -1,5 +1,6 @@
 #include "ui/frmPassword.h"
 
+#include "ui/DesignFont.h"
 #include "ui/Icons.h"
 #include "ui/MaskCharacterStyle.h"
 #include "ui/Twips.h"
@@ -39,6 +40,7 @@ frmPassword::frmPassword(QWidget* owner)
     , command1_(new QPushButton(QStringLiteral("OK"), this))
 {
     setObjectName(QStringLiteral("frmPassword"));
+    setFont(designFont(font()));
     setWindowTitle(QStringLiteral("Password Required"));
     setWindowIcon(Icons::application());
     setFixedSize(twipsToPixels(4485), twipsToPixels(2130));

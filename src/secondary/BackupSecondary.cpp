@@ -1,0 +1,146 @@
+#include "secondary/BackupSecondary.h"
+
+#include "app/UserInterface.h"
+#include "secondary/BackupArchive.h"
+#include "secondary/FileCopy.h"
+#include "secondary/Location.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace corvane {
+
+namespace {
+
+// A folder as the start of a path: with a trailing separator, so that a name
+// appended to it stays inside the folder. No folder stays empty rather than
+// turning into the root folder.
+QString folderPrefix(const QString& folder)
+{
+    return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// Deletes one file (or link) if it is there; a folder of that name is left
+// alone. Answers whether nothing of that name is left but a folder.
+bool removeFile(const QFileInfo& file)
+{
+    if (!file.isFile() && !file.isSymLink())
+        return true;
+    return QFile::remove(file.filePath());
+}
+
+// What an earlier pass may have left in TempPath for this data set: the
+// backup and every file of the data set's base name. Prefixes are compared
+// as names, never expanded as patterns.
+bool removeStaleCopies(const QString& temp, const DataSetRow& row)
+{
+    bool removed = removeFile(QFileInfo(temp + row.BackupFile));
+    const QString base = DataSetBaseName(row.PrimaryFile);
+    if (base.isEmpty())
+        return removed;
+    const QFileInfoList entries
+        = QDir(temp).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName().startsWith(base, Qt::CaseInsensitive))
+            removed = removeFile(entry) && removed;
+    }
+    return removed;
+}
+
+// Brings the backup from the secondary location into TempPath.
+bool fetchBackup(const SecondaryContext& ctx, const QString& temp, const DataSetRow& row, const FtpTransfers& ftp)
+{
+    if (IsFtpLocation(ctx.secondaryPath))
+        return ftp.download && ftp.download(row);
+    const QString backup = folderPrefix(ctx.secondaryPath) + row.BackupFile;
+    if (!IsNormalFile(backup)) {
+        ctx.ui.showMessage(
+            QStringLiteral("There are no ") + row.Caption + QStringLiteral(" in the specified Secondary Folder."));
+        return false;
+    }
+    return CopyFileIntoFolder(backup, temp);
+}
+
+} // namespace
+
+QString DataSetBaseName(const QString& primaryFile)
+{
+    const qsizetype dot = primaryFile.indexOf(QLatin1String(".isd"), 0, Qt::CaseInsensitive);
+    return dot < 0 ? primaryFile : primaryFile.left(dot + 1);
+}
+
+QString CompanionFileName(const QString& primaryFile)
+{
+    return QString(primaryFile).replace(QLatin1String(".isd"), QLatin1String(".ism"), Qt::CaseInsensitive);
+}
+
+bool IsNormalFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && !info.fileName().startsWith(QLatin1Char('.'));
+}
+
+PrepareOutcome PrepareBackupSecondary(const SecondaryContext& ctx, DataSetRow& row, const FtpTransfers& ftp)
+{
+    if (ctx.tempPath.isEmpty())
+        return PrepareOutcome::Failed;
+    const QString temp = folderPrefix(ctx.tempPath);
+    // A stale copy that cannot be removed would pass for the new one.
+    if (!removeStaleCopies(temp, row))
+        return PrepareOutcome::Failed;
+    if (!fetchBackup(ctx, temp, row, ftp) || !IsNormalFile(temp + row.BackupFile))
+        return PrepareOutcome::Failed;
+
+    // Whatever unpacking says, only a database file under the data set's
+    // own name counts; a damaged archive leaves none.
+    BackupArchive::Unpack(temp + row.BackupFile, temp, { row.PrimaryFile, CompanionFileName(row.PrimaryFile) });
+    row.SecondaryIsTemp = true;
+    if (IsNormalFile(temp + row.PrimaryFile))
+        return PrepareOutcome::Ready;
+    ctx.ui.showMessage(
+        QStringLiteral("The ") + row.PrimaryFile + QStringLiteral(" file appears to be corrupt or damaged."));
+    return PrepareOutcome::Corrupt;
+}
+
+bool CompressToBackup(const DataSetRow& row, const QString& sourceFolder, const QString& targetFolder)
+{
+    const QString source = folderPrefix(sourceFolder);
+    const QString dataFile = row.PrimaryFile;
+    const QString companion = CompanionFileName(row.PrimaryFile);
+    QStringList files;
+    if (IsNormalFile(source + dataFile))
+        files << source + dataFile;
+    if (companion != dataFile && IsNormalFile(source + companion))
+        files << source + companion;
+    if (files.isEmpty())
+        return true;
+    return BackupArchive::Pack(files, folderPrefix(targetFolder) + row.BackupFile);
+}
+
+bool WriteBackSecondary(const SecondaryContext& ctx, const DataSetRow& row, const FtpTransfers& ftp)
+{
+    if (ctx.tempPath.isEmpty() || !row.SecondaryIsTemp)
+        return false;
+    const QString temp = folderPrefix(ctx.tempPath);
+    // Without the synchronised copy there is nothing new to return; sending
+    // the backup fetched before the sync would only put old data back.
+    if (!IsNormalFile(temp + row.PrimaryFile))
+        return false;
+    if (!CompressToBackup(row, temp, temp))
+        return false;
+    if (IsFtpLocation(ctx.secondaryPath))
+        return ftp.upload && ftp.upload(row);
+    return CopyFileIntoFolder(temp + row.BackupFile, ctx.secondaryPath);
+}
+
+void RemoveTemporaryCopies(const QString& tempPath, const DataSetTable& table)
+{
+    if (tempPath.isEmpty())
+        return;
+    const QString temp = folderPrefix(tempPath);
+    for (int i = 1; i <= DataSetTable::RowCount; ++i)
+        removeStaleCopies(temp, table.row(i));
+}
+
+} // namespace corvane

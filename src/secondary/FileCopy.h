@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace corvane {
+
+// Copies sourceFile into destinationFolder under its own file name,
+// replacing a file of that name without asking. Only the content travels:
+// the copy gets fresh times, and the permissions of the file it replaces (or
+// the default ones for a new file), never the source's.
+//
+// The copy is written beside its final name and renamed into place once
+// complete and flushed to disk, so a failure leaves the old file whole and
+// never leaves a partial copy. Returns false, with the reason in *error, when
+// the source is not a regular file, the folder does not exist or the copy
+// cannot be written. Copying a file onto itself changes nothing and succeeds.
+bool CopyFileIntoFolder(const QString& sourceFile, const QString& destinationFolder, QString* error = nullptr);
+
+} // namespace corvane

@@ -1,0 +1,10 @@
+#include "secondary/Location.h"
+
+namespace corvane {
+
+bool IsFtpLocation(const QString& location)
+{
+    return location.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive);
+}
+
+} // namespace corvane

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "settings/IniDocument.h"
+
+#include <QString>
+
+#include <optional>
+
+// INI files on disk, one value at a time: every read opens the file afresh
+// and every write replaces it whole and atomically (a temporary file renamed
+// over it), readable by the owner only, since a file may hold an FTP address
+// with its password. Text is UTF-8, this platform's 8-bit code page.
+
+namespace corvane {
+
+// The longest value ReadIniValue gives back, in characters.
+constexpr int IniValueMaxLength = 80;
+
+// The value of key in section of the file, cut to its first 80 characters;
+// defaultValue (cut the same way) when the file, section or key is missing.
+// A relative path is taken relative to the current folder.
+QString ReadIniValue(const QString& path, const QString& section, const QString& key, const QString& defaultValue);
+
+// Sets key in section of the file: replaced in place, or appended to the
+// section (created at the end when missing); the file is created when
+// missing. Everything else in the file stays as it was. False when the file
+// could not be read or written; nothing is changed then.
+bool WriteIniValue(const QString& path, const QString& section, const QString& key, const QString& value);
+
+// The document in the file: empty when the file does not exist, nullopt
+// when it exists but cannot be read (so a write never replaces a file it
+// could not read with one holding a single key).
+std::optional<IniDocument> readIniFile(const QString& path);
+// Saves the document atomically with owner-only permissions.
+bool writeIniFile(const QString& path, const IniDocument& document);
+
+} // namespace corvane

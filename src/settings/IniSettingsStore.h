@@ -1,0 +1,35 @@
+#pragma once
+
+#include "settings/SettingsStore.h"
+
+#include <QString>
+
+namespace corvane {
+
+// The per-user settings store as INI files, one per application:
+// <config>/<Application>/<Application>.ini, where <config> is
+// $XDG_CONFIG_HOME (read when the store is made) or ~/.config. "Corvane" is
+// this program's own; "ALMANOR" is where the manager keeps its settings.
+//
+// Every write goes through to disk at once, atomically, into a file and a
+// folder only the owner can read. Values are kept whole (no length limit);
+// section and key names are matched without regard to case.
+class IniSettingsStore : public SettingsStore {
+public:
+    IniSettingsStore();
+    explicit IniSettingsStore(QString configFolder);
+
+    QString read(const QString& application, const QString& section, const QString& key,
+                 const QString& defaultValue = QString()) const override;
+    void write(const QString& application, const QString& section, const QString& key,
+               const QString& value) override;
+
+    // The file that holds the application's values; empty for a name that
+    // cannot be a folder name (empty, ".", "..", or holding "/").
+    QString filePath(const QString& application) const;
+
+private:
+    QString configFolder_;
+};
+
+} // namespace corvane

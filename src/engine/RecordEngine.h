@@ -11,6 +11,10 @@
 
 namespace corvane {
 
+namespace engine {
+class DataFile;
+}
+
 // The record engine: keyed record databases stored as SQLite files.
 //
 // Every call takes a handle first and answers an EngineResult (Vmx::Ok on
@@ -63,16 +67,21 @@ public:
 
     EngineResult VmxBeginBatch(EngineHandle handle);
     EngineResult VmxCommitBatch(EngineHandle handle);
+    // Discards every write of the open batch. For callers that must leave a
+    // file untouched when a batch fails part-way (closing would commit it).
+    EngineResult VmxRollbackBatch(EngineHandle handle);
 
     // Sets field fieldNumber (1..999) of a record being built; an empty value
     // removes the field.
     static EngineResult VmxStoreField(RecordData& data, std::int16_t fieldNumber, const std::string& value);
 
 private:
-    class Database;
-    Database* find(EngineHandle handle);
+    engine::DataFile* find(EngineHandle handle);
+    // A write through one handle makes the read-ahead of every handle stale
+    // (two handles may name the same file).
+    void dropReadAhead();
 
-    std::vector<std::pair<EngineHandle, std::unique_ptr<Database>>> open_;
+    std::vector<std::pair<EngineHandle, std::unique_ptr<engine::DataFile>>> open_;
     EngineHandle nextHandle_ = 1;
 };
 

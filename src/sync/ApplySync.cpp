@@ -33,6 +33,16 @@ bool copyRecord(RecordEngine& engine, EngineHandle from, EngineHandle to, const 
     return engine.VmxPut(to, key, data, Vmx::PutAddOrReplace) == Vmx::Ok;
 }
 
+// Commits a database's batch; one that cannot be committed is rolled back,
+// so the file holds either all of the batch's changes or none.
+bool commit(RecordEngine& engine, EngineHandle handle)
+{
+    if (engine.VmxCommitBatch(handle) == Vmx::Ok)
+        return true;
+    engine.VmxRollbackBatch(handle);
+    return false;
+}
+
 // A change made inside a batch, remembered so the row can show it again as
 // not done when the batch cannot be committed.
 struct AppliedChange {
@@ -111,11 +121,11 @@ SyncOutcome ApplySyncRows(RecordEngine& engine, const DataSetTable& table, Detai
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         const DataSetRow& dataSet = table.row(i);
         const auto& began = batched[static_cast<std::size_t>(i)];
-        const bool primaryCommitted = !began[0] || engine.VmxCommitBatch(dataSet.PrimaryHandle) == Vmx::Ok;
-        const bool secondaryCommitted = !began[1] || engine.VmxCommitBatch(dataSet.SecondaryHandle) == Vmx::Ok;
+        const bool primaryCommitted = !began[0] || commit(engine, dataSet.PrimaryHandle);
+        const bool secondaryCommitted = !began[1] || commit(engine, dataSet.SecondaryHandle);
         if (primaryCommitted && secondaryCommitted)
             continue;
-        // The engine rolled the failed batch back: its changes did not happen.
+        // The failed batch was rolled back: its changes did not happen.
         outcome.failed[static_cast<std::size_t>(i)] = true;
         for (AppliedChange& change : applied[static_cast<std::size_t>(i)]) {
             if (change.inSecondary ? secondaryCommitted : primaryCommitted)

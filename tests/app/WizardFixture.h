@@ -52,12 +52,16 @@ protected:
         return settings->read(application, section, key, QStringLiteral("<unset>"));
     }
 
-    // The "LastSync" of the pair of files (their identities name the section).
+    // The settings section of a pair of files: their identities.
+    static QString sectionOf(const QString& primaryFile, const QString& secondaryFile)
+    {
+        return QString::fromStdString(readDictionary(primaryFile)["ID"] + "@" + readDictionary(secondaryFile)["ID"]);
+    }
+
+    // The "LastSync" of the pair of files.
     QString lastSyncOf(const QString& primaryFile, const QString& secondaryFile)
     {
-        const QString section = QString::fromStdString(readDictionary(primaryFile)["ID"] + "@" +
-                                                       readDictionary(secondaryFile)["ID"]);
-        return settingOf(section, QStringLiteral("LastSync"));
+        return settingOf(sectionOf(primaryFile, secondaryFile), QStringLiteral("LastSync"));
     }
 
     QString primary;    // folders, with a trailing separator

@@ -24,11 +24,10 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const QString MissingAppointmentsQuestion
-    = QStringLiteral("Although a successful FTP connection was established\n"
-                     "We cannot seem to locate the file ... appt.bak\n"
-                     "\n"
-                     "Would you like us to upload your current data?");
+const QString MissingAppointmentsQuestion = QStringLiteral("Although a successful FTP connection was established\n"
+                                                           "We cannot seem to locate the file ... appt.bak\n"
+                                                           "\n"
+                                                           "Would you like us to upload your current data?");
 const QString OpenError = QStringLiteral("Error opening ftp site.");
 
 // --- ReadProxySettings ------------------------------------------------------
@@ -39,17 +38,18 @@ struct ProxyCase {
     bool used;
 };
 
-class ReadProxySettingsTest : public IsolatedTest, public ::testing::WithParamInterface<ProxyCase> {};
+class ReadProxySettingsTest : public IsolatedTest, public ::testing::WithParamInterface<ProxyCase> { };
 
 TEST_P(ReadProxySettingsTest, AnswersUseAndFillsBothTextsAlways)
 {
     IniSettingsStore settings(configHome());
     if (GetParam().use)
-        settings.write(QStringLiteral("Corvane"), QStringLiteral("Settings"), QStringLiteral("Proxy Use"), *GetParam().use);
+        settings.write(
+            QStringLiteral("Corvane"), QStringLiteral("Settings"), QStringLiteral("Proxy Use"), *GetParam().use);
     settings.write(QStringLiteral("Corvane"), QStringLiteral("Settings"), QStringLiteral("ProxyServer"),
-                   QStringLiteral("proxy.example"));
-    settings.write(QStringLiteral("Corvane"), QStringLiteral("Settings"), QStringLiteral("ProxyPort"),
-                   QStringLiteral("3128"));
+        QStringLiteral("proxy.example"));
+    settings.write(
+        QStringLiteral("Corvane"), QStringLiteral("Settings"), QStringLiteral("ProxyPort"), QStringLiteral("3128"));
     QString server = QStringLiteral("left over");
     QString port = QStringLiteral("left over");
     EXPECT_EQ(ReadProxySettings(settings, server, port), GetParam().used);
@@ -58,14 +58,12 @@ TEST_P(ReadProxySettingsTest, AnswersUseAndFillsBothTextsAlways)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ReadProxySettingsTest,
-                         ::testing::Values(ProxyCase{"NeverWritten", std::nullopt, false},
-                                           ProxyCase{"Zero", QStringLiteral("0"), false},
-                                           ProxyCase{"One", QStringLiteral("1"), true},
-                                           ProxyCase{"MinusOne", QStringLiteral("-1"), true},
-                                           ProxyCase{"ZeroWithSpaces", QStringLiteral(" 0 "), false},
-                                           ProxyCase{"Empty", QStringLiteral(""), false},
-                                           ProxyCase{"NotANumber", QStringLiteral("maybe"), false}),
-                         [](const ::testing::TestParamInfo<ProxyCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(ProxyCase { "NeverWritten", std::nullopt, false },
+        ProxyCase { "Zero", QStringLiteral("0"), false }, ProxyCase { "One", QStringLiteral("1"), true },
+        ProxyCase { "MinusOne", QStringLiteral("-1"), true },
+        ProxyCase { "ZeroWithSpaces", QStringLiteral(" 0 "), false }, ProxyCase { "Empty", QStringLiteral(""), false },
+        ProxyCase { "NotANumber", QStringLiteral("maybe"), false }),
+    [](const ::testing::TestParamInfo<ProxyCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadProxySettingsDefaults, NothingStoredGivesEmptyTexts)
 {
@@ -108,7 +106,7 @@ protected:
         return *server;
     }
 
-    SecondaryContext context(const QString& address) { return {primary, address, temp, ui, *settings}; }
+    SecondaryContext context(const QString& address) { return { primary, address, temp, ui, *settings }; }
     SecondaryContext context() { return context(server->address(QStringLiteral("backup"))); }
     const DataSetRow& appointments() const { return table.row(1); }
     QString remote(const QString& name) const { return serverRoot + QStringLiteral("/backup/") + name; }
@@ -139,7 +137,7 @@ protected:
         QDir(out).removeRecursively();
         QDir().mkpath(out);
         const QString name = appointments().PrimaryFile;
-        if (!BackupArchive::Unpack(backupFile, out, {name, CompanionFileName(name)}))
+        if (!BackupArchive::Unpack(backupFile, out, { name, CompanionFileName(name) }))
             return {};
         return readBytes(out + QLatin1Char('/') + name);
     }
@@ -159,7 +157,7 @@ TEST_F(FtpSecondaryTest, DownloadBringsBackupIntoTempPathWithProgress)
 
     EXPECT_TRUE(DownloadSecondary(context(), appointments()));
     EXPECT_EQ(readBytes(temp + QStringLiteral("appt.bak")), backup);
-    EXPECT_EQ(folderEntries(temp), QStringList{QStringLiteral("appt.bak")});
+    EXPECT_EQ(folderEntries(temp), QStringList { QStringLiteral("appt.bak") });
     ASSERT_EQ(ui.progress().size(), 6u); // 1024, 2048, 3072, 4096, 5000, blank
     EXPECT_EQ(ui.progress()[0].count, 1024);
     EXPECT_EQ(ui.progress()[0].total, 5000);
@@ -176,7 +174,7 @@ TEST_F(FtpSecondaryTest, ServerThatCannotBeOpenedIsReported)
     startServer();
     const QString wrongPassword = QStringLiteral("ftp://corvane:wrong@%1/backup/").arg(server->host());
     const QString nobodyThere = QStringLiteral("ftp://corvane:x@%1/backup/").arg(FtpServer::unusedLoopbackAddress());
-    for (const QString& address : {wrongPassword, nobodyThere}) {
+    for (const QString& address : { wrongPassword, nobodyThere }) {
         SCOPED_TRACE(address.toStdString());
         ui.expectMessage(OpenError);
         EXPECT_FALSE(DownloadSecondary(context(address), appointments()));
@@ -189,7 +187,7 @@ TEST_F(FtpSecondaryTest, MissingOrEmptyBackupAndNoLeavesServerAlone)
 {
     startServer();
     writeBytes(primary + appointments().PrimaryFile, "primary data");
-    for (const bool empty : {false, true}) {
+    for (const bool empty : { false, true }) {
         SCOPED_TRACE(empty ? "empty backup" : "no backup");
         if (empty)
             writeBytes(remote(QStringLiteral("appt.bak")), QByteArray());
@@ -198,7 +196,7 @@ TEST_F(FtpSecondaryTest, MissingOrEmptyBackupAndNoLeavesServerAlone)
         ui.verifyScriptDone();
         EXPECT_TRUE(folderEntries(temp).isEmpty());
     }
-    EXPECT_EQ(folderEntries(serverRoot + QStringLiteral("/backup")), QStringList{QStringLiteral("appt.bak")});
+    EXPECT_EQ(folderEntries(serverRoot + QStringLiteral("/backup")), QStringList { QStringLiteral("appt.bak") });
     EXPECT_EQ(readBytes(remote(QStringLiteral("appt.bak"))), QByteArray());
     EXPECT_THAT(server->commandLog().toStdString(), Not(HasSubstr("STOR")));
 }
@@ -296,8 +294,8 @@ TEST_F(FtpSecondaryTest, BackupSecondaryRoundTripOverFtp)
     writeBytes(remote(QStringLiteral("appt.bak")), makeBackupBytes(database));
     DataSetRow row = appointments();
     const SecondaryContext ctx = context();
-    const FtpTransfers ftp{[&ctx](const DataSetRow& r) { return DownloadSecondary(ctx, r); },
-                           [&ctx](const DataSetRow& r) { return UploadSecondary(ctx, r); }};
+    const FtpTransfers ftp { [&ctx](const DataSetRow& r) { return DownloadSecondary(ctx, r); },
+        [&ctx](const DataSetRow& r) { return UploadSecondary(ctx, r); } };
 
     ASSERT_EQ(PrepareBackupSecondary(ctx, row, ftp), PrepareOutcome::Ready);
     EXPECT_TRUE(row.SecondaryIsTemp);

@@ -2,6 +2,7 @@
 #include "app/WizardMessages.h"
 #include "app/WizardState.h"
 #include "secondary/BackupSecondary.h"
+#include "secondary/FtpSecondary.h"
 #include "secondary/Location.h"
 #include "secondary/SecondaryContext.h"
 
@@ -11,7 +12,13 @@ namespace corvane {
 
 namespace {
 
-FtpTransfers ftpTransfersOf(const SecondaryContext&) { return FtpTransfers{}; }
+// The FTP directory's transfers for the backup routines; the context must
+// outlive them.
+FtpTransfers ftpTransfersOf(const SecondaryContext& context)
+{
+    return FtpTransfers{[&context](const DataSetRow& row) { return DownloadSecondary(context, row); },
+                        [&context](const DataSetRow& row) { return UploadSecondary(context, row); }};
+}
 
 } // namespace
 

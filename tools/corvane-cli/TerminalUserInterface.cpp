@@ -156,6 +156,13 @@ void TerminalUserInterface::showProgress(std::int64_t count, std::int64_t total,
     if (!edge && now - lastDrawn_ < kProgressInterval)
         return;
     lastDrawn_ = now;
+    // A blanked strip between passes: nothing worth a line.
+    if (count <= 0 && caption.isEmpty()) {
+        if (progressLineOpen_)
+            std::cerr << "\r\x1b[K" << std::flush;
+        progressLineOpen_ = false;
+        return;
+    }
 
     const std::int64_t shown = std::min(std::max<std::int64_t>(count, 0), lastTotal_);
     const int filled = static_cast<int>(shown * kBarWidth / lastTotal_);
@@ -163,7 +170,7 @@ void TerminalUserInterface::showProgress(std::int64_t count, std::int64_t total,
     bar.resize(kBarWidth, '.');
     std::string line = "\r[" + bar + "] " + caption.toStdString();
     if (count > 0)
-        line += " " + std::to_string(count) + "/" + std::to_string(lastTotal_);
+        line += " " + std::to_string(shown) + "/" + std::to_string(lastTotal_);
     // Clear what a longer earlier line left behind.
     std::cerr << line << "\x1b[K" << std::flush;
     progressLineOpen_ = true;

@@ -26,7 +26,8 @@ QString DatabaseIdentity(RecordEngine& engine, EngineHandle handle, char typeCod
     std::string identity;
     const EngineResult read = engine.VmxReadDict(handle, kIdentityEntry, identity, Vmx::DictExact);
     if (read == Vmx::NotFound) {
-        identity = std::string(1, typeCode) + std::to_string(RandomIdNumber());
+        identity.assign(1, typeCode);
+        identity.append(std::to_string(RandomIdNumber()));
         if (writeIdentity)
             engine.VmxWriteDict(handle, kIdentityEntry, identity);
     } else if (read != Vmx::Ok) {

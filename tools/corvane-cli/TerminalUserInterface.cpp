@@ -168,9 +168,10 @@ void TerminalUserInterface::showProgress(std::int64_t count, std::int64_t total,
     const int filled = static_cast<int>(shown * kBarWidth / lastTotal_);
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.resize(kBarWidth, '.');
-    std::string line = "\r[" + bar + "] " + caption.toStdString();
+    std::string line("\r[");
+    line.append(bar).append("] ").append(caption.toStdString());
     if (count > 0)
-        line += " " + std::to_string(shown) + "/" + std::to_string(lastTotal_);
+        line.append(" ").append(std::to_string(shown)).append("/").append(std::to_string(lastTotal_));
     // Clear what a longer earlier line left behind.
     std::cerr << line << "\x1b[K" << std::flush;
     progressLineOpen_ = true;

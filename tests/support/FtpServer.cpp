@@ -1,0 +1,156 @@
+#include "support/FtpServer.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStringList>
+
+namespace corvane::test {
+
+namespace {
+
+constexpr int BindFailed = 3; // ftp_server.py: the address is taken
+constexpr int StartTries = 10;
+constexpr int ReadyWaitMs = 15000;
+constexpr quint16 ProxyPort = 3128;
+
+QString randomLoopbackAddress()
+{
+    auto* random = QRandomGenerator::global();
+    // 127.0.0.x is left to the system and to other programs
+    return QStringLiteral("127.%1.%2.%3")
+        .arg(random->bounded(1, 255))
+        .arg(random->bounded(0, 256))
+        .arg(random->bounded(1, 255));
+}
+
+QString readWhole(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+FtpServer::FtpServer(Options options)
+    : options_(std::move(options))
+{
+}
+
+FtpServer::~FtpServer()
+{
+    stop();
+}
+
+QString FtpServer::unusedLoopbackAddress()
+{
+    return randomLoopbackAddress();
+}
+
+bool FtpServer::start()
+{
+    stop();
+    if (!logs_.isValid()) {
+        error_ = QStringLiteral("no folder for the server's logs");
+        return false;
+    }
+    for (int attempt = 0; attempt < StartTries; ++attempt) {
+        const QString host = randomLoopbackAddress();
+        QString source = randomLoopbackAddress();
+        while (source == host)
+            source = randomLoopbackAddress();
+        if (startOnce(host, options_.withProxy ? source : QString()))
+            return true;
+        if (process_ && process_->exitCode() != BindFailed)
+            return false;
+    }
+    return false;
+}
+
+bool FtpServer::startOnce(const QString& host, const QString& sourceHost)
+{
+    QStringList arguments { QStringLiteral(CORVANE_SOURCE_DIR "/tests/support/ftp_server.py"),
+        QStringLiteral("--address"), host, QStringLiteral("--root"), options_.root, QStringLiteral("--command-log"),
+        logs_.filePath(QStringLiteral("commands.log")) };
+    if (!options_.user.isEmpty())
+        arguments << QStringLiteral("--user") << options_.user << QStringLiteral("--password") << QStringLiteral("-");
+    if (options_.anonymous)
+        arguments << QStringLiteral("--anonymous");
+    if (!options_.loginDir.isEmpty())
+        arguments << QStringLiteral("--login-dir") << options_.loginDir;
+    if (options_.dropAfter)
+        arguments << QStringLiteral("--drop-after") << QString::number(*options_.dropAfter);
+    if (options_.stallAfter)
+        arguments << QStringLiteral("--stall-after") << QString::number(*options_.stallAfter);
+    if (options_.silent)
+        arguments << QStringLiteral("--silent");
+    if (options_.withProxy)
+        arguments << QStringLiteral("--proxy-port") << QString::number(ProxyPort) << QStringLiteral("--only-from")
+                  << sourceHost << QStringLiteral("--proxy-log") << logs_.filePath(QStringLiteral("proxy.log"));
+
+    process_ = std::make_unique<QProcess>();
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // /usr/bin/python3: the one that has pyftpdlib, whatever comes first on PATH
+    process_->start(QStringLiteral("/usr/bin/python3"), arguments);
+    if (!process_->waitForStarted(ReadyWaitMs)) {
+        error_ = QStringLiteral("cannot run /usr/bin/python3: ") + process_->errorString();
+        return false;
+    }
+    // The password travels on stdin, never on the command line; stdin then
+    // stays open: its end tells the server to stop.
+    if (!options_.user.isEmpty())
+        process_->write(options_.password.toUtf8() + '\n');
+
+    QByteArray output;
+    while (!output.contains("READY\n")) {
+        if (!process_->waitForReadyRead(ReadyWaitMs)) {
+            if (process_->state() == QProcess::Running) {
+                error_ = QStringLiteral("the FTP server did not report ready");
+                stop();
+            } else {
+                error_ = QStringLiteral("the FTP server ended: ") + QString::fromUtf8(output);
+            }
+            return false;
+        }
+        output += process_->readAllStandardOutput();
+    }
+    host_ = host;
+    proxyPort_ = options_.withProxy ? ProxyPort : 0;
+    return true;
+}
+
+void FtpServer::stop()
+{
+    if (!process_)
+        return;
+    if (process_->state() != QProcess::NotRunning) {
+        process_->closeWriteChannel();
+        if (!process_->waitForFinished(3000)) {
+            process_->kill();
+            process_->waitForFinished(3000);
+        }
+    }
+    process_.reset();
+}
+
+QString FtpServer::address(const QString& dir) const
+{
+    QString text = QStringLiteral("ftp://") + options_.user + QLatin1Char(':') + options_.password + QLatin1Char('@')
+        + host_ + QLatin1Char('/');
+    if (!dir.isEmpty())
+        text += dir + QLatin1Char('/');
+    return text;
+}
+
+QString FtpServer::proxyLog() const
+{
+    return readWhole(logs_.filePath(QStringLiteral("proxy.log")));
+}
+
+QString FtpServer::commandLog() const
+{
+    return readWhole(logs_.filePath(QStringLiteral("commands.log")));
+}
+
+} // namespace corvane::test

@@ -1,5 +1,6 @@
 #include "ToolRunner.h"
 
+#include "engine/RecordEngine.h"
 #include "support/IsolatedTest.h"
 
 #include <QFile>
@@ -249,6 +250,36 @@ TEST_F(CorvaneDbTest, FailuresExitWithOneAndSayWhy)
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
     }
     EXPECT_EQ(runCorvaneDb({ QStringLiteral("dict"), locked }).exitCode, 0) << "a read-only file can still be read";
+}
+
+TEST_F(CorvaneDbTest, BytesThatAreNotUtf8AreReportedNotMangled)
+{
+    // The engine takes any bytes; JSON can only carry text.
+    const auto file = created();
+    {
+        RecordEngine engine;
+        EngineHandle handle = 0;
+        ASSERT_EQ(engine.VmxOpen(QFile::encodeName(file).toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok);
+        RecordData data;
+        ASSERT_EQ(RecordEngine::VmxStoreField(data, 7, "caf\xe9"), Vmx::Ok); // Latin-1, not UTF-8
+        ASSERT_EQ(engine.VmxPut(handle, "1001", data, Vmx::PutAddOrReplace), Vmx::Ok);
+        ASSERT_EQ(engine.VmxWriteDict(handle, "Owner", "J\xfcrgen"), Vmx::Ok);
+    }
+    const struct {
+        QStringList arguments;
+        const char* message;
+    } cases[] = {
+        { { "export", file }, "field 7 is not UTF-8 text" },
+        { { "get", file, "1001" }, "field 7 is not UTF-8 text" },
+        { { "dict", file }, "not UTF-8 text" },
+        { { "dict", file, "Owner" }, "not UTF-8 text" },
+    };
+    for (const auto& c : cases) {
+        const auto run = runCorvaneDb(c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
 }
 
 TEST_F(CorvaneDbTest, StampIsTheLocalMomentAsUtcDaysInTheUsersNumberFormat)

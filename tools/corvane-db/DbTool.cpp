@@ -190,15 +190,10 @@ int DbTool::exportAll(const QStringList& args)
     if (result != Vmx::Ok)
         return failure(
             QStringLiteral("cannot read the dictionary of ") + args[0] + QStringLiteral(": ") + describe(result));
-    QJsonObject dictionary;
-    for (const auto& [name, value] : entries) {
-        const auto nameText = utf8Text(name);
-        const auto valueText = utf8Text(value);
-        if (!nameText || !valueText)
-            return failure(args[0] + QStringLiteral(": a dictionary entry is not UTF-8 text"));
-        dictionary.insert(*nameText, *valueText);
-    }
-    printJson({ { QStringLiteral("records"), records }, { QStringLiteral("dictionary"), dictionary } });
+    const auto dictionary = dictionaryToJson(entries);
+    if (!dictionary)
+        return failure(args[0] + QStringLiteral(": a dictionary entry is not UTF-8 text"));
+    printJson({ { QStringLiteral("records"), records }, { QStringLiteral("dictionary"), *dictionary } });
     return ExitSuccess;
 }
 
@@ -260,17 +255,20 @@ int DbTool::dict(const QStringList& args)
             return failure(args[0] + QStringLiteral(" has no dictionary entry \"") + args[1] + QLatin1Char('"'));
         if (result != Vmx::Ok)
             return failure(QStringLiteral("cannot read ") + args[0] + QStringLiteral(": ") + describe(result));
-        out_ << QString::fromStdString(value) << "\n";
+        const auto text = utf8Text(value);
+        if (!text)
+            return failure(args[0] + QStringLiteral(": the entry is not UTF-8 text"));
+        out_ << *text << "\n";
         return ExitSuccess;
     }
     std::vector<std::pair<std::string, std::string>> entries;
     const EngineResult result = engine_.VmxListDict(handle, entries);
     if (result != Vmx::Ok)
         return failure(QStringLiteral("cannot read ") + args[0] + QStringLiteral(": ") + describe(result));
-    QJsonObject listed;
-    for (const auto& [name, value] : entries)
-        listed.insert(QString::fromStdString(name), QString::fromStdString(value));
-    printJson(listed);
+    const auto listed = dictionaryToJson(entries);
+    if (!listed)
+        return failure(args[0] + QStringLiteral(": a dictionary entry is not UTF-8 text"));
+    printJson(*listed);
     return ExitSuccess;
 }
 

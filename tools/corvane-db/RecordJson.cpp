@@ -166,6 +166,19 @@ std::optional<QString> utf8Text(const std::string& bytes)
     return text;
 }
 
+std::optional<QJsonObject> dictionaryToJson(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    QJsonObject dictionary;
+    for (const auto& [name, value] : entries) {
+        const auto nameText = utf8Text(name);
+        const auto valueText = utf8Text(value);
+        if (!nameText || !valueText)
+            return std::nullopt;
+        dictionary.insert(*nameText, *valueText);
+    }
+    return dictionary;
+}
+
 std::optional<QJsonObject> recordToJson(
     RecordEngine& engine, EngineHandle handle, const std::string& key, const RecordData& data, QString& error)
 {

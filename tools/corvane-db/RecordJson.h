@@ -34,6 +34,9 @@ std::optional<ImportContent> parseImportDocument(const QByteArray& json, const R
 std::optional<QJsonObject> recordToJson(
     RecordEngine& engine, EngineHandle handle, const std::string& key, const RecordData& data, QString& error);
 
+// {"name": "value", ...}; nullopt when a name or value is not UTF-8 text.
+std::optional<QJsonObject> dictionaryToJson(const std::vector<std::pair<std::string, std::string>>& entries);
+
 // bytes as text when they are valid UTF-8.
 std::optional<QString> utf8Text(const std::string& bytes);
 

@@ -117,6 +117,23 @@ public:
     bool autoRunMode() const;
     bool passwordAborted() const;
 
+    // --- runs without a person at the screen (corvane-cli) ----------------
+    // A dry run writes nothing into the databases: an identity a database
+    // lacks is made for this run only, and synchronize() changes nothing.
+    void setDryRun(bool on);
+    // False: unload leaves the selection page's settings (last-used
+    // locations, data-set choices, Smart Delete, window, Encrypt) as stored,
+    // so a scheduled job does not overwrite what the person last chose.
+    void setSavesSelection(bool on);
+    // The last analysis left a data set out because one of its databases
+    // could not be read to the end (a message said which).
+    bool analysisIncomplete() const;
+    // Details rows the last Synchronize could not apply (a copy or deletion
+    // failed); their pairs keep their last-sync stamps.
+    std::int64_t failedSyncRows() const;
+    // The last Synchronize could not return a backup copy to its place.
+    bool writeBackFailed() const;
+
 private:
     struct State;
     std::unique_ptr<State> d;

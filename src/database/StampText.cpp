@@ -14,80 +14,80 @@ namespace corvane {
 
 namespace {
 
-    const QDate StampEpoch(1899, 12, 30);
+const QDate StampEpoch(1899, 12, 30);
 
-    // The stamp's resolution: 10^7 units per day (one unit is 8.64 ms).
-    constexpr std::int64_t UnitsPerDay = 10'000'000;
-    // Beyond this many milliseconds the product with 25 below could overflow; such
-    // moments (hundreds of thousands of years away) take the floating path.
-    constexpr std::int64_t MaxExactMilliseconds = 10'000'000'000'000'000; // 1e16 ms
-    constexpr double MaxExactDays = 9.0e11; // days * 1e7 still fits in 64 bits
+// The stamp's resolution: 10^7 units per day (one unit is 8.64 ms).
+constexpr std::int64_t UnitsPerDay = 10'000'000;
+// Beyond this many milliseconds the product with 25 below could overflow; such
+// moments (hundreds of thousands of years away) take the floating path.
+constexpr std::int64_t MaxExactMilliseconds = 10'000'000'000'000'000; // 1e16 ms
+constexpr double MaxExactDays = 9.0e11; // days * 1e7 still fits in 64 bits
 
-    // Writes a rounded count of units (1e-7 day) in the "#######.#######" form.
-    std::string formatUnits(std::int64_t units, const QLocale& locale)
-    {
-        const bool negative = units < 0;
-        const std::uint64_t magnitude
-            = negative ? std::uint64_t(0) - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
-        const std::uint64_t whole = magnitude / UnitsPerDay;
-        std::uint64_t fraction = magnitude % UnitsPerDay;
+// Writes a rounded count of units (1e-7 day) in the "#######.#######" form.
+std::string formatUnits(std::int64_t units, const QLocale& locale)
+{
+    const bool negative = units < 0;
+    const std::uint64_t magnitude
+        = negative ? std::uint64_t(0) - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+    const std::uint64_t whole = magnitude / UnitsPerDay;
+    std::uint64_t fraction = magnitude % UnitsPerDay;
 
-        std::string text;
-        if (negative && magnitude != 0)
-            text += '-';
-        if (whole != 0)
-            text += std::to_string(whole);
-        text += locale.decimalPoint().toStdString();
-        if (fraction != 0) {
-            std::string digits = std::to_string(fraction);
-            digits.insert(0, 7 - digits.size(), '0');
-            digits.erase(digits.find_last_not_of('0') + 1);
-            text += digits;
-        }
-        return text;
+    std::string text;
+    if (negative && magnitude != 0)
+        text += '-';
+    if (whole != 0)
+        text += std::to_string(whole);
+    text += locale.decimalPoint().toStdString();
+    if (fraction != 0) {
+        std::string digits = std::to_string(fraction);
+        digits.insert(0, 7 - digits.size(), '0');
+        digits.erase(digits.find_last_not_of('0') + 1);
+        text += digits;
     }
+    return text;
+}
 
-    // Rounds numerator / denominator (denominator > 0) half away from zero.
-    std::int64_t roundedQuotient(std::int64_t numerator, std::int64_t denominator)
-    {
-        const std::int64_t half = denominator / 2;
-        return numerator >= 0 ? (numerator + half) / denominator : -((-numerator + half) / denominator);
-    }
+// Rounds numerator / denominator (denominator > 0) half away from zero.
+std::int64_t roundedQuotient(std::int64_t numerator, std::int64_t denominator)
+{
+    const std::int64_t half = denominator / 2;
+    return numerator >= 0 ? (numerator + half) / denominator : -((-numerator + half) / denominator);
+}
 
-    // Two-digit years read by a "yy" format land in 1930-2029, as people mean
-    // them, not in 1900-1999 where Qt puts them.
-    QDate withCenturyWindow(QDate date, const QString& format)
-    {
-        if (!date.isValid() || format.contains(QStringLiteral("yyyy")) || !format.contains(QStringLiteral("yy")))
-            return date;
-        return date.year() < 1930 ? date.addYears(100) : date;
-    }
+// Two-digit years read by a "yy" format land in 1930-2029, as people mean
+// them, not in 1900-1999 where Qt puts them.
+QDate withCenturyWindow(QDate date, const QString& format)
+{
+    if (!date.isValid() || format.contains(QStringLiteral("yyyy")) || !format.contains(QStringLiteral("yy")))
+        return date;
+    return date.year() < 1930 ? date.addYears(100) : date;
+}
 
-    std::optional<QDateTime> localeDateTime(const QString& text, const QLocale& locale)
-    {
-        for (const auto format : { QLocale::ShortFormat, QLocale::LongFormat }) {
-            const QString dateTimeFormat = locale.dateTimeFormat(format);
-            const QDateTime dateTime = locale.toDateTime(text, dateTimeFormat);
-            if (dateTime.isValid())
-                return QDateTime(withCenturyWindow(dateTime.date(), dateTimeFormat), dateTime.time(), Qt::UTC);
-            const QString dateFormat = locale.dateFormat(format);
-            const QDate date = locale.toDate(text, dateFormat);
-            if (date.isValid())
-                return QDateTime(withCenturyWindow(date, dateFormat), QTime(0, 0), Qt::UTC);
-        }
-        return std::nullopt;
+std::optional<QDateTime> localeDateTime(const QString& text, const QLocale& locale)
+{
+    for (const auto format : { QLocale::ShortFormat, QLocale::LongFormat }) {
+        const QString dateTimeFormat = locale.dateTimeFormat(format);
+        const QDateTime dateTime = locale.toDateTime(text, dateTimeFormat);
+        if (dateTime.isValid())
+            return QDateTime(withCenturyWindow(dateTime.date(), dateTimeFormat), dateTime.time(), Qt::UTC);
+        const QString dateFormat = locale.dateFormat(format);
+        const QDate date = locale.toDate(text, dateFormat);
+        if (date.isValid())
+            return QDateTime(withCenturyWindow(date, dateFormat), QTime(0, 0), Qt::UTC);
     }
+    return std::nullopt;
+}
 
-    QLocale localeNamed(const QByteArray& value)
-    {
-        QByteArray name = value;
-        const auto cut = name.indexOf('.') >= 0 ? name.indexOf('.') : name.indexOf('@');
-        if (cut >= 0)
-            name.truncate(cut);
-        if (name.isEmpty() || name == "C" || name == "POSIX")
-            return QLocale::c();
-        return QLocale(QString::fromLatin1(name));
-    }
+QLocale localeNamed(const QByteArray& value)
+{
+    QByteArray name = value;
+    const auto cut = name.indexOf('.') >= 0 ? name.indexOf('.') : name.indexOf('@');
+    if (cut >= 0)
+        name.truncate(cut);
+    if (name.isEmpty() || name == "C" || name == "POSIX")
+        return QLocale::c();
+    return QLocale(QString::fromLatin1(name));
+}
 
 } // namespace
 
@@ -159,7 +159,10 @@ std::optional<double> readStamp(std::string_view text, const QLocale& locale)
     return days;
 }
 
-std::optional<double> readStamp(std::string_view text) { return readStamp(text, userLocale()); }
+std::optional<double> readStamp(std::string_view text)
+{
+    return readStamp(text, userLocale());
+}
 
 std::optional<double> dateTimeTextDays(const QString& text, const QLocale& locale)
 {
@@ -175,9 +178,15 @@ std::optional<double> dateTimeTextDays(const QString& text, const QLocale& local
     return std::nullopt;
 }
 
-std::optional<double> dateTimeTextDays(const QString& text) { return dateTimeTextDays(text, userLocale()); }
+std::optional<double> dateTimeTextDays(const QString& text)
+{
+    return dateTimeTextDays(text, userLocale());
+}
 
-bool isDateTimeText(const QString& text) { return dateTimeTextDays(text).has_value(); }
+bool isDateTimeText(const QString& text)
+{
+    return dateTimeTextDays(text).has_value();
+}
 
 QLocale userLocale()
 {

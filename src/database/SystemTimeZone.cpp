@@ -8,19 +8,19 @@ namespace corvane {
 
 namespace {
 
-    // Zone files are a few kilobytes; anything far larger is not one.
-    constexpr qint64 MaxZoneFileSize = 1 << 20;
+// Zone files are a few kilobytes; anything far larger is not one.
+constexpr qint64 MaxZoneFileSize = 1 << 20;
 
-    QString zoneInfoFolder()
-    {
-        const QString folder = qEnvironmentVariable("TZDIR");
-        return folder.isEmpty() ? QStringLiteral("/usr/share/zoneinfo") : folder;
-    }
+QString zoneInfoFolder()
+{
+    const QString folder = qEnvironmentVariable("TZDIR");
+    return folder.isEmpty() ? QStringLiteral("/usr/share/zoneinfo") : folder;
+}
 
-    QString zoneFilePath(const QString& name)
-    {
-        return name.startsWith(QLatin1Char('/')) ? name : zoneInfoFolder() + QLatin1Char('/') + name;
-    }
+QString zoneFilePath(const QString& name)
+{
+    return name.startsWith(QLatin1Char('/')) ? name : zoneInfoFolder() + QLatin1Char('/') + name;
+}
 
 } // namespace
 

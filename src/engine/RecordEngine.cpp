@@ -5,6 +5,7 @@
 #include "engine/RecordCodec.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace corvane {
 
@@ -45,10 +46,12 @@ EngineResult RecordEngine::VmxOpen(
     const EngineResult result = engine::DataFile::open(path, mode == Vmx::OpenReadWrite, file);
     if (result != Vmx::Ok)
         return result;
-    // Handles are never reused, so a stale one can not reach a newer file.
-    while (nextHandle_ <= 0 || find(nextHandle_))
-        nextHandle_ = nextHandle_ <= 0 ? 1 : nextHandle_ + 1;
-    handle = nextHandle_++;
+    // Numbers count up and are not reused before they wrap around (after 2^31
+    // opens), so a stale handle does not reach a newer file.
+    while (find(nextHandle_))
+        nextHandle_ = nextHandle_ == std::numeric_limits<EngineHandle>::max() ? 1 : nextHandle_ + 1;
+    handle = nextHandle_;
+    nextHandle_ = nextHandle_ == std::numeric_limits<EngineHandle>::max() ? 1 : nextHandle_ + 1;
     open_.emplace_back(handle, std::move(file));
     return Vmx::Ok;
 }

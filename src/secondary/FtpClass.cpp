@@ -14,7 +14,7 @@ namespace corvane {
 
 namespace {
 
-constexpr std::int64_t BlockSize = 1024;   // bytes between two progress reports
+constexpr std::int64_t BlockSize = 1024; // bytes between two progress reports
 const char* const AgentName = "ostrander"; // told to an HTTP proxy
 // An upload lands under this name first and replaces the remote file only
 // once the server holds every byte.
@@ -32,7 +32,10 @@ bool hasControlCharacter(const QString& text)
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
 }
 
-bool hasControlCharacter(const std::optional<QString>& text) { return text && hasControlCharacter(*text); }
+bool hasControlCharacter(const std::optional<QString>& text)
+{
+    return text && hasControlCharacter(*text);
+}
 
 QString transferCaption(const char* verb, const QString& remoteFile, std::int64_t count)
 {
@@ -54,7 +57,10 @@ struct ftpClass::Handle {
     QByteArray proxyName;
     long proxyPort = 0; // 0: the proxy's default
 
-    Handle() : curl(curl_easy_init()) {}
+    Handle()
+        : curl(curl_easy_init())
+    {
+    }
     ~Handle()
     {
         if (curl)
@@ -69,7 +75,7 @@ struct ftpClass::Handle {
 struct ftpClass::Request {
     QByteArray url;
     bool headOnly = false;
-    std::function<bool(const char* data, std::size_t size)> sink;  // download; false aborts
+    std::function<bool(const char* data, std::size_t size)> sink; // download; false aborts
     std::function<std::size_t(char* buffer, std::size_t room)> source; // upload
     std::int64_t uploadSize = -1;
     QList<QByteArray> postQuote; // commands sent after a successful request
@@ -147,8 +153,7 @@ std::int16_t ftpClass::Internet_Close()
 }
 
 void ftpClass::Parse_ServerName(const QString& NameIn, std::optional<QString>& retServer,
-                                std::optional<QString>& retInitDir, std::optional<QString>& retUserName,
-                                std::optional<QString>& retPassword)
+    std::optional<QString>& retInitDir, std::optional<QString>& retUserName, std::optional<QString>& retPassword)
 {
     QString rest = NameIn;
     const QString scheme = QStringLiteral("ftp://");
@@ -524,7 +529,7 @@ bool ftpClass::renameRemote(const QString& from, const QString& to)
     Request rename;
     rename.url = urlFor(currentDirectory_, QString());
     rename.headOnly = true;
-    rename.postQuote = {"RNFR " + from.toUtf8(), "RNTO " + to.toUtf8()};
+    rename.postQuote = { "RNFR " + from.toUtf8(), "RNTO " + to.toUtf8() };
     return !rename.url.isEmpty() && perform(rename);
 }
 
@@ -534,7 +539,7 @@ void ftpClass::deleteRemote(const QString& fileName)
     Request remove;
     remove.url = urlFor(currentDirectory_, QString());
     remove.headOnly = true;
-    remove.postQuote = {"DELE " + fileName.toUtf8()};
+    remove.postQuote = { "DELE " + fileName.toUtf8() };
     if (!remove.url.isEmpty())
         perform(remove);
     lastError_ = failure;

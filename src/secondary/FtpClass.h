@@ -14,15 +14,15 @@ namespace corvane {
 // the strip is blanked at the end), and the caption "Downloading appt.bak
 // 4096 bytes". Reported after every 1024-byte block. The receiver draws and
 // lets the window process its pending events.
-using TransferProgress =
-    std::function<void(std::int64_t count, std::optional<std::int64_t> total, const QString& caption)>;
+using TransferProgress
+    = std::function<void(std::int64_t count, std::optional<std::int64_t> total, const QString& caption)>;
 
 // How long the client waits before it gives a server up. Tests shorten them;
 // the program always uses the defaults.
 struct FtpTimeouts {
-    std::chrono::seconds connect{30};  // TCP connect, greeting and login
-    std::chrono::seconds response{60}; // any one reply on the control connection
-    std::chrono::seconds stall{60};    // a transfer with no byte moving
+    std::chrono::seconds connect { 30 }; // TCP connect, greeting and login
+    std::chrono::seconds response { 60 }; // any one reply on the control connection
+    std::chrono::seconds stall { 60 }; // a transfer with no byte moving
 };
 
 // The program's FTP client: one object serves one connection to one server
@@ -69,8 +69,7 @@ public:
     // Splits "ftp://user:password@server/dir/". A part the address does not
     // hold stays absent (not empty). No part is unescaped.
     static void Parse_ServerName(const QString& NameIn, std::optional<QString>& retServer,
-                                 std::optional<QString>& retInitDir, std::optional<QString>& retUserName,
-                                 std::optional<QString>& retPassword);
+        std::optional<QString>& retInitDir, std::optional<QString>& retUserName, std::optional<QString>& retPassword);
 
     // The remote file's size in bytes, 0 when it is not found. Files of
     // 2 GiB and more lie outside the design.
@@ -103,7 +102,7 @@ private:
     std::optional<QString> userName_;
     std::optional<QString> password_;
     QString initialDirectory_;
-    QString currentDirectory_;  // where transfers happen; "" is the login directory
+    QString currentDirectory_; // where transfers happen; "" is the login directory
     QString lastError_;
 };
 

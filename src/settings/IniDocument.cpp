@@ -6,74 +6,80 @@ namespace corvane {
 
 namespace {
 
-    const QByteArray ByteOrderMark("\xEF\xBB\xBF");
+const QByteArray ByteOrderMark("\xEF\xBB\xBF");
 
-    bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
-    // The name of a "[section]" line, blanks inside the brackets trimmed.
-    std::optional<QString> sectionOf(const QByteArray& line)
-    {
-        const QByteArray trimmed = line.trimmed();
-        if (!trimmed.startsWith('['))
-            return std::nullopt;
-        const qsizetype close = trimmed.indexOf(']');
-        if (close < 0)
-            return std::nullopt;
-        return QString::fromUtf8(trimmed.mid(1, close - 1)).trimmed();
-    }
+// The name of a "[section]" line, blanks inside the brackets trimmed.
+std::optional<QString> sectionOf(const QByteArray& line)
+{
+    const QByteArray trimmed = line.trimmed();
+    if (!trimmed.startsWith('['))
+        return std::nullopt;
+    const qsizetype close = trimmed.indexOf(']');
+    if (close < 0)
+        return std::nullopt;
+    return QString::fromUtf8(trimmed.mid(1, close - 1)).trimmed();
+}
 
-    bool isComment(const QByteArray& line)
-    {
-        const QByteArray trimmed = line.trimmed();
-        return trimmed.startsWith(';') || trimmed.startsWith('#');
-    }
+bool isComment(const QByteArray& line)
+{
+    const QByteArray trimmed = line.trimmed();
+    return trimmed.startsWith(';') || trimmed.startsWith('#');
+}
 
-    // The key of a "key=value" line; nullopt for comments and other lines.
-    std::optional<QString> keyOf(const QByteArray& line)
-    {
-        const qsizetype equals = line.indexOf('=');
-        if (equals <= 0 || isComment(line))
-            return std::nullopt;
-        const QString key = QString::fromUtf8(line.left(equals)).trimmed();
-        if (key.isEmpty())
-            return std::nullopt;
-        return key;
-    }
+// The key of a "key=value" line; nullopt for comments and other lines.
+std::optional<QString> keyOf(const QByteArray& line)
+{
+    const qsizetype equals = line.indexOf('=');
+    if (equals <= 0 || isComment(line))
+        return std::nullopt;
+    const QString key = QString::fromUtf8(line.left(equals)).trimmed();
+    if (key.isEmpty())
+        return std::nullopt;
+    return key;
+}
 
-    bool isQuote(QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); }
+bool isQuote(QChar c)
+{
+    return c == QLatin1Char('"') || c == QLatin1Char('\'');
+}
 
-    bool quotedAtBothEnds(const QString& text)
-    {
-        return text.size() >= 2 && isQuote(text.front()) && text.back() == text.front();
-    }
+bool quotedAtBothEnds(const QString& text)
+{
+    return text.size() >= 2 && isQuote(text.front()) && text.back() == text.front();
+}
 
-    QString decodeValue(const QByteArray& raw)
-    {
-        QString text = QString::fromUtf8(raw).trimmed();
-        if (quotedAtBothEnds(text))
-            text = text.mid(1, text.size() - 2);
-        return text;
-    }
+QString decodeValue(const QByteArray& raw)
+{
+    QString text = QString::fromUtf8(raw).trimmed();
+    if (quotedAtBothEnds(text))
+        text = text.mid(1, text.size() - 2);
+    return text;
+}
 
-    QString singleLine(QString text)
-    {
-        text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        return text;
-    }
+QString singleLine(QString text)
+{
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
 
-    QByteArray encodeValue(const QString& value)
-    {
-        const QString text = singleLine(value);
-        const bool needsQuotes
-            = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace() || quotedAtBothEnds(text));
-        return needsQuotes ? '"' + text.toUtf8() + '"' : text.toUtf8();
-    }
+QByteArray encodeValue(const QString& value)
+{
+    const QString text = singleLine(value);
+    const bool needsQuotes
+        = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace() || quotedAtBothEnds(text));
+    return needsQuotes ? '"' + text.toUtf8() + '"' : text.toUtf8();
+}
 
-    QByteArray entryLine(const QString& key, const QString& value)
-    {
-        return singleLine(key).toUtf8() + '=' + encodeValue(value);
-    }
+QByteArray entryLine(const QString& key, const QString& value)
+{
+    return singleLine(key).toUtf8() + '=' + encodeValue(value);
+}
 
 } // namespace
 

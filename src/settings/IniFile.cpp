@@ -8,16 +8,16 @@ namespace corvane {
 
 namespace {
 
-    QString cutToMaxLength(const QString& text)
-    {
-        if (text.size() <= IniValueMaxLength)
-            return text;
-        qsizetype length = IniValueMaxLength;
-        // Never split a character made of two UTF-16 units.
-        if (text.at(length - 1).isHighSurrogate())
-            --length;
-        return text.left(length);
-    }
+QString cutToMaxLength(const QString& text)
+{
+    if (text.size() <= IniValueMaxLength)
+        return text;
+    qsizetype length = IniValueMaxLength;
+    // Never split a character made of two UTF-16 units.
+    if (text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}
 
 } // namespace
 

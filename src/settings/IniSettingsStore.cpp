@@ -10,36 +10,36 @@ namespace corvane {
 
 namespace {
 
-    constexpr QFileDevice::Permissions OwnerOnlyFolder
-        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions OwnerOnlyFolder
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
-    QString defaultConfigFolder()
-    {
-        const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
-        // The XDG rules ignore a relative XDG_CONFIG_HOME.
-        if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
-            return configured;
-        return QDir::homePath() + QStringLiteral("/.config");
-    }
+QString defaultConfigFolder()
+{
+    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // The XDG rules ignore a relative XDG_CONFIG_HOME.
+    if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
+        return configured;
+    return QDir::homePath() + QStringLiteral("/.config");
+}
 
-    bool isFolderName(const QString& name)
-    {
-        return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..")
-            && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-    }
+bool isFolderName(const QString& name)
+{
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
 
-    // Creates the folder (and missing parents) for the owner alone.
-    bool makePrivateFolder(const QString& folder)
-    {
-        if (!QDir(folder).exists()) {
-            const QString parent = QFileInfo(folder).absolutePath();
-            if (parent != folder && !makePrivateFolder(parent))
-                return false;
-            if (!QDir().mkdir(folder, OwnerOnlyFolder))
-                return QDir(folder).exists(); // made meanwhile by another process
-        }
-        return true;
+// Creates the folder (and missing parents) for the owner alone.
+bool makePrivateFolder(const QString& folder)
+{
+    if (!QDir(folder).exists()) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent != folder && !makePrivateFolder(parent))
+            return false;
+        if (!QDir().mkdir(folder, OwnerOnlyFolder))
+            return QDir(folder).exists(); // made meanwhile by another process
     }
+    return true;
+}
 
 } // namespace
 
@@ -71,8 +71,8 @@ QString IniSettingsStore::read(
     return value.value_or(defaultValue);
 }
 
-void IniSettingsStore::write(const QString& application, const QString& section, const QString& key,
-                             const QString& value)
+void IniSettingsStore::write(
+    const QString& application, const QString& section, const QString& key, const QString& value)
 {
     const QString file = filePath(application);
     if (file.isEmpty() || section.trimmed().isEmpty() || key.trimmed().isEmpty())

@@ -20,9 +20,8 @@ public:
     explicit IniSettingsStore(QString configFolder);
 
     QString read(const QString& application, const QString& section, const QString& key,
-                 const QString& defaultValue = QString()) const override;
-    void write(const QString& application, const QString& section, const QString& key,
-               const QString& value) override;
+        const QString& defaultValue = QString()) const override;
+    void write(const QString& application, const QString& section, const QString& key, const QString& value) override;
 
     // The file that holds the application's values; empty for a name that
     // cannot be a folder name (empty, ".", "..", or holding "/").

@@ -8,27 +8,27 @@ namespace corvane {
 
 namespace {
 
-    // A key no pair section can take ("@" joins two identities, never at the start).
-    const QString AvailabilityProbeKey = QStringLiteral("@corvane-availability-probe");
+// A key no pair section can take ("@" joins two identities, never at the start).
+const QString AvailabilityProbeKey = QStringLiteral("@corvane-availability-probe");
 
-    // Runs a job to its end; the job's error code.
-    QKeychain::Error runToCompletion(QKeychain::Job& job, const QString& key)
-    {
-        job.setAutoDelete(false);
-        job.setInsecureFallback(false); // never a plain-text settings file
-        job.setKey(key);
-        bool finished = false;
-        QEventLoop loop;
-        QObject::connect(&job, &QKeychain::Job::finished, &loop, [&finished, &loop] {
-            finished = true;
-            loop.quit();
-        });
-        job.start();
-        // A job may finish before the loop runs; a quit then would be lost.
-        if (!finished)
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-        return job.error();
-    }
+// Runs a job to its end; the job's error code.
+QKeychain::Error runToCompletion(QKeychain::Job& job, const QString& key)
+{
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false); // never a plain-text settings file
+    job.setKey(key);
+    bool finished = false;
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&finished, &loop] {
+        finished = true;
+        loop.quit();
+    });
+    job.start();
+    // A job may finish before the loop runs; a quit then would be lost.
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return job.error();
+}
 
 } // namespace
 

@@ -16,8 +16,8 @@ public:
     ScopedEnvironment(std::initializer_list<const char*> names)
     {
         for (const char* name : names) {
-            saved_.emplace_back(name,
-                qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+            saved_.emplace_back(
+                name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
             qunsetenv(name);
         }
     }

@@ -145,6 +145,33 @@ TEST_F(RecordEngineRecordsTest, WritesDuringAScanAreSeenByTheRestOfIt)
     }
 }
 
+TEST_F(RecordEngineRecordsTest, NoLockIsHeldBetweenReads)
+{
+    const auto data = file();
+    const auto writer = createAndOpen(data);
+    putMany(writer, 2000);
+    ASSERT_EQ(engine.VmxClose(writer), Vmx::Ok);
+    EngineHandle reader = 0;
+    ASSERT_EQ(engine.VmxOpen(data, 0, Vmx::OpenReadOnly, reader), Vmx::Ok);
+    ASSERT_EQ(engine.VmxBOF(reader, 0), Vmx::Ok);
+    std::string key;
+    RecordData record;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(getNext(reader, key, record), Vmx::Ok);
+
+    // A writer elsewhere commits at once (no waiting) in the middle of the scan.
+    RawConnection foreign(data);
+    EXPECT_EQ(foreign.exec("PRAGMA busy_timeout = 0; BEGIN IMMEDIATE; "
+                           "INSERT INTO records(key, data) VALUES(CAST('k99999' AS BLOB), x''); COMMIT;"),
+        SQLITE_OK);
+    EngineResult result = Vmx::Ok;
+    std::size_t rest = 0;
+    while ((result = getNext(reader, key, record)) == Vmx::Ok)
+        ++rest;
+    EXPECT_EQ(result, Vmx::EndOfRecords);
+    EXPECT_GE(rest, 1997u);
+}
+
 TEST_F(RecordEngineRecordsTest, KeyedReadFindsTheRecordAndPositionsAfterIt)
 {
     const auto handle = createAndOpen(file());

@@ -33,7 +33,7 @@ struct ProgressLog {
     TransferProgress callback()
     {
         return [this](std::int64_t count, std::optional<std::int64_t> total, const QString& caption) {
-            calls.push_back({count, total, caption});
+            calls.push_back({ count, total, caption });
         };
     }
     std::vector<std::int64_t> counts() const
@@ -115,7 +115,7 @@ struct ParseCase {
     std::optional<QString> server, directory, user, password;
 };
 
-class ParseServerNameTest : public ::testing::TestWithParam<ParseCase> {};
+class ParseServerNameTest : public ::testing::TestWithParam<ParseCase> { };
 
 TEST_P(ParseServerNameTest, SplitsAddressAtFirstSeparators)
 {
@@ -131,28 +131,27 @@ TEST_P(ParseServerNameTest, SplitsAddressAtFirstSeparators)
 const auto S = [](const char* text) { return std::optional<QString>(QString::fromUtf8(text)); };
 const std::optional<QString> Absent;
 
-INSTANTIATE_TEST_SUITE_P(
-    Addresses, ParseServerNameTest,
-    ::testing::Values(
-        ParseCase{"AllFourParts", "ftp://joe:secret@ftp.example.com/backup/", S("ftp.example.com"), S("/backup/"),
-                  S("joe"), S("secret")},
-        ParseCase{"DialogFormWithEmptyBoxes", "ftp://:@ftp.example.com/", S("ftp.example.com"), S("/"), S(""), S("")},
-        ParseCase{"NoCredentialsStayAbsent", "ftp://ftp.example.com/data", S("ftp.example.com"), S("/data"), Absent,
-                  Absent},
-        ParseCase{"NoDirectory", "ftp://ftp.example.com", S("ftp.example.com"), S(""), Absent, Absent},
-        ParseCase{"NameWithoutColonIsPassword", "ftp://joe@ftp.example.com/x/", S("ftp.example.com"), S("/x/"),
-                  Absent, S("joe")},
-        ParseCase{"PortIsReadAsUserAndServer", "ftp://ftp.example.com:2121/x/", S("2121"), S("/x/"),
-                  S("ftp.example.com"), Absent},
-        ParseCase{"PasswordCutAtAt", "ftp://joe:p@ss@ftp.example.com/x/", S("ss@ftp.example.com"), S("/x/"), S("joe"),
-                  S("p")},
-        ParseCase{"PasswordCutAtSlashIsReadAsServer", "ftp://joe:pa/ss@host/x/", S("host"), S("/x/"), S("joe"),
-                  S("pa/ss")},
-        ParseCase{"SchemeInCapitals", "FTP://joe:pw@host/d/", S("host"), S("/d/"), S("joe"), S("pw")},
-        ParseCase{"WithoutScheme", "joe:pw@host/d/", S("host"), S("/d/"), S("joe"), S("pw")},
-        ParseCase{"NothingIsUnescaped", "ftp://j%20o:p%40w@host/a%2Fb/", S("host"), S("/a%2Fb/"), S("j%20o"),
-                  S("p%40w")},
-        ParseCase{"ColonInPasswordKept", "ftp://joe:a:b@host/", S("host"), S("/"), S("joe"), S("a:b")}),
+INSTANTIATE_TEST_SUITE_P(Addresses, ParseServerNameTest,
+    ::testing::Values(ParseCase { "AllFourParts", "ftp://joe:secret@ftp.example.com/backup/", S("ftp.example.com"),
+                          S("/backup/"), S("joe"), S("secret") },
+        ParseCase {
+            "DialogFormWithEmptyBoxes", "ftp://:@ftp.example.com/", S("ftp.example.com"), S("/"), S(""), S("") },
+        ParseCase {
+            "NoCredentialsStayAbsent", "ftp://ftp.example.com/data", S("ftp.example.com"), S("/data"), Absent, Absent },
+        ParseCase { "NoDirectory", "ftp://ftp.example.com", S("ftp.example.com"), S(""), Absent, Absent },
+        ParseCase { "NameWithoutColonIsPassword", "ftp://joe@ftp.example.com/x/", S("ftp.example.com"), S("/x/"),
+            Absent, S("joe") },
+        ParseCase { "PortIsReadAsUserAndServer", "ftp://ftp.example.com:2121/x/", S("2121"), S("/x/"),
+            S("ftp.example.com"), Absent },
+        ParseCase { "PasswordCutAtAt", "ftp://joe:p@ss@ftp.example.com/x/", S("ss@ftp.example.com"), S("/x/"), S("joe"),
+            S("p") },
+        ParseCase {
+            "PasswordCutAtSlashIsReadAsServer", "ftp://joe:pa/ss@host/x/", S("host"), S("/x/"), S("joe"), S("pa/ss") },
+        ParseCase { "SchemeInCapitals", "FTP://joe:pw@host/d/", S("host"), S("/d/"), S("joe"), S("pw") },
+        ParseCase { "WithoutScheme", "joe:pw@host/d/", S("host"), S("/d/"), S("joe"), S("pw") },
+        ParseCase {
+            "NothingIsUnescaped", "ftp://j%20o:p%40w@host/a%2Fb/", S("host"), S("/a%2Fb/"), S("j%20o"), S("p%40w") },
+        ParseCase { "ColonInPasswordKept", "ftp://joe:a:b@host/", S("host"), S("/"), S("joe"), S("a:b") }),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 // --- transfers -------------------------------------------------------------
@@ -162,8 +161,8 @@ struct BlockCase {
     std::vector<std::int64_t> counts;
 };
 
-class FtpDownloadBlockTest : public FtpClassTest, public ::testing::WithParamInterface<BlockCase> {};
-class FtpUploadBlockTest : public FtpClassTest, public ::testing::WithParamInterface<BlockCase> {};
+class FtpDownloadBlockTest : public FtpClassTest, public ::testing::WithParamInterface<BlockCase> { };
+class FtpUploadBlockTest : public FtpClassTest, public ::testing::WithParamInterface<BlockCase> { };
 
 TEST_P(FtpDownloadBlockTest, ReportsEveryBlockAndWritesWholeFile)
 {
@@ -184,12 +183,12 @@ TEST_P(FtpDownloadBlockTest, ReportsEveryBlockAndWritesWholeFile)
     EXPECT_THAT(progress.counts(), ElementsAreArray(expected));
     for (std::size_t i = 0; i + 1 < progress.calls.size(); ++i) {
         EXPECT_EQ(progress.calls[i].total, std::optional<std::int64_t>(c.size));
-        EXPECT_EQ(progress.calls[i].caption,
-                  QStringLiteral("Downloading appt.bak %1 bytes").arg(progress.calls[i].count));
+        EXPECT_EQ(
+            progress.calls[i].caption, QStringLiteral("Downloading appt.bak %1 bytes").arg(progress.calls[i].count));
     }
     EXPECT_EQ(progress.calls.back().total, std::nullopt);
     EXPECT_EQ(progress.calls.back().caption, QString());
-    EXPECT_EQ(entriesOf(localDir), QStringList{QStringLiteral("appt.bak")});
+    EXPECT_EQ(entriesOf(localDir), QStringList { QStringLiteral("appt.bak") });
 }
 
 TEST_P(FtpUploadBlockTest, HandsOverBlocksAndReplacesRemoteFile)
@@ -207,18 +206,20 @@ TEST_P(FtpUploadBlockTest, HandsOverBlocksAndReplacesRemoteFile)
         << ftp.lastError().toStdString();
 
     EXPECT_EQ(readFile(remote(QStringLiteral("appt.bak"))), content);
-    EXPECT_EQ(entriesOf(serverRoot), QStringList{QStringLiteral("appt.bak")}) << "no temporary file left behind";
+    EXPECT_EQ(entriesOf(serverRoot), QStringList { QStringLiteral("appt.bak") }) << "no temporary file left behind";
     std::vector<std::int64_t> expected = c.counts;
     expected.push_back(0);
     EXPECT_THAT(progress.counts(), ElementsAreArray(expected));
     for (std::size_t i = 0; i + 1 < progress.calls.size(); ++i) {
         EXPECT_EQ(progress.calls[i].total, std::optional<std::int64_t>(c.size));
-        EXPECT_EQ(progress.calls[i].caption, QStringLiteral("Uploading appt.bak %1 bytes").arg(progress.calls[i].count));
+        EXPECT_EQ(
+            progress.calls[i].caption, QStringLiteral("Uploading appt.bak %1 bytes").arg(progress.calls[i].count));
     }
 }
 
-const auto BlockCases = ::testing::Values(BlockCase{1, {1}}, BlockCase{1024, {1024}}, BlockCase{1025, {1024, 1025}},
-                                          BlockCase{2049, {1024, 2048, 2049}}, BlockCase{3072, {1024, 2048, 3072}});
+const auto BlockCases
+    = ::testing::Values(BlockCase { 1, { 1 } }, BlockCase { 1024, { 1024 } }, BlockCase { 1025, { 1024, 1025 } },
+        BlockCase { 2049, { 1024, 2048, 2049 } }, BlockCase { 3072, { 1024, 2048, 3072 } });
 std::string blockCaseName(const ::testing::TestParamInfo<BlockCase>& info)
 {
     return "Bytes" + std::to_string(info.param.size);
@@ -226,7 +227,7 @@ std::string blockCaseName(const ::testing::TestParamInfo<BlockCase>& info)
 // An empty remote file is a failed download (see EmptyOrMissingRemoteFile...).
 INSTANTIATE_TEST_SUITE_P(Sizes, FtpDownloadBlockTest, BlockCases, blockCaseName);
 // An empty local file is one empty write, reported once.
-INSTANTIATE_TEST_SUITE_P(Sizes, FtpUploadBlockTest, ::testing::Values(BlockCase{0, {0}}), blockCaseName);
+INSTANTIATE_TEST_SUITE_P(Sizes, FtpUploadBlockTest, ::testing::Values(BlockCase { 0, { 0 } }), blockCaseName);
 INSTANTIATE_TEST_SUITE_P(MoreSizes, FtpUploadBlockTest, BlockCases, blockCaseName);
 
 TEST_F(FtpClassTest, LargeFileTravelsBothWaysUnchanged)
@@ -314,14 +315,14 @@ TEST_F(FtpClassTest, EmptyOrMissingRemoteFileLeavesLocalFileUntouched)
 {
     startServer();
     writeFile(remote(QStringLiteral("empty.bak")), QByteArray());
-    for (const QString& name : {QStringLiteral("empty.bak"), QStringLiteral("missing.bak")}) {
+    for (const QString& name : { QStringLiteral("empty.bak"), QStringLiteral("missing.bak") }) {
         SCOPED_TRACE(name.toStdString());
         writeFile(local(QStringLiteral("appt.bak")), "good local data");
         ftpClass ftp;
         ASSERT_TRUE(openClient(ftp, server->address()));
         EXPECT_FALSE(ftp.DownloadFile(name, local(QStringLiteral("appt.bak")), {}));
         EXPECT_EQ(readFile(local(QStringLiteral("appt.bak"))), "good local data");
-        EXPECT_EQ(entriesOf(localDir), QStringList{QStringLiteral("appt.bak")});
+        EXPECT_EQ(entriesOf(localDir), QStringList { QStringLiteral("appt.bak") });
     }
 }
 
@@ -348,7 +349,7 @@ TEST_F(FtpClassTest, DroppedDownloadKeepsOldLocalFile)
     ProgressLog progress;
     EXPECT_FALSE(ftp.DownloadFile(QStringLiteral("appt.bak"), local(QStringLiteral("appt.bak")), progress.callback()));
     EXPECT_EQ(readFile(local(QStringLiteral("appt.bak"))), "good local data");
-    EXPECT_EQ(entriesOf(localDir), QStringList{QStringLiteral("appt.bak")});
+    EXPECT_EQ(entriesOf(localDir), QStringList { QStringLiteral("appt.bak") });
     for (const auto& call : progress.calls)
         EXPECT_LE(call.count, 5000) << "never more than the server sent";
 }
@@ -371,7 +372,7 @@ TEST_F(FtpClassTest, DroppedUploadKeepsOldRemoteFile)
 
 // --- time-outs -------------------------------------------------------------
 
-constexpr FtpTimeouts ShortTimeouts{std::chrono::seconds(2), std::chrono::seconds(2), std::chrono::seconds(2)};
+constexpr FtpTimeouts ShortTimeouts { std::chrono::seconds(2), std::chrono::seconds(2), std::chrono::seconds(2) };
 
 TEST_F(FtpClassTest, SilentServerFailsOpenInsteadOfHanging)
 {
@@ -399,7 +400,7 @@ TEST_F(FtpClassTest, StalledDownloadFailsAndKeepsOldLocalFile)
     EXPECT_FALSE(ftp.DownloadFile(QStringLiteral("appt.bak"), local(QStringLiteral("appt.bak")), {}));
     EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_EQ(readFile(local(QStringLiteral("appt.bak"))), "good local data");
-    EXPECT_EQ(entriesOf(localDir), QStringList{QStringLiteral("appt.bak")});
+    EXPECT_EQ(entriesOf(localDir), QStringList { QStringLiteral("appt.bak") });
 }
 
 // --- logging in ------------------------------------------------------------
@@ -428,7 +429,7 @@ TEST_F(FtpClassTest, AnonymousLoginWithoutOrWithEmptyCredentials)
     options.anonymous = true;
     startServer(options);
     writeFile(remote(QStringLiteral("data/appt.bak")), "anonymous data");
-    for (const QString& form : {QStringLiteral("ftp://%1/data/"), QStringLiteral("ftp://:@%1/data/")}) {
+    for (const QString& form : { QStringLiteral("ftp://%1/data/"), QStringLiteral("ftp://:@%1/data/") }) {
         const QString address = form.arg(server->host());
         SCOPED_TRACE(address.toStdString());
         ftpClass ftp;
@@ -573,7 +574,7 @@ TEST_F(FtpClassTest, TransfersTravelThroughProxy)
     writeFile(remote(QStringLiteral("appt.bak")), patternBytes(5000));
     writeFile(local(QStringLiteral("todo.bak")), patternBytes(3000, 'x'));
     const QString port = QString::number(server->proxyPort());
-    for (const QString& proxy : {server->host(), QStringLiteral("socks5://") + server->host()}) {
+    for (const QString& proxy : { server->host(), QStringLiteral("socks5://") + server->host() }) {
         SCOPED_TRACE(proxy.toStdString());
         ftpClass ftp;
         ASSERT_TRUE(openClient(ftp, server->address(), proxy, port)) << ftp.lastError().toStdString();
@@ -599,7 +600,7 @@ TEST_F(FtpClassTest, ProxyThatDoesNotAnswerFailsOpen)
 
 TEST_F(FtpClassTest, ProxyPortMustBeAPortNumber)
 {
-    for (const QString& port : {QStringLiteral("http"), QStringLiteral("0"), QStringLiteral("70000")}) {
+    for (const QString& port : { QStringLiteral("http"), QStringLiteral("0"), QStringLiteral("70000") }) {
         ftpClass ftp;
         EXPECT_FALSE(ftp.Internet_Open(QStringLiteral("proxy.example"), port)) << port.toStdString();
     }

@@ -8,7 +8,7 @@ namespace corvane::test {
 
 namespace {
 
-constexpr int BindFailed = 3;     // ftp_server.py: the address is taken
+constexpr int BindFailed = 3; // ftp_server.py: the address is taken
 constexpr int StartTries = 10;
 constexpr int ReadyWaitMs = 15000;
 constexpr quint16 ProxyPort = 3128;
@@ -38,9 +38,15 @@ FtpServer::FtpServer(Options options)
 {
 }
 
-FtpServer::~FtpServer() { stop(); }
+FtpServer::~FtpServer()
+{
+    stop();
+}
 
-QString FtpServer::unusedLoopbackAddress() { return randomLoopbackAddress(); }
+QString FtpServer::unusedLoopbackAddress()
+{
+    return randomLoopbackAddress();
+}
 
 bool FtpServer::start()
 {
@@ -64,10 +70,9 @@ bool FtpServer::start()
 
 bool FtpServer::startOnce(const QString& host, const QString& sourceHost)
 {
-    QStringList arguments{QStringLiteral(CORVANE_SOURCE_DIR "/tests/support/ftp_server.py"),
-                          QStringLiteral("--address"), host,
-                          QStringLiteral("--root"), options_.root,
-                          QStringLiteral("--command-log"), logs_.filePath(QStringLiteral("commands.log"))};
+    QStringList arguments { QStringLiteral(CORVANE_SOURCE_DIR "/tests/support/ftp_server.py"),
+        QStringLiteral("--address"), host, QStringLiteral("--root"), options_.root, QStringLiteral("--command-log"),
+        logs_.filePath(QStringLiteral("commands.log")) };
     if (!options_.user.isEmpty())
         arguments << QStringLiteral("--user") << options_.user << QStringLiteral("--password") << QStringLiteral("-");
     if (options_.anonymous)
@@ -81,9 +86,8 @@ bool FtpServer::startOnce(const QString& host, const QString& sourceHost)
     if (options_.silent)
         arguments << QStringLiteral("--silent");
     if (options_.withProxy)
-        arguments << QStringLiteral("--proxy-port") << QString::number(ProxyPort)
-                  << QStringLiteral("--only-from") << sourceHost
-                  << QStringLiteral("--proxy-log") << logs_.filePath(QStringLiteral("proxy.log"));
+        arguments << QStringLiteral("--proxy-port") << QString::number(ProxyPort) << QStringLiteral("--only-from")
+                  << sourceHost << QStringLiteral("--proxy-log") << logs_.filePath(QStringLiteral("proxy.log"));
 
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -132,15 +136,21 @@ void FtpServer::stop()
 
 QString FtpServer::address(const QString& dir) const
 {
-    QString text = QStringLiteral("ftp://") + options_.user + QLatin1Char(':') + options_.password
-        + QLatin1Char('@') + host_ + QLatin1Char('/');
+    QString text = QStringLiteral("ftp://") + options_.user + QLatin1Char(':') + options_.password + QLatin1Char('@')
+        + host_ + QLatin1Char('/');
     if (!dir.isEmpty())
         text += dir + QLatin1Char('/');
     return text;
 }
 
-QString FtpServer::proxyLog() const { return readWhole(logs_.filePath(QStringLiteral("proxy.log"))); }
+QString FtpServer::proxyLog() const
+{
+    return readWhole(logs_.filePath(QStringLiteral("proxy.log")));
+}
 
-QString FtpServer::commandLog() const { return readWhole(logs_.filePath(QStringLiteral("commands.log"))); }
+QString FtpServer::commandLog() const
+{
+    return readWhole(logs_.filePath(QStringLiteral("commands.log")));
+}
 
 } // namespace corvane::test

@@ -17,15 +17,15 @@ namespace corvane::test {
 class FtpServer {
 public:
     struct Options {
-        QString root;                    // the folder served; must exist
+        QString root; // the folder served; must exist
         QString user = QStringLiteral("corvane");
-        QString password = QStringLiteral("pa:s%20s#?");   // URL-special on purpose
-        bool anonymous = false;          // also accept "anonymous"
-        QString loginDir;                // below root: where a login starts ("" = root)
-        std::optional<std::int64_t> dropAfter;  // break the link after N bytes of a transfer
+        QString password = QStringLiteral("pa:s%20s#?"); // URL-special on purpose
+        bool anonymous = false; // also accept "anonymous"
+        QString loginDir; // below root: where a login starts ("" = root)
+        std::optional<std::int64_t> dropAfter; // break the link after N bytes of a transfer
         std::optional<std::int64_t> stallAfter; // go silent after N bytes of a transfer
-        bool silent = false;             // accept, never greet
-        bool withProxy = false;          // run a CONNECT/SOCKS5 proxy; only it may reach the server
+        bool silent = false; // accept, never greet
+        bool withProxy = false; // run a CONNECT/SOCKS5 proxy; only it may reach the server
     };
 
     explicit FtpServer(Options options);

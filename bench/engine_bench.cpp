@@ -1,0 +1,359 @@
+// The record engine against plain SQLite on the same table, at 1,000,000
+// records: (a) a full next-record scan reading the stamp field of every
+// record, (b) upserts of every record inside one batch into a file that holds
+// half of them already. Each engine figure is printed with its ratio to the
+// plain SQLite figure; targets: scan within 1.5x, batched upserts within 2x.
+//
+// The plain side uses the same schema, pragmas and record bytes and decodes
+// the stamp with the same field codec, so the ratio is the cost of the
+// engine's own layer (handles, read-ahead, record counting).
+
+#include "engine/RecordCodec.h"
+#include "engine/RecordEngine.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace corvane;
+
+constexpr int RecordCount = 1'000'000;
+
+const char* const Subjects[] = { "Team meeting", "Dentist", "Project review", "Lunch with Anna Berg",
+    "Quarterly report review", "Workshop with Northwind Traders", "Call Hugo Jensen", "Car service" };
+const char* const Locations[] = { "Office, room 2.14", "Conference room B", "Video call", "Client site", "Home" };
+const char* const Texts[] = { "Bring the printed agenda.", "Prepare the figures for Q2.",
+    "Confirm by phone the day before.", "Follow up on last month's open points with the whole team." };
+
+std::string keyOf(int i)
+{
+    return std::to_string(1'000'000 + i);
+}
+
+// An appointment of 100-200 bytes in eight fields; version makes a changed copy.
+RecordData recordOf(int i, int version)
+{
+    RecordData data;
+    char date[16];
+    std::snprintf(date, sizeof date, "2024-%02d-%02d", 1 + i % 12, 1 + i % 28);
+    char stamp[24];
+    std::snprintf(stamp, sizeof stamp, "%.7f", 45000.0 + i / 1000.0 + version * 0.25);
+    RecordEngine::VmxStoreField(data, 1, date);
+    RecordEngine::VmxStoreField(data, 2, i % 2 ? "09:30" : "14:00");
+    RecordEngine::VmxStoreField(data, 3, i % 2 ? "10:30" : "15:30");
+    RecordEngine::VmxStoreField(data, 4, Locations[i % 5]);
+    RecordEngine::VmxStoreField(data, 5, Subjects[(i + version) % 8]);
+    RecordEngine::VmxStoreField(data, 6, stamp);
+    RecordEngine::VmxStoreField(data, 7, Texts[i % 4]);
+    RecordEngine::VmxStoreField(data, 8, "Business");
+    return data;
+}
+
+// Both sides in one folder that lives as long as the program.
+QTemporaryDir& benchFolder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+std::string fileIn(const char* name)
+{
+    return (benchFolder().path() + QLatin1Char('/') + QLatin1String(name)).toStdString();
+}
+
+void check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "engine_bench: %s failed\n", what);
+        std::exit(1);
+    }
+}
+
+// --- the engine side -------------------------------------------------------
+
+// Fills a new engine file with the records every step-th key (from first), in one batch.
+void engineFill(const std::string& path, int first, int step, int version)
+{
+    RecordEngine engine;
+    check(engine.VmxCreate(path, DataSetKind::Appointments) == Vmx::Ok, "VmxCreate");
+    EngineHandle handle = 0;
+    check(engine.VmxOpen(path, 0, Vmx::OpenReadWrite, handle) == Vmx::Ok, "VmxOpen");
+    check(engine.VmxBeginBatch(handle) == Vmx::Ok, "VmxBeginBatch");
+    for (int i = first; i < RecordCount; i += step)
+        check(engine.VmxPut(handle, keyOf(i), recordOf(i, version), Vmx::PutAddOrReplace) == Vmx::Ok, "VmxPut");
+    check(engine.VmxClose(handle) == Vmx::Ok, "VmxClose");
+}
+
+// --- the plain SQLite side -------------------------------------------------
+
+sqlite3* rawOpen(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK, "open");
+    check(sqlite3_exec(db, "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr)
+            == SQLITE_OK,
+        "pragmas");
+    check(sqlite3_exec(db,
+              "CREATE TABLE IF NOT EXISTS records(key BLOB PRIMARY KEY NOT NULL, data BLOB NOT NULL) "
+              "WITHOUT ROWID",
+              nullptr, nullptr, nullptr)
+            == SQLITE_OK,
+        "create");
+    return db;
+}
+
+void rawUpsertAll(sqlite3* db, int first, int step, int version)
+{
+    sqlite3_stmt* upsert = nullptr;
+    check(sqlite3_prepare_v2(db,
+              "INSERT INTO records(key, data) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET data = excluded.data", -1,
+              &upsert, nullptr)
+            == SQLITE_OK,
+        "prepare");
+    check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK, "begin");
+    for (int i = first; i < RecordCount; i += step) {
+        const auto key = keyOf(i);
+        const auto data = recordOf(i, version);
+        sqlite3_bind_blob(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(upsert, 2, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
+        check(sqlite3_step(upsert) == SQLITE_DONE, "upsert");
+        sqlite3_reset(upsert);
+    }
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, "commit");
+    sqlite3_finalize(upsert);
+}
+
+void rawFill(const std::string& path, int first, int step, int version)
+{
+    sqlite3* db = rawOpen(path);
+    rawUpsertAll(db, first, step, version);
+    sqlite3_close(db);
+}
+
+// --- (a) scans ---------------------------------------------------------------
+
+const std::string& engineScanFile()
+{
+    static const std::string path = [] {
+        const auto p = fileIn("scan-engine.isd");
+        engineFill(p, 0, 1, 0);
+        return p;
+    }();
+    return path;
+}
+
+const std::string& rawScanFile()
+{
+    static const std::string path = [] {
+        const auto p = fileIn("scan-raw.db");
+        rawFill(p, 0, 1, 0);
+        return p;
+    }();
+    return path;
+}
+
+void BM_EngineScan(benchmark::State& state)
+{
+    RecordEngine engine;
+    EngineHandle handle = 0;
+    check(engine.VmxOpen(engineScanFile(), 0, Vmx::OpenReadOnly, handle) == Vmx::Ok, "VmxOpen");
+    std::string key, recordKey, stamp;
+    RecordData data;
+    for (auto _ : state) {
+        std::int64_t read = 0;
+        EngineResult status = engine.VmxBOF(handle, 0);
+        while (status == Vmx::Ok) {
+            status = engine.VmxGet(handle, 0, Vmx::GetNext, key, {}, recordKey, data);
+            if (status == Vmx::Ok)
+                status = engine.VmxFetchField(handle, {}, data, 6, "$", stamp);
+            read += status == Vmx::Ok;
+        }
+        check(status == Vmx::EndOfRecords && read == RecordCount, "scan");
+        benchmark::DoNotOptimize(stamp);
+    }
+    state.SetItemsProcessed(state.iterations() * RecordCount);
+}
+
+void BM_RawScan(benchmark::State& state)
+{
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(rawScanFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "open");
+    sqlite3_stmt* select = nullptr;
+    check(sqlite3_prepare_v2(db, "SELECT key, data FROM records ORDER BY key", -1, &select, nullptr) == SQLITE_OK,
+        "prepare");
+    std::string key, data, stamp;
+    for (auto _ : state) {
+        std::int64_t read = 0;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            key.assign(static_cast<const char*>(sqlite3_column_blob(select, 0)),
+                static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
+            data.assign(static_cast<const char*>(sqlite3_column_blob(select, 1)),
+                static_cast<std::size_t>(sqlite3_column_bytes(select, 1)));
+            check(engine::RecordCodec::fetch(data, 6, stamp) == Vmx::Ok, "fetch");
+            ++read;
+        }
+        sqlite3_reset(select);
+        check(read == RecordCount, "scan");
+        benchmark::DoNotOptimize(stamp);
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * RecordCount);
+}
+
+// --- (b) batched upserts -----------------------------------------------------
+
+// Templates holding every other record; each run upserts all records into a copy.
+const std::string& engineTemplate()
+{
+    static const std::string path = [] {
+        const auto p = fileIn("upsert-engine-template.isd");
+        engineFill(p, 0, 2, 0);
+        return p;
+    }();
+    return path;
+}
+
+const std::string& rawTemplate()
+{
+    static const std::string path = [] {
+        const auto p = fileIn("upsert-raw-template.db");
+        rawFill(p, 0, 2, 0);
+        return p;
+    }();
+    return path;
+}
+
+void freshCopy(const std::string& from, const std::string& to)
+{
+    QFile::remove(QString::fromStdString(to));
+    check(QFile::copy(QString::fromStdString(from), QString::fromStdString(to)), "copy");
+}
+
+void BM_EngineBatchUpsert(benchmark::State& state)
+{
+    const auto path = fileIn("upsert-engine.isd");
+    const auto companion = fileIn("upsert-engine.ism");
+    for (auto _ : state) {
+        state.PauseTiming();
+        freshCopy(engineTemplate(), path);
+        freshCopy(engineTemplate().substr(0, engineTemplate().size() - 1) + "m", companion);
+        RecordEngine engine;
+        EngineHandle handle = 0;
+        check(engine.VmxOpen(path, 0, Vmx::OpenReadWrite, handle) == Vmx::Ok, "VmxOpen");
+        state.ResumeTiming();
+        check(engine.VmxBeginBatch(handle) == Vmx::Ok, "VmxBeginBatch");
+        for (int i = 0; i < RecordCount; ++i)
+            check(engine.VmxPut(handle, keyOf(i), recordOf(i, 1), Vmx::PutAddOrReplace) == Vmx::Ok, "VmxPut");
+        check(engine.VmxCommitBatch(handle) == Vmx::Ok, "VmxCommitBatch");
+        state.PauseTiming();
+        VmxInfoRecord info;
+        check(engine.VmxInfo(handle, info) == Vmx::Ok && info.RecordCount == RecordCount, "count");
+        engine.VmxClose(handle);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * RecordCount);
+}
+
+void BM_RawBatchUpsert(benchmark::State& state)
+{
+    const auto path = fileIn("upsert-raw.db");
+    for (auto _ : state) {
+        state.PauseTiming();
+        freshCopy(rawTemplate(), path);
+        sqlite3* db = rawOpen(path);
+        state.ResumeTiming();
+        rawUpsertAll(db, 0, 1, 1);
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * RecordCount);
+}
+
+// Data files are built before timing starts, once for all runs.
+BENCHMARK(BM_EngineScan)->Unit(benchmark::kMillisecond)->Iterations(5)->Setup([](const benchmark::State&) {
+    engineScanFile();
+});
+BENCHMARK(BM_RawScan)->Unit(benchmark::kMillisecond)->Iterations(5)->Setup([](const benchmark::State&) {
+    rawScanFile();
+});
+BENCHMARK(BM_EngineBatchUpsert)->Unit(benchmark::kMillisecond)->Iterations(3)->Setup([](const benchmark::State&) {
+    engineTemplate();
+});
+BENCHMARK(BM_RawBatchUpsert)->Unit(benchmark::kMillisecond)->Iterations(3)->Setup([](const benchmark::State&) {
+    rawTemplate();
+});
+
+// Prints the usual table, then the engine-to-SQLite ratios of wall-clock and
+// CPU time (the machine may be shared: CPU time is the steadier figure).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter()
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular)
+    {
+    }
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations <= 0)
+                continue;
+            const auto n = static_cast<double>(run.iterations);
+            perRun_[run.run_name.function_name] = { run.real_accumulated_time / n, run.cpu_accumulated_time / n };
+        }
+    }
+
+    void printRatios() const
+    {
+        printRatio("scan with stamp fetch", "BM_EngineScan", "BM_RawScan", 1.5);
+        printRatio("batched upserts", "BM_EngineBatchUpsert", "BM_RawBatchUpsert", 2.0);
+    }
+
+private:
+    struct Seconds {
+        double real = 0;
+        double cpu = 0;
+    };
+
+    void printRatio(const char* what, const std::string& engine, const std::string& raw, double target) const
+    {
+        const auto e = perRun_.find(engine);
+        const auto r = perRun_.find(raw);
+        if (e == perRun_.end() || r == perRun_.end() || r->second.real <= 0 || r->second.cpu <= 0)
+            return;
+        const double real = e->second.real / r->second.real;
+        const double cpu = e->second.cpu / r->second.cpu;
+        std::printf("%-22s engine %7.1f ms (cpu %7.1f)  sqlite %7.1f ms (cpu %7.1f)  ratio %.2f (cpu %.2f), "
+                    "target <= %.1f: %s\n",
+            what, e->second.real * 1000, e->second.cpu * 1000, r->second.real * 1000, r->second.cpu * 1000, real, cpu,
+            target, real <= target && cpu <= target ? "met" : "MISSED");
+    }
+
+    std::map<std::string, Seconds> perRun_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

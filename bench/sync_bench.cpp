@@ -1,0 +1,243 @@
+// A sync applying 100,000 Details rows (each a copy of a changed record from
+// the primary into the secondary, through the core's ApplySyncRows) against
+// a raw batched copy with plain SQLite in the same run: in one transaction on
+// each file, read each record by key from the primary and upsert it into the
+// secondary.
+// Target: the sync within 3x of the raw copy.
+
+#include "app/UserInterface.h"
+#include "database/DataSetTable.h"
+#include "engine/RecordEngine.h"
+#include "sync/ApplySync.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+using namespace corvane;
+
+constexpr int RowCount = 100'000;
+
+void check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "sync_bench: %s failed\n", what);
+        std::exit(1);
+    }
+}
+
+std::string keyOf(int i) { return std::to_string(1'000'000 + i); }
+
+// A Details record cell: the to-do type letter and the key.
+std::string cellOf(int i)
+{
+    std::string cell(1, 'T');
+    cell.append(keyOf(i));
+    return cell;
+}
+
+// A to-do item of 100-200 bytes; version 1 is a later edit of version 0.
+RecordData recordOf(int i, int version)
+{
+    RecordData data;
+    char stamp[24];
+    std::snprintf(stamp, sizeof stamp, "%.7f", 45000.0 + i / 1000.0 + version * 0.25);
+    RecordEngine::VmxStoreField(data, 1, "2024-06-30");
+    RecordEngine::VmxStoreField(data, 2, std::to_string(1 + i % 3));
+    RecordEngine::VmxStoreField(data, 3, version ? "Send the signed contract back" : "Send the contract back");
+    RecordEngine::VmxStoreField(data, 4, stamp);
+    RecordEngine::VmxStoreField(data, 5, "Open");
+    RecordEngine::VmxStoreField(data, 6, "Office");
+    RecordEngine::VmxStoreField(data, 9, "Anna Berg");
+    RecordEngine::VmxStoreField(data, 10, "Two copies, one for the archive; post before Friday noon.");
+    return data;
+}
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+std::string fileIn(const char* name) { return (folder().path() + QLatin1Char('/') + QLatin1String(name)).toStdString(); }
+
+void fill(const std::string& path, int version)
+{
+    RecordEngine engine;
+    check(engine.VmxCreate(path, DataSetKind::ToDoItems) == Vmx::Ok, "VmxCreate");
+    EngineHandle handle = 0;
+    check(engine.VmxOpen(path, 0, Vmx::OpenReadWrite, handle) == Vmx::Ok, "VmxOpen");
+    check(engine.VmxBeginBatch(handle) == Vmx::Ok, "VmxBeginBatch");
+    for (int i = 0; i < RowCount; ++i)
+        check(engine.VmxPut(handle, keyOf(i), recordOf(i, version), Vmx::PutAddOrReplace) == Vmx::Ok, "VmxPut");
+    check(engine.VmxClose(handle) == Vmx::Ok, "VmxClose");
+}
+
+// The primary (edited records) and a template of the secondary (older ones).
+struct Files {
+    std::string primary;
+    std::string secondaryTemplate;
+};
+
+const Files& files()
+{
+    static const Files made = [] {
+        Files f{fileIn("~todo.isd"), fileIn("template.isd")};
+        fill(f.primary, 1);
+        fill(f.secondaryTemplate, 0);
+        return f;
+    }();
+    return made;
+}
+
+// A fresh secondary, and its companion, from the template.
+std::string freshSecondary()
+{
+    const std::string path = fileIn("secondary.isd");
+    for (const auto& [from, to] : {std::pair{files().secondaryTemplate, path},
+                                   std::pair{fileIn("template.ism"), fileIn("secondary.ism")}}) {
+        QFile::remove(QString::fromStdString(to));
+        check(QFile::copy(QString::fromStdString(from), QString::fromStdString(to)), "copy");
+    }
+    return path;
+}
+
+class QuietInterface : public UserInterface {
+public:
+    void showMessage(const QString&) override {}
+    Answer ask(const QString&, bool) override { return Answer::No; }
+    bool promptPassword(const PasswordRequest&, const PasswordCheck&) override { return false; }
+    void showProgress(std::int64_t, std::int64_t, const QString&) override {}
+};
+
+void BM_Sync(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string secondary = freshSecondary();
+        RecordEngine engine;
+        DataSetTable table;
+        DataSetRow& row = table.row(2);
+        check(engine.VmxOpen(files().primary, 0, Vmx::OpenReadWrite, row.PrimaryHandle) == Vmx::Ok, "open");
+        check(engine.VmxOpen(secondary, 0, Vmx::OpenReadWrite, row.SecondaryHandle) == Vmx::Ok, "open");
+        DetailsGrid details;
+        details.rows.reserve(RowCount);
+        for (int i = 0; i < RowCount; ++i)
+            details.rows.push_back(DetailsRow{cellOf(i), Direction::ToSecondary, cellOf(i)});
+        QuietInterface ui;
+        state.ResumeTiming();
+
+        const SyncOutcome outcome = ApplySyncRows(engine, table, details, ui);
+
+        state.PauseTiming();
+        check(outcome.failedRows == 0 && details.rows.back().direction == Direction::Applied, "sync");
+        engine.VmxClose(row.PrimaryHandle);
+        engine.VmxClose(row.SecondaryHandle);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * RowCount);
+}
+
+void BM_RawCopy(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string secondary = freshSecondary();
+        sqlite3* from = nullptr;
+        sqlite3* to = nullptr;
+        check(sqlite3_open_v2(files().primary.c_str(), &from, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "open");
+        check(sqlite3_open_v2(secondary.c_str(), &to, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK, "open");
+        check(sqlite3_exec(to, "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;", nullptr, nullptr,
+                           nullptr) == SQLITE_OK,
+              "pragmas");
+        state.ResumeTiming();
+
+        sqlite3_stmt* select = nullptr;
+        sqlite3_stmt* upsert = nullptr;
+        check(sqlite3_prepare_v2(from, "SELECT data FROM records WHERE key = ?1", -1, &select, nullptr) == SQLITE_OK,
+              "prepare");
+        check(sqlite3_prepare_v2(to,
+                                 "INSERT INTO records(key, data) VALUES(?1, ?2) "
+                                 "ON CONFLICT(key) DO UPDATE SET data = excluded.data",
+                                 -1, &upsert, nullptr) == SQLITE_OK,
+              "prepare");
+        // One transaction on each side, as a batch holds: the reads keep their lock.
+        check(sqlite3_exec(from, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK, "begin");
+        check(sqlite3_exec(to, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK, "begin");
+        std::string data;
+        for (int i = 0; i < RowCount; ++i) {
+            const std::string key = keyOf(i);
+            sqlite3_bind_blob(select, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+            check(sqlite3_step(select) == SQLITE_ROW, "select");
+            data.assign(static_cast<const char*>(sqlite3_column_blob(select, 0)),
+                        static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
+            sqlite3_reset(select);
+            sqlite3_bind_blob(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+            sqlite3_bind_blob(upsert, 2, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
+            check(sqlite3_step(upsert) == SQLITE_DONE, "upsert");
+            sqlite3_reset(upsert);
+        }
+        check(sqlite3_exec(to, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, "commit");
+        sqlite3_reset(select);
+        check(sqlite3_exec(from, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, "end read");
+        sqlite3_finalize(select);
+        sqlite3_finalize(upsert);
+
+        state.PauseTiming();
+        sqlite3_close(from);
+        sqlite3_close(to);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * RowCount);
+}
+
+BENCHMARK(BM_Sync)->Unit(benchmark::kMillisecond)->Iterations(5)->Setup([](const benchmark::State&) { files(); });
+BENCHMARK(BM_RawCopy)->Unit(benchmark::kMillisecond)->Iterations(5)->Setup([](const benchmark::State&) { files(); });
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                secondsPerRun_[run.run_name.function_name] =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
+    }
+
+    void printRatio() const
+    {
+        const auto s = secondsPerRun_.find("BM_Sync");
+        const auto r = secondsPerRun_.find("BM_RawCopy");
+        if (s == secondsPerRun_.end() || r == secondsPerRun_.end() || r->second <= 0)
+            return;
+        const double ratio = s->second / r->second;
+        std::printf("sync of %d rows: %.1f ms, raw batched copy %.1f ms, ratio %.2f (target <= 3.0) %s\n", RowCount,
+                    s->second * 1000, r->second * 1000, ratio, ratio <= 3.0 ? "ok" : "MISSED");
+    }
+
+private:
+    std::map<std::string, double> secondsPerRun_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio();
+    benchmark::Shutdown();
+    return 0;
+}

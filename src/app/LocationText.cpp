@@ -1,0 +1,80 @@
+#include "app/LocationText.h"
+
+#include <QFileInfo>
+
+namespace corvane {
+
+namespace {
+
+const QString kScheme = QStringLiteral("ftp://");
+
+// Where the password of an FTP address lies, found the way the FTP client
+// takes an address apart: the first ":" after the scheme, then the first "@"
+// after it. Empty (start -1) when the text has no such parts.
+struct PasswordSpan {
+    qsizetype start = -1;
+    qsizetype end = -1;
+};
+
+PasswordSpan passwordSpan(const QString& location)
+{
+    if (!location.startsWith(kScheme, Qt::CaseInsensitive))
+        return {};
+    const qsizetype colon = location.indexOf(QLatin1Char(':'), kScheme.size());
+    if (colon < 0)
+        return {};
+    const qsizetype at = location.indexOf(QLatin1Char('@'), colon + 1);
+    if (at < 0)
+        return {};
+    return {colon + 1, at};
+}
+
+} // namespace
+
+QString AddPathSeparator(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
+        return path;
+    return path + QLatin1Char('/');
+}
+
+bool ContainsFtpAddress(const QString& text) { return text.contains(kScheme, Qt::CaseInsensitive); }
+
+QString MaskFtpPassword(const QString& location)
+{
+    const PasswordSpan span = passwordSpan(location);
+    if (span.start < 0 || span.start == span.end)
+        return location;
+    return location.left(span.start) + QStringLiteral("***") + location.mid(span.end);
+}
+
+SplitAddress SplitFtpPassword(const QString& location)
+{
+    const PasswordSpan span = passwordSpan(location);
+    if (span.start < 0)
+        return {location, QString()};
+    return {location.left(span.start) + location.mid(span.end), location.mid(span.start, span.end - span.start)};
+}
+
+QString JoinFtpPassword(const QString& withoutPassword, const QString& password)
+{
+    const PasswordSpan span = passwordSpan(withoutPassword);
+    if (span.start < 0 || span.start != span.end || password.isEmpty())
+        return withoutPassword;
+    return withoutPassword.left(span.start) + password + withoutPassword.mid(span.end);
+}
+
+bool SameLocation(const QString& first, const QString& second)
+{
+    if (first.toLower() == second.toLower())
+        return true;
+    // An empty location is the current folder.
+    const QFileInfo a(first.isEmpty() ? QStringLiteral(".") : first);
+    const QFileInfo b(second.isEmpty() ? QStringLiteral(".") : second);
+    if (!a.exists() || !b.exists())
+        return false;
+    const QString canonical = a.canonicalFilePath();
+    return !canonical.isEmpty() && canonical == b.canonicalFilePath();
+}
+
+} // namespace corvane

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+namespace corvane {
+
+// Texts of the two locations as the person types them: a folder, or an FTP
+// address "ftp://user:password@server/directory/".
+
+// Appends "/" unless the text is empty or already ends with it. Nothing else
+// changes: no trimming, no change of case, no collapsing of separators.
+QString AddPathSeparator(const QString& path);
+
+// True when the text holds "ftp://" in any letter case: the secondary box
+// then hides it behind asterisks while "Encrypt Ftp Paths" is on.
+bool ContainsFtpAddress(const QString& text);
+
+// The address with its password replaced by "***" (ftp://user:***@host/dir/),
+// for anything shown or printed; other texts unchanged.
+QString MaskFtpPassword(const QString& location);
+
+// An FTP address split into the address without its password
+// (ftp://user:@host/dir/) and the password; other texts have no password.
+struct SplitAddress {
+    QString withoutPassword;
+    QString password;
+};
+SplitAddress SplitFtpPassword(const QString& location);
+// The reverse: puts password into an address that has an empty one.
+QString JoinFtpPassword(const QString& withoutPassword, const QString& password);
+
+// True when the two normalised locations name the same place: equal when
+// lower-cased, or two spellings of one existing folder.
+bool SameLocation(const QString& first, const QString& second);
+
+} // namespace corvane

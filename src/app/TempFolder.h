@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace corvane {
+
+// The temporary folder of this run: a new folder, readable by its owner only,
+// inside the system's temporary folder (TMPDIR), removed with everything in
+// it when the object goes. Secondary copies made from backups live here, so
+// no other user or run can read or swap them.
+class TempFolder {
+public:
+    TempFolder();
+    // The folder with a trailing separator; empty when none could be made.
+    QString path() const;
+    // Removes the folder now.
+    void remove();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+} // namespace corvane
+
+namespace corvane {
+
+// Makes this run's temporary folder (see TempFolder).
+std::unique_ptr<TempFolder> GetTempFolder();
+
+} // namespace corvane

@@ -1,0 +1,162 @@
+#include "app/Wizard.h"
+
+#include "app/LocationText.h"
+#include "app/UserInterface.h"
+#include "app/WizardState.h"
+#include "database/DatabaseIdentity.h"
+#include "database/TimeStamps.h"
+#include "engine/RecordEngine.h"
+#include "sync/RecordSummary.h"
+#include "sync/ResultGridsSetUp.h"
+
+namespace corvane {
+
+Wizard::Wizard(RecordEngine& engine, SettingsStore& settings, PasswordVault& vault, UserInterface& ui)
+    : d(std::make_unique<State>(engine, settings, vault, ui))
+{
+}
+
+Wizard::~Wizard()
+{
+    // A view that goes without unloading still leaves no database open and
+    // no temporary copy behind.
+    if (!d->ended)
+        d->CloseAllDatabases();
+}
+
+void Wizard::State::CloseAllDatabases()
+{
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        engine.VmxClose(table.row(i).PrimaryHandle);
+        engine.VmxClose(table.row(i).SecondaryHandle);
+    }
+    RemoveTemporaryCopies();
+}
+
+// --- selection page -------------------------------------------------------
+
+QString Wizard::sourceText() const { return d->sourceText; }
+void Wizard::setSourceText(const QString& text) { d->sourceText = text; }
+QString Wizard::destText() const { return d->destText; }
+void Wizard::setDestText(const QString& text) { d->destText = text; }
+
+QString Wizard::destDisplayText() const
+{
+    if (d->encryptFtpPaths && ContainsFtpAddress(d->destText))
+        return QString(d->destText.size(), QLatin1Char('*'));
+    return d->destText;
+}
+
+CheckState Wizard::dataSetCheck(int row) const { return d->checks.at(static_cast<std::size_t>(row - 1)); }
+void Wizard::setDataSetCheck(int row, CheckState state) { d->checks.at(static_cast<std::size_t>(row - 1)) = state; }
+bool Wizard::smartDeleteChecked() const { return d->smartDeleteChecked; }
+void Wizard::setSmartDeleteChecked(bool checked) { d->smartDeleteChecked = checked; }
+bool Wizard::smartDeleteEnabled() const { return d->smartDeleteEnabled; }
+bool Wizard::encryptFtpPaths() const { return d->encryptFtpPaths; }
+void Wizard::setEncryptFtpPaths(bool on) { d->encryptFtpPaths = on; }
+int Wizard::windowLeft() const { return d->windowLeft; }
+int Wizard::windowTop() const { return d->windowTop; }
+
+void Wizard::setWindowPosition(int left, int top)
+{
+    d->windowLeft = left;
+    d->windowTop = top;
+}
+
+// --- leaving and restarting -------------------------------------------------
+
+void Wizard::back()
+{
+    d->CloseAllDatabases();
+    ClearResultGrids(d->summary, d->details);
+    d->tabsVisible = false;
+    d->nextEnabled = true;
+    d->analyzeEnabled = true;
+    d->synchronizeEnabled = true;
+    d->page = WizardPage::Selection;
+}
+
+void Wizard::finish()
+{
+    d->CloseAllDatabases();
+    unload();
+}
+
+void Wizard::exit() { unload(); }
+
+// --- pages and buttons ------------------------------------------------------
+
+WizardPage Wizard::page() const { return d->page; }
+ActionButton Wizard::actionOnTop() const { return d->actionOnTop; }
+bool Wizard::nextEnabled() const { return d->nextEnabled; }
+bool Wizard::analyzeEnabled() const { return d->analyzeEnabled; }
+bool Wizard::synchronizeEnabled() const { return d->synchronizeEnabled; }
+bool Wizard::backEnabled() const { return d->backEnabled; }
+bool Wizard::tabsVisible() const { return d->tabsVisible; }
+ResultTab Wizard::tab() const { return d->tab; }
+void Wizard::selectTab(ResultTab tab) { d->tab = tab; }
+
+// --- results ----------------------------------------------------------------
+
+const SummaryGrid& Wizard::summary() const { return d->summary; }
+const DetailsGrid& Wizard::details() const { return d->details; }
+
+DirectionChoices Wizard::directionChoices(int detailsRow) const
+{
+    if (detailsRow < 1 || static_cast<std::size_t>(detailsRow) > d->details.rows.size())
+        return {};
+    return directionChoicesFor(d->details.rows[static_cast<std::size_t>(detailsRow - 1)]);
+}
+
+void Wizard::setDirection(int detailsRow, Direction direction)
+{
+    if (detailsRow < 1 || static_cast<std::size_t>(detailsRow) > d->details.rows.size())
+        return;
+    d->details.rows[static_cast<std::size_t>(detailsRow - 1)].direction = direction;
+}
+
+QString Wizard::recordSummary(int detailsRow, int column) const
+{
+    if (detailsRow < 1 || static_cast<std::size_t>(detailsRow) > d->details.rows.size() || column == 1)
+        return QString();
+    const DetailsRow& row = d->details.rows[static_cast<std::size_t>(detailsRow - 1)];
+    const std::string& cell = column == 0 ? row.primaryCell : row.secondaryCell;
+    EngineHandle primary = 0;
+    EngineHandle secondary = 0;
+    SplitRecordCell(d->table, cell, primary, secondary);
+    return RecordSummary(d->engine, column == 0 ? primary : secondary, cell, userLocale());
+}
+
+// --- shared state -------------------------------------------------------------
+
+QString Wizard::windowCaption() const
+{
+    const QString base = QStringLiteral("Corvane v") + VersionText();
+    return d->syncFileTitle.isEmpty() ? base : base + QStringLiteral(" - ") + d->syncFileTitle;
+}
+
+const DataSetTable& Wizard::dataSetTable() const { return d->table; }
+QString Wizard::primaryPath() const { return d->primaryPath; }
+QString Wizard::secondaryPath() const { return d->secondaryPath; }
+QString Wizard::tempPath() const { return d->tempPath; }
+QString Wizard::pairSection() const { return d->pairSection; }
+bool Wizard::autoRunRequested() const { return d->autoRunRequested; }
+bool Wizard::autoRunMode() const { return d->autoRunMode; }
+bool Wizard::passwordAborted() const { return d->passwords.PasswordAborted; }
+bool Wizard::ended() const { return d->ended; }
+
+void Wizard::setDryRun(bool on) { d->dryRun = on; }
+void Wizard::setSavesSelection(bool on) { d->savesSelection = on; }
+
+bool Wizard::analysisIncomplete() const
+{
+    for (bool leftOut : d->leftOut)
+        if (leftOut)
+            return true;
+    return false;
+}
+
+std::int64_t Wizard::failedSyncRows() const { return d->failedSyncRows; }
+bool Wizard::writeBackFailed() const { return d->writeBackFailed; }
+
+} // namespace corvane

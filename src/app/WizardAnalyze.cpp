@@ -1,0 +1,105 @@
+#include "app/UserInterface.h"
+#include "app/WizardMessages.h"
+#include "app/WizardState.h"
+#include "database/ScanDatabase.h"
+#include "database/TimeStamps.h"
+#include "sync/ResultGridsSetUp.h"
+
+namespace corvane {
+
+namespace {
+
+// A pair's last sync as days; "0" (never) and anything unreadable give 0.
+double lastSyncDays(const DataSetRow& row) { return dateTimeTextDays(row.LastSync).value_or(0.0); }
+
+} // namespace
+
+AnalyzeOutcome Wizard::analyze()
+{
+    d->counts = AnalysisCounts{};
+    d->analyzeEnabled = false;
+    d->leftOut = {};
+    d->details.rows.clear();
+    // The pairs are marked as synchronised as of this moment, when their
+    // records are read: a record added to one side after it is not in this
+    // analysis, and must look newer than the last sync next time, not older.
+    d->analysisMoment = currentUtcStamp();
+    d->ui.showProgress(0, 1, QString());
+
+    // Primary scan; the Smart Delete question comes at most once, before the
+    // first data set whose pair was synchronised before.
+    d->primaryRecords.clear();
+    bool asked = false;
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        if (!d->ticked(i))
+            continue;
+        const DataSetRow& row = d->table.row(i);
+        if (lastSyncDays(row) > 0 && !d->smartDeleteChecked && !asked) {
+            const UserInterface::Answer answer = d->ui.ask(WizardMessages::SmartDeleteQuestion(), true);
+            if (answer == UserInterface::Answer::Cancel) {
+                d->primaryRecords.clear();
+                d->analyzeEnabled = true;
+                d->tabsVisible = false;
+                return AnalyzeOutcome::Cancelled;
+            }
+            if (answer == UserInterface::Answer::Yes)
+                d->smartDeleteChecked = true;
+            asked = true;
+        }
+        const ScanOutcome scan = ScanDatabase(d->engine, d->table, i, d->primaryRecords, row.PrimaryHandle,
+                                              QStringLiteral("Scanning Primary Database(s)..."), d->ui);
+        if (!scan.complete) {
+            d->leftOut.at(static_cast<std::size_t>(i)) = true;
+            d->ui.showMessage(WizardMessages::LeftOutOfAnalysis(row.Caption, true));
+        }
+    }
+
+    d->secondaryRecords.clear();
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        if (!d->ticked(i) || d->leftOut.at(static_cast<std::size_t>(i)))
+            continue;
+        const DataSetRow& row = d->table.row(i);
+        const ScanOutcome scan = ScanDatabase(d->engine, d->table, i, d->secondaryRecords, row.SecondaryHandle,
+                                              QStringLiteral("Scanning Secondary Database(s)..."), d->ui);
+        if (!scan.complete) {
+            d->leftOut.at(static_cast<std::size_t>(i)) = true;
+            d->ui.showMessage(WizardMessages::LeftOutOfAnalysis(row.Caption, false));
+        }
+    }
+
+    // A data set read only in part would make its unread records look
+    // deleted on one side or new on the other: it takes no part at all.
+    AnalysisRules rules;
+    rules.smartDelete = d->smartDeleteChecked;
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        rules.lastSyncDays.at(static_cast<std::size_t>(i)) = lastSyncDays(d->table.row(i));
+        if (d->leftOut.at(static_cast<std::size_t>(i))) {
+            RemoveDataSet(d->primaryRecords, i);
+            RemoveDataSet(d->secondaryRecords, i);
+        }
+    }
+
+    AnalyzeRecords(d->primaryRecords, d->secondaryRecords, rules, d->details, d->counts, d->ui);
+    d->primaryRecords.clear();
+    d->secondaryRecords.clear();
+    ShowAnalysisCounts(d->summary, d->counts);
+    d->tab = ResultTab::Summary;
+
+    if (d->details.rows.empty()) {
+        if (d->autoRunMode) {
+            unload();
+            return AnalyzeOutcome::Identical;
+        }
+        d->ui.showMessage(WizardMessages::Identical());
+        d->analyzeEnabled = true;
+        d->synchronizeEnabled = false;
+        d->actionOnTop = ActionButton::Finish;
+        return AnalyzeOutcome::Identical;
+    }
+    d->tabsVisible = true;
+    d->smartDeleteEnabled = false;
+    d->actionOnTop = ActionButton::Synchronize;
+    return AnalyzeOutcome::Recommendations;
+}
+
+} // namespace corvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+namespace corvane::WizardMessages {
+
+// The texts the wizard shows; a program that answers for the person (the
+// command-line tool) recognises its questions by them.
+inline QString SmartDeleteQuestion()
+{
+    return QStringLiteral(
+        "This data has been synchronized before on this system.\n\n"
+        "Enabling the Smart Delete feature will prevent deleted records from reappearing in both databases.\n"
+        "Would you like to enable Smart Delete?");
+}
+inline QString Identical() { return QStringLiteral("Database's are Identical"); }
+inline QString SameFolders()
+{
+    return QStringLiteral("The Primary Folder and the Secondary Folder MUST be different from one another!");
+}
+inline QString NoPrimaryDataFiles()
+{
+    return QStringLiteral("There are no data files located in the Primary Folder location.");
+}
+inline QString NoDataSelections()
+{
+    return QStringLiteral(
+        "No Data Selections have been made!\nPlease select one or more databases then click NEXT to continue.");
+}
+inline QString AccessDenied() { return QStringLiteral("Access Denied"); }
+// A scan that stopped before the end of a database.
+inline QString LeftOutOfAnalysis(const QString& caption, bool primarySide)
+{
+    return QStringLiteral("The %1 data in the %2 could not be read completely; it is left out of this analysis.")
+        .arg(caption, primarySide ? QStringLiteral("Primary Folder") : QStringLiteral("Secondary Folder"));
+}
+// The repacked copy of a backup could not be returned to its place.
+inline QString WriteBackFailed(const QString& caption)
+{
+    return QStringLiteral(
+               "The synchronized %1 could not be written back to the Secondary Folder; "
+               "its backup there is unchanged and the pair is not marked as synchronized.")
+        .arg(caption);
+}
+inline QString SyncFileNotSaved(const QString& path)
+{
+    return QStringLiteral("The settings could not be saved to %1.").arg(path);
+}
+inline QString NoTempFolder()
+{
+    return QStringLiteral("No temporary folder could be created, so backup files cannot be used.");
+}
+
+} // namespace corvane::WizardMessages

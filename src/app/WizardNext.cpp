@@ -1,0 +1,98 @@
+#include "app/LocationText.h"
+#include "app/UserInterface.h"
+#include "app/WizardMessages.h"
+#include "app/WizardState.h"
+#include "database/OpenDataSetPair.h"
+#include "sync/ResultGridsSetUp.h"
+
+#include <QDir>
+
+namespace corvane {
+
+namespace {
+
+// "*.isd" in the folder; an empty primary location is the current folder.
+bool holdsDataFiles(const QString& folder)
+{
+    const QDir dir(folder.isEmpty() ? QDir::currentPath() : folder);
+    return !dir.entryList({QStringLiteral("*.isd")}, QDir::Files).isEmpty();
+}
+
+} // namespace
+
+bool Wizard::next()
+{
+    d->passwords.PasswordAborted = false;
+    d->table.BuildDataSetTable();
+    d->smartDeleteEnabled = true;
+    d->tab = ResultTab::Summary;
+    d->leftOut = {};
+    d->primaryPath = AddPathSeparator(d->sourceText);
+    d->secondaryPath = AddPathSeparator(d->destText);
+
+    if (SameLocation(d->primaryPath, d->secondaryPath)) {
+        d->ui.showMessage(WizardMessages::SameFolders());
+        return false;
+    }
+    if (!holdsDataFiles(d->primaryPath)) {
+        d->ui.showMessage(WizardMessages::NoPrimaryDataFiles());
+        return false;
+    }
+
+    d->nextEnabled = false;
+    SetUpResultGrids(d->summary, d->details, MaskFtpPassword(d->sourceText), MaskFtpPassword(d->destText));
+
+    // Every copy is prepared before the first pair opens: opening reads
+    // SecondaryIsTemp, which preparation sets.
+    int selected = 0;
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        if (!d->ticked(i))
+            continue;
+        ++selected;
+        DataSetRow& row = d->table.row(i);
+        if (d->needsPreparedCopy(row) && !d->PrepareBackupSecondary(row)) {
+            setDataSetCheck(i, CheckState::Greyed);
+            --selected;
+        }
+    }
+    if (selected == 0) {
+        d->ui.showMessage(WizardMessages::NoDataSelections());
+        d->nextEnabled = true;
+        return false;
+    }
+
+    const PairOpening opening{d->engine,       d->settings,      d->vault,    d->ui,
+                              d->primaryPath,  d->secondaryPath, d->tempPath, !d->dryRun};
+    std::int64_t primaryTotal = 0;
+    std::int64_t secondaryTotal = 0;
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        if (!d->ticked(i))
+            continue;
+        DataSetRow& row = d->table.row(i);
+        const PairOpenResult opened = OpenDataSetPair(opening, row, d->pairSection, d->passwords);
+        if (opened == PairOpenResult::AccessDenied) {
+            unload();
+            return false;
+        }
+        // A pair never synchronised cannot tell deleted records from new ones.
+        if (row.LastSync == QLatin1String("0")) {
+            d->smartDeleteChecked = false;
+            d->smartDeleteEnabled = false;
+        }
+        if (opened == PairOpenResult::Failed) {
+            d->nextEnabled = true;
+            return false;
+        }
+        primaryTotal += row.PrimaryCount;
+        secondaryTotal += row.SecondaryCount;
+    }
+
+    d->summary.cell(SummaryGrid::TotalCount, 0) = QString::number(primaryTotal);
+    d->summary.cell(SummaryGrid::TotalCount, 2) = QString::number(secondaryTotal);
+    d->actionOnTop = ActionButton::Analyze;
+    d->page = WizardPage::Results;
+    d->tab = ResultTab::Summary;
+    return true;
+}
+
+} // namespace corvane

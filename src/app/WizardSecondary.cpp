@@ -1,0 +1,49 @@
+#include "app/UserInterface.h"
+#include "app/WizardMessages.h"
+#include "app/WizardState.h"
+#include "secondary/BackupSecondary.h"
+#include "secondary/FtpSecondary.h"
+#include "secondary/Location.h"
+#include "secondary/SecondaryContext.h"
+
+#include <QFileInfo>
+
+namespace corvane {
+
+namespace {
+
+// The FTP directory's transfers for the backup routines; the context must
+// outlive them.
+FtpTransfers ftpTransfersOf(const SecondaryContext& context)
+{
+    return FtpTransfers{[&context](const DataSetRow& row) { return DownloadSecondary(context, row); },
+                        [&context](const DataSetRow& row) { return UploadSecondary(context, row); }};
+}
+
+} // namespace
+
+bool Wizard::State::needsPreparedCopy(const DataSetRow& row) const
+{
+    // A folder without the data file is taken as a folder of backup files.
+    return IsFtpLocation(secondaryPath) || !QFileInfo(secondaryPath + row.PrimaryFile).isFile();
+}
+
+bool Wizard::State::PrepareBackupSecondary(DataSetRow& row)
+{
+    if (tempPath.isEmpty()) {
+        ui.showMessage(WizardMessages::NoTempFolder());
+        return false;
+    }
+    const SecondaryContext context{primaryPath, secondaryPath, tempPath, ui, settings};
+    return corvane::PrepareBackupSecondary(context, row, ftpTransfersOf(context)) == PrepareOutcome::Ready;
+}
+
+bool Wizard::State::WriteBackSecondary(const DataSetRow& row)
+{
+    const SecondaryContext context{primaryPath, secondaryPath, tempPath, ui, settings};
+    return corvane::WriteBackSecondary(context, row, ftpTransfersOf(context));
+}
+
+void Wizard::State::RemoveTemporaryCopies() { corvane::RemoveTemporaryCopies(tempPath, table); }
+
+} // namespace corvane

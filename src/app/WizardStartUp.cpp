@@ -1,0 +1,135 @@
+#include "app/CheckStateText.h"
+#include "app/CommandLine.h"
+#include "app/LocationText.h"
+#include "app/UserInterface.h"
+#include "app/WizardState.h"
+#include "settings/PasswordVault.h"
+#include "settings/SettingsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace corvane {
+
+namespace {
+
+const QString kApplication = QStringLiteral("Corvane");
+const QString kSettings = QStringLiteral("Settings");
+const QString kRecent = QStringLiteral("Recent File List");
+// The password of the last-used FTP address lives in the keyring under this
+// name, never in the settings file.
+const QString kLastUsedDestVaultKey = QStringLiteral("Recent File List/LastUsedDest");
+
+std::optional<int> numberFrom(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// "True", "False" or a number (0 is false); nullopt for anything else.
+std::optional<bool> booleanFrom(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (trimmed.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (const std::optional<int> number = numberFrom(trimmed))
+        return *number != 0;
+    return std::nullopt;
+}
+
+} // namespace
+
+void Wizard::startUp(const QString& commandLine)
+{
+    const CommandLine parsed = ParseCommandLine(commandLine);
+    d->tempFolder = GetTempFolder();
+    d->tempPath = d->tempFolder->path();
+    d->syncFileTitle.clear();
+
+    // A stored value that does not read as its kind leaves the control as designed.
+    const SettingsStore& settings = d->settings;
+    d->windowLeft = numberFrom(settings.read(kApplication, kSettings, QStringLiteral("Left"), QStringLiteral("0")))
+                        .value_or(0);
+    d->windowTop = numberFrom(settings.read(kApplication, kSettings, QStringLiteral("Top"), QStringLiteral("0")))
+                       .value_or(0);
+    d->encryptFtpPaths =
+        booleanFrom(settings.read(kApplication, kSettings, QStringLiteral("Encrypt"), QStringLiteral("0")))
+            .value_or(false);
+
+    d->table.BuildDataSetTable();
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        const QString stored = settings.read(kApplication, kRecent, d->table.row(i).Caption, QStringLiteral("1"));
+        setDataSetCheck(i, checkStateFromText(stored).value_or(CheckState::Ticked));
+    }
+    d->smartDeleteChecked =
+        numberFrom(settings.read(kApplication, kRecent, QStringLiteral("DeleteOpt"), QStringLiteral("0")))
+            .value_or(0) != 0;
+    d->smartDeleteEnabled = false;
+
+    if (parsed.syncFile.isEmpty()) {
+        d->sourceText = settings.read(kApplication, kRecent, QStringLiteral("LastUsedSource"));
+        if (d->sourceText.isEmpty())
+            d->sourceText = settings.read(QStringLiteral("ALMANOR"), kSettings, QStringLiteral("Default Folder"));
+        const QString dest = settings.read(kApplication, kRecent, QStringLiteral("LastUsedDest"));
+        const std::optional<QString> password =
+            d->vault.available() ? d->vault.read(kLastUsedDestVaultKey) : std::nullopt;
+        d->destText = JoinFtpPassword(dest, password.value_or(QString()));
+    } else if (QFileInfo(parsed.syncFile).isFile()) {
+        loadSyncFile(parsed.syncFile);
+    } else {
+        const QString inCurrentFolder = AddPathSeparator(QDir::currentPath()) + parsed.syncFile;
+        if (QFileInfo(inCurrentFolder).isFile())
+            loadSyncFile(inCurrentFolder);
+    }
+    d->autoRunRequested = parsed.autoRun;
+}
+
+void Wizard::runUnattended()
+{
+    d->autoRunMode = true;
+    d->ui.setBusy(true);
+    // A Next that stopped leaves nothing sound to analyse: the pass ends there.
+    if (next() && !d->ended) {
+        const AnalyzeOutcome outcome = analyze();
+        if (!d->ended && outcome == AnalyzeOutcome::Recommendations && d->synchronizeEnabled)
+            synchronize();
+    }
+    d->autoRunMode = false;
+    d->ui.setBusy(false);
+    if (!d->ended)
+        unload();
+}
+
+void Wizard::unload()
+{
+    if (d->ended)
+        return;
+    d->CloseAllDatabases();
+    if (d->savesSelection) {
+        SettingsStore& settings = d->settings;
+        settings.write(kApplication, kRecent, QStringLiteral("LastUsedSource"), d->sourceText);
+        // An FTP address is stored without its password; the keyring keeps
+        // that, and where there is none the password is not kept at all.
+        const SplitAddress dest = SplitFtpPassword(d->destText);
+        settings.write(kApplication, kRecent, QStringLiteral("LastUsedDest"), dest.withoutPassword);
+        if (d->vault.available())
+            d->vault.write(kLastUsedDestVaultKey, dest.password);
+        for (int i = 1; i <= DataSetTable::RowCount; ++i)
+            settings.write(kApplication, kRecent, d->table.row(i).Caption, settingsTextOf(dataSetCheck(i)));
+        settings.write(kApplication, kRecent, QStringLiteral("DeleteOpt"),
+                       d->smartDeleteChecked ? QStringLiteral("1") : QStringLiteral("0"));
+        settings.write(kApplication, kSettings, QStringLiteral("Left"), QString::number(d->windowLeft));
+        settings.write(kApplication, kSettings, QStringLiteral("Top"), QString::number(d->windowTop));
+        settings.write(kApplication, kSettings, QStringLiteral("Encrypt"),
+                       d->encryptFtpPaths ? QStringLiteral("True") : QStringLiteral("False"));
+    }
+    if (d->tempFolder)
+        d->tempFolder->remove();
+    d->tempPath.clear();
+    d->ended = true;
+}
+
+} // namespace corvane

@@ -1,0 +1,87 @@
+#pragma once
+
+// The wizard's state, shared by the files that implement its steps.
+
+#include "app/TempFolder.h"
+#include "app/Wizard.h"
+#include "database/PasswordCheck.h"
+#include "database/RecordCollection.h"
+#include "sync/Analysis.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace corvane {
+
+struct Wizard::State {
+    State(RecordEngine& e, SettingsStore& s, PasswordVault& v, UserInterface& u)
+        : engine(e), settings(s), vault(v), ui(u)
+    {
+    }
+
+    RecordEngine& engine;
+    SettingsStore& settings;
+    PasswordVault& vault;
+    UserInterface& ui;
+
+    // Run-wide state.
+    DataSetTable table;
+    QString primaryPath;
+    QString secondaryPath;
+    std::unique_ptr<TempFolder> tempFolder;
+    QString tempPath;
+    QString pairSection;
+    PasswordState passwords;
+    bool autoRunRequested = false;
+    bool autoRunMode = false;
+    bool ended = false;
+    bool dryRun = false;
+    bool savesSelection = true;
+    QString syncFileTitle;
+
+    // The selection page.
+    QString sourceText;
+    QString destText;
+    std::array<CheckState, DataSetTable::RowCount> checks{CheckState::Ticked, CheckState::Ticked,
+                                                          CheckState::Ticked};
+    bool smartDeleteChecked = false;
+    bool smartDeleteEnabled = false;
+    bool encryptFtpPaths = false;
+    int windowLeft = 0;
+    int windowTop = 0;
+
+    // Pages and buttons.
+    WizardPage page = WizardPage::Selection;
+    ActionButton actionOnTop = ActionButton::Analyze;
+    bool nextEnabled = true;
+    bool analyzeEnabled = true;
+    bool synchronizeEnabled = true;
+    bool backEnabled = true;
+    bool tabsVisible = false;
+    ResultTab tab = ResultTab::Summary;
+
+    // The analysis and the sync.
+    SummaryGrid summary;
+    DetailsGrid details;
+    RecordCollection primaryRecords;
+    RecordCollection secondaryRecords;
+    AnalysisCounts counts;
+    std::array<bool, DataSetTable::RowCount + 1> leftOut{}; // rows 1..3 not read completely
+    std::string analysisMoment; // stamp of the last Analyze's start: what LastSync records
+    std::int64_t failedSyncRows = 0;
+    bool writeBackFailed = false;
+
+    bool ticked(int row) const { return checks.at(static_cast<std::size_t>(row - 1)) == CheckState::Ticked; }
+    void CloseAllDatabases();
+
+    // The secondary side of a data set kept as a backup file (WizardSecondary.cpp).
+    bool needsPreparedCopy(const DataSetRow& row) const;
+    // False when the copy could not be made (its messages were shown).
+    bool PrepareBackupSecondary(DataSetRow& row);
+    bool WriteBackSecondary(const DataSetRow& row);
+    void RemoveTemporaryCopies();
+};
+
+} // namespace corvane

@@ -1,0 +1,47 @@
+#include "app/CheckStateText.h"
+#include "app/UserInterface.h"
+#include "app/WizardMessages.h"
+#include "app/WizardState.h"
+#include "settings/FileTitle.h"
+#include "settings/IniFile.h"
+
+namespace corvane {
+
+namespace {
+
+const QString kSection = QStringLiteral("Corvane");
+
+} // namespace
+
+void Wizard::loadSyncFile(const QString& path)
+{
+    d->sourceText = ReadIniValue(path, kSection, QStringLiteral("Primary Folder"), QString());
+    d->destText = ReadIniValue(path, kSection, QStringLiteral("Secondary Folder"), QString());
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        const QString value = ReadIniValue(path, kSection, d->table.row(i).Caption, QStringLiteral("1"));
+        const std::optional<CheckState> state = checkStateFromText(value);
+        // A value that is not a box state ends the load here: the later boxes
+        // and the caption stay as they were.
+        if (!state)
+            return;
+        setDataSetCheck(i, *state);
+    }
+    d->syncFileTitle = FileTitleOf(path);
+}
+
+void Wizard::saveSyncFile(const QString& path)
+{
+    bool saved = WriteIniValue(path, kSection, QStringLiteral("Primary Folder"), d->sourceText);
+    saved = saved && WriteIniValue(path, kSection, QStringLiteral("Secondary Folder"), d->destText);
+    for (int i = 1; saved && i <= DataSetTable::RowCount; ++i)
+        saved = WriteIniValue(path, kSection, d->table.row(i).Caption,
+                              QString::number(static_cast<int>(dataSetCheck(i))));
+    // The caption names the file only when the file holds these settings.
+    if (!saved) {
+        d->ui.showMessage(WizardMessages::SyncFileNotSaved(path));
+        return;
+    }
+    d->syncFileTitle = FileTitleOf(path);
+}
+
+} // namespace corvane

@@ -1,0 +1,87 @@
+#include "app/UserInterface.h"
+#include "app/WizardMessages.h"
+#include "app/WizardState.h"
+#include "database/TimeStamps.h"
+#include "engine/RecordEngine.h"
+#include "settings/SettingsStore.h"
+#include "sync/ApplySync.h"
+#include "sync/ResultGridsSetUp.h"
+
+namespace corvane {
+
+namespace {
+
+QString identityOf(RecordEngine& engine, EngineHandle handle)
+{
+    std::string identity;
+    if (engine.VmxReadDict(handle, "ID", identity, Vmx::DictExact) != Vmx::Ok)
+        identity.clear();
+    return QString::fromStdString(identity);
+}
+
+std::int32_t recordCount(RecordEngine& engine, EngineHandle handle)
+{
+    VmxInfoRecord info;
+    engine.VmxInfo(handle, info);
+    return info.RecordCount;
+}
+
+} // namespace
+
+void Wizard::synchronize()
+{
+    d->backEnabled = false;
+    d->synchronizeEnabled = false;
+    d->failedSyncRows = 0;
+    d->writeBackFailed = false;
+    if (d->dryRun) {
+        d->backEnabled = true;
+        return;
+    }
+
+    // Every change is committed here, before any stamp is saved or any copy
+    // is packed for its way back.
+    const SyncOutcome outcome = ApplySyncRows(d->engine, d->table, d->details, d->ui);
+    d->failedSyncRows = outcome.failedRows;
+
+    std::int64_t primaryTotal = 0;
+    std::int64_t secondaryTotal = 0;
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        if (!d->ticked(i))
+            continue;
+        primaryTotal += recordCount(d->engine, d->table.row(i).PrimaryHandle);
+        secondaryTotal += recordCount(d->engine, d->table.row(i).SecondaryHandle);
+    }
+    ShowActualCounts(d->summary, primaryTotal, secondaryTotal);
+
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        if (!d->ticked(i))
+            continue;
+        const DataSetRow& row = d->table.row(i);
+        const auto index = static_cast<std::size_t>(i);
+        if (d->leftOut.at(index))
+            continue;
+        // The stamp says both sides held the same records at this moment; a
+        // failed change or a backup that did not get back makes that untrue,
+        // and a later Smart Delete would then delete what was never copied.
+        bool synchronised = !outcome.failed.at(index);
+        if (row.SecondaryIsTemp && !d->WriteBackSecondary(row)) {
+            d->writeBackFailed = true;
+            synchronised = false;
+            d->ui.showMessage(WizardMessages::WriteBackFailed(row.Caption));
+        }
+        if (synchronised) {
+            const QString section = identityOf(d->engine, row.PrimaryHandle) + QLatin1Char('@') +
+                                    identityOf(d->engine, row.SecondaryHandle);
+            d->settings.write(QStringLiteral("Corvane"), section, QStringLiteral("LastSync"),
+                              QString::fromStdString(d->analysisMoment));
+        }
+    }
+
+    d->ui.showProgress(0, 1, QStringLiteral("Complete"));
+    d->tab = ResultTab::Summary;
+    d->actionOnTop = ActionButton::Finish;
+    d->backEnabled = true;
+}
+
+} // namespace corvane

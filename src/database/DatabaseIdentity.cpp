@@ -1,0 +1,105 @@
+#include "database/DatabaseIdentity.h"
+
+#include "database/TimeStamps.h"
+#include "engine/RecordEngine.h"
+#include "settings/SettingsStore.h"
+
+#include <QRandomGenerator>
+
+namespace corvane {
+
+namespace {
+
+const QString kApplication = QStringLiteral("Corvane");
+const std::string kIdentityEntry = "ID";
+
+} // namespace
+
+std::int32_t RandomIdNumber()
+{
+    // bounded() excludes its upper end.
+    return QRandomGenerator::system()->bounded(1, 2'000'000'001);
+}
+
+QString DatabaseIdentity(RecordEngine& engine, EngineHandle handle, char typeCode, bool writeIdentity)
+{
+    std::string identity;
+    const EngineResult read = engine.VmxReadDict(handle, kIdentityEntry, identity, Vmx::DictExact);
+    if (read == Vmx::NotFound) {
+        identity.assign(1, typeCode);
+        identity.append(std::to_string(RandomIdNumber()));
+        if (writeIdentity)
+            engine.VmxWriteDict(handle, kIdentityEntry, identity);
+    } else if (read != Vmx::Ok) {
+        identity.clear();
+    }
+    return QString::fromStdString(identity);
+}
+
+QString ReadPairLastSync(RecordEngine& engine, const DataSetRow& row, const SettingsStore& settings,
+                         bool writeIdentities, QString& pairSection)
+{
+    const QString primary = DatabaseIdentity(engine, row.PrimaryHandle, row.TypeCode, writeIdentities);
+    const QString secondary = DatabaseIdentity(engine, row.SecondaryHandle, row.TypeCode, writeIdentities);
+    pairSection = primary + QLatin1Char('@') + secondary;
+
+    QString lastSync = settings.read(kApplication, pairSection, QStringLiteral("LastSync"), QString());
+    if (!lastSync.isEmpty() && !isDateTimeText(lastSync))
+        lastSync.clear();
+    return lastSync.isEmpty() ? QStringLiteral("0") : lastSync;
+}
+
+QString GetDataBaseType(const DataSetTable& table, EngineHandle handle)
+{
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        const DataSetRow& row = table.row(i);
+        if (row.PrimaryHandle == handle || row.SecondaryHandle == handle)
+            return QString(QLatin1Char(row.TypeCode));
+    }
+    return QString();
+}
+
+std::string SplitRecordCell(const DataSetTable& table, const std::string& cell, EngineHandle& primaryHandle,
+                            EngineHandle& secondaryHandle)
+{
+    if (cell.empty())
+        return std::string();
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        const DataSetRow& row = table.row(i);
+        if (row.TypeCode == cell.front()) {
+            primaryHandle = row.PrimaryHandle;
+            secondaryHandle = row.SecondaryHandle;
+            break;
+        }
+    }
+    return cell.substr(1);
+}
+
+EngineResult dbDeleteRecord(RecordEngine& engine, const DataSetTable& table, EngineHandle handle,
+                            const std::string& key)
+{
+    const QString type = GetDataBaseType(table, handle);
+    std::int16_t logField = 0;
+    if (type == QLatin1String("A"))
+        logField = 5;
+    else if (type == QLatin1String("T") || type == QLatin1String("P"))
+        logField = 3;
+
+    std::string logged;
+    if (logField != 0) {
+        std::string searchKey = key;
+        std::string recordKey;
+        RecordData data;
+        if (engine.VmxGet(handle, 0, Vmx::GetEqual, searchKey, std::string(), recordKey, data) != Vmx::Ok ||
+            engine.VmxFetchField(handle, std::string(), data, logField, "$", logged) != Vmx::Ok)
+            logged.clear();
+    }
+
+    const EngineResult deleted = engine.VmxDelete(handle, key);
+    if (deleted != Vmx::Ok || logField == 0)
+        return deleted;
+    engine.VmxWriteDict(handle, "~" + key, currentUtcStamp() + "|" + logged);
+    return Vmx::Ok;
+}
+
+} // namespace corvane

@@ -1,0 +1,53 @@
+#include "database/OpenDataSetPair.h"
+
+#include "app/UserInterface.h"
+#include "database/DatabaseIdentity.h"
+#include "engine/RecordEngine.h"
+
+namespace corvane {
+
+EngineResult OpenDatabaseFile(RecordEngine& engine, const QString& path, EngineHandle& handle)
+{
+    EngineResult result = engine.VmxOpen(path.toStdString(), 0, Vmx::OpenReadWrite, handle);
+    if (result == Vmx::ReadOnly)
+        result = engine.VmxOpen(path.toStdString(), 0, Vmx::OpenReadOnly, handle);
+    return result;
+}
+
+namespace {
+
+bool openSide(const PairOpening& opening, const QString& path, EngineHandle& handle, std::int32_t& count)
+{
+    handle = 0;
+    const bool opened = OpenDatabaseFile(opening.engine, path, handle) == Vmx::Ok;
+    if (!opened) {
+        handle = 0;
+        opening.ui.showMessage(QStringLiteral("Unable to locate or open database!\n") + path);
+    }
+    VmxInfoRecord info;
+    opening.engine.VmxInfo(handle, info);
+    count = info.RecordCount;
+    return opened;
+}
+
+} // namespace
+
+PairOpenResult OpenDataSetPair(const PairOpening& opening, DataSetRow& row, QString& pairSection,
+                               PasswordState& passwords)
+{
+    bool opened = openSide(opening, opening.primaryPath + row.PrimaryFile, row.PrimaryHandle, row.PrimaryCount);
+    const QString secondaryFolder = row.SecondaryIsTemp ? opening.tempPath : opening.secondaryPath;
+    opened = openSide(opening, secondaryFolder + row.PrimaryFile, row.SecondaryHandle, row.SecondaryCount) && opened;
+
+    row.LastSync = ReadPairLastSync(opening.engine, row, opening.settings, opening.writeIdentities, pairSection);
+    const bool granted = CheckPairPasswords(opening.engine, row.PrimaryHandle, row.SecondaryHandle, row, pairSection,
+                                            passwords, opening.vault, opening.ui);
+    opening.ui.processEvents();
+    if (!granted) {
+        opening.ui.showMessage(QStringLiteral("Access Denied"));
+        return PairOpenResult::AccessDenied;
+    }
+    return opened ? PairOpenResult::Opened : PairOpenResult::Failed;
+}
+
+} // namespace corvane

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "database/DataSetTable.h"
+#include "secondary/SecondaryContext.h"
+
+#include <QString>
+
+namespace corvane {
+
+class SettingsStore;
+
+// An FTP directory as the secondary location: the data sets' backup files
+// are fetched into TempPath before a pass and sent back after it, each
+// transfer over a connection of its own (ftpClass), through the proxy of the
+// settings when "Proxy Use" is on. ctx.secondaryPath is the "ftp://" address.
+
+// Fills both texts from the settings ("ProxyServer", "ProxyPort") in every
+// case; answers whether "Proxy Use" is on (any number but 0).
+bool ReadProxySettings(const SettingsStore& settings, QString& proxyServer, QString& proxyPort);
+
+// Fetches row.BackupFile from the FTP directory into ctx.tempPath. When the
+// server cannot be reached: "Error opening ftp site." and false. When the
+// backup is not there (or empty), offers to upload the primary data instead;
+// after Yes it packs the primary files into TempPath and answers whether
+// they were sent. True when the backup file is in TempPath.
+bool DownloadSecondary(const SecondaryContext& ctx, const DataSetRow& row);
+
+// Sends ctx.tempPath + row.BackupFile to the FTP directory, replacing the
+// backup there only once the server holds all of it. Shows nothing.
+bool UploadSecondary(const SecondaryContext& ctx, const DataSetRow& row);
+
+} // namespace corvane

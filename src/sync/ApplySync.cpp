@@ -1,0 +1,144 @@
+#include "sync/ApplySync.h"
+
+#include "app/UserInterface.h"
+#include "database/DatabaseIdentity.h"
+#include "engine/RecordEngine.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+// The data-set row (1..3) a record cell belongs to; 0 for none.
+int dataSetOfCell(const DataSetTable& table, const std::string& cell)
+{
+    if (cell.empty())
+        return 0;
+    for (int i = 1; i <= DataSetTable::RowCount; ++i)
+        if (table.row(i).TypeCode == cell.front())
+            return i;
+    return 0;
+}
+
+bool copyRecord(RecordEngine& engine, EngineHandle from, EngineHandle to, const std::string& key)
+{
+    std::string searchKey = key;
+    std::string recordKey;
+    RecordData data;
+    if (engine.VmxGet(from, 0, Vmx::GetEqual, searchKey, std::string(), recordKey, data) != Vmx::Ok)
+        return false;
+    return engine.VmxPut(to, key, data, Vmx::PutAddOrReplace) == Vmx::Ok;
+}
+
+// Commits a database's batch; one that cannot be committed is rolled back,
+// so the file holds either all of the batch's changes or none.
+bool commit(RecordEngine& engine, EngineHandle handle)
+{
+    if (engine.VmxCommitBatch(handle) == Vmx::Ok)
+        return true;
+    engine.VmxRollbackBatch(handle);
+    return false;
+}
+
+// A change made inside a batch, remembered so the row can show it again as
+// not done when the batch cannot be committed.
+struct AppliedChange {
+    std::size_t row;
+    Direction direction;          // as the row had it
+    bool inSecondary;             // the database that was written
+    std::string overwrittenCell;  // a copy's target cell before the copy
+};
+
+} // namespace
+
+SyncOutcome ApplySyncRows(RecordEngine& engine, const DataSetTable& table, DetailsGrid& details,
+                          UserInterface& ui)
+{
+    SyncOutcome outcome;
+    // Only batches that began are committed; a database the engine would not
+    // batch (never opened) takes its writes one by one.
+    std::array<std::array<bool, 2>, 4> batched{};
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        auto& began = batched[static_cast<std::size_t>(i)];
+        began[0] = engine.VmxBeginBatch(table.row(i).PrimaryHandle) == Vmx::Ok;
+        began[1] = engine.VmxBeginBatch(table.row(i).SecondaryHandle) == Vmx::Ok;
+    }
+
+    std::array<std::vector<AppliedChange>, 4> applied;
+    const auto total = static_cast<std::int64_t>(details.rows.size());
+    const QString caption = QStringLiteral("Performing Record Sync now...");
+    ui.showProgress(0, 1, QString());
+    for (std::size_t r = 0; r < details.rows.size(); ++r) {
+        DetailsRow& row = details.rows[r];
+        EngineHandle primary = 0;
+        EngineHandle secondary = 0;
+        bool ok = true;
+        int dataSet = 0;
+        switch (row.direction) {
+        case Direction::ToSecondary:
+        case Direction::ToPrimary: {
+            const bool toSecondary = row.direction == Direction::ToSecondary;
+            const std::string& source = toSecondary ? row.primaryCell : row.secondaryCell;
+            std::string& target = toSecondary ? row.secondaryCell : row.primaryCell;
+            dataSet = dataSetOfCell(table, source);
+            const std::string key = SplitRecordCell(table, source, primary, secondary);
+            ok = dataSet != 0 && copyRecord(engine, toSecondary ? primary : secondary,
+                                            toSecondary ? secondary : primary, key);
+            if (ok) {
+                applied[static_cast<std::size_t>(dataSet)].push_back(
+                    AppliedChange{r, row.direction, toSecondary, target});
+                target = source;
+                row.direction = Direction::Applied;
+            }
+            break;
+        }
+        case Direction::Delete: {
+            const bool fromPrimary = !row.primaryCell.empty();
+            const std::string& cell = fromPrimary ? row.primaryCell : row.secondaryCell;
+            dataSet = dataSetOfCell(table, cell);
+            const std::string key = SplitRecordCell(table, cell, primary, secondary);
+            ok = dataSet != 0 &&
+                 dbDeleteRecord(engine, table, fromPrimary ? primary : secondary, key) == Vmx::Ok;
+            if (ok)
+                applied[static_cast<std::size_t>(dataSet)].push_back(
+                    AppliedChange{r, row.direction, !fromPrimary, std::string()});
+            break;
+        }
+        case Direction::Ignore:
+        case Direction::Applied:
+            break;
+        }
+        if (!ok) {
+            ++outcome.failedRows;
+            outcome.failed[static_cast<std::size_t>(dataSet)] = true;
+        }
+        ui.showProgress(static_cast<std::int64_t>(r) + 1, total, caption);
+    }
+
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        const DataSetRow& dataSet = table.row(i);
+        const auto& began = batched[static_cast<std::size_t>(i)];
+        const bool primaryCommitted = !began[0] || commit(engine, dataSet.PrimaryHandle);
+        const bool secondaryCommitted = !began[1] || commit(engine, dataSet.SecondaryHandle);
+        if (primaryCommitted && secondaryCommitted)
+            continue;
+        // The failed batch was rolled back: its changes did not happen.
+        outcome.failed[static_cast<std::size_t>(i)] = true;
+        for (AppliedChange& change : applied[static_cast<std::size_t>(i)]) {
+            if (change.inSecondary ? secondaryCommitted : primaryCommitted)
+                continue;
+            ++outcome.failedRows;
+            if (change.direction == Direction::Delete)
+                continue;
+            DetailsRow& row = details.rows[change.row];
+            row.direction = change.direction;
+            (change.inSecondary ? row.secondaryCell : row.primaryCell) = std::move(change.overwrittenCell);
+        }
+    }
+    return outcome;
+}
+
+} // namespace corvane

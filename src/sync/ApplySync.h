@@ -1,0 +1,30 @@
+#pragma once
+
+#include "database/DataSetTable.h"
+#include "sync/ResultGrids.h"
+
+#include <array>
+#include <cstdint>
+
+namespace corvane {
+
+class RecordEngine;
+class UserInterface;
+
+// What applying the Details rows did, per data-set row (index 1..3).
+struct SyncOutcome {
+    // A copy or deletion of that data set failed, or its writes could not be
+    // committed: its pair must not be marked as synchronised.
+    std::array<bool, 4> failed{};
+    std::int64_t failedRows = 0;
+};
+
+// Carries out the Details rows top to bottom: "--->" and "<---" copy the
+// record unchanged from one database of the pair into the other (the row then
+// shows "="), "DELETE" deletes it with a log entry; anything else is left.
+// Each database's writes form one engine batch, committed before this
+// returns; when a commit fails, that data set's rows show their arrows again.
+SyncOutcome ApplySyncRows(RecordEngine& engine, const DataSetTable& table, DetailsGrid& details,
+                          UserInterface& ui);
+
+} // namespace corvane

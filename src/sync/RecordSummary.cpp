@@ -1,0 +1,48 @@
+#include "sync/RecordSummary.h"
+
+#include "engine/RecordEngine.h"
+
+#include <QDate>
+
+namespace corvane {
+
+namespace {
+
+QString field(RecordEngine& engine, EngineHandle handle, const RecordData& data, std::int16_t number)
+{
+    std::string value;
+    if (engine.VmxFetchField(handle, std::string(), data, number, "$", value) != Vmx::Ok)
+        return QString();
+    return QString::fromStdString(value);
+}
+
+// Appointment dates are stored as yyyy-MM-dd; anything else is shown as it is.
+QString mediumDate(const QString& text, const QLocale& locale)
+{
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    return date.isValid() ? locale.toString(date, QStringLiteral("dd-MMM-yy")) : text;
+}
+
+} // namespace
+
+QString RecordSummary(RecordEngine& engine, EngineHandle handle, const std::string& cell, const QLocale& locale)
+{
+    if (cell.empty())
+        return QString();
+    std::string key = cell.substr(1);
+    std::string recordKey;
+    RecordData data;
+    if (engine.VmxGet(handle, 0, Vmx::GetEqual, key, std::string(), recordKey, data) != Vmx::Ok)
+        return QString();
+    const QString blank = QStringLiteral(" ");
+    switch (cell.front()) {
+    case 'A': return mediumDate(field(engine, handle, data, 1), locale) + blank + field(engine, handle, data, 7);
+    case 'T': return field(engine, handle, data, 10);
+    case 'P':
+        return field(engine, handle, data, 6) + blank + field(engine, handle, data, 1) + blank +
+               field(engine, handle, data, 2);
+    default: return QString();
+    }
+}
+
+} // namespace corvane

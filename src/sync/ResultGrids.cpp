@@ -1,0 +1,30 @@
+#include "sync/ResultGrids.h"
+
+namespace corvane {
+
+const char* directionText(Direction direction)
+{
+    switch (direction) {
+    case Direction::ToSecondary: return "--->";
+    case Direction::ToPrimary: return "<---";
+    case Direction::Delete: return "DELETE";
+    case Direction::Ignore: return "Ignore";
+    case Direction::Applied: break;
+    }
+    return "=";
+}
+
+DirectionChoices directionChoicesFor(const DetailsRow& row)
+{
+    const bool primary = !row.primaryCell.empty();
+    const bool secondary = !row.secondaryCell.empty();
+    DirectionChoices choices;
+    choices.toSecondary = primary;
+    choices.toPrimary = secondary;
+    // Deleting is offered only for a record that one side lacks.
+    choices.remove = primary != secondary;
+    choices.ignore = primary || secondary;
+    return choices;
+}
+
+} // namespace corvane

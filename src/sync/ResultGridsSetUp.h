@@ -1,0 +1,30 @@
+#pragma once
+
+#include "sync/Analysis.h"
+#include "sync/ResultGrids.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace corvane {
+
+// Lays out both grids for a new pass: Summary labels and captions, the two
+// locations (lower case, as given) in row 1, every count cell empty; the
+// Details grid cut down to its caption row.
+void SetUpResultGrids(SummaryGrid& summary, DetailsGrid& details, const QString& primaryLocation,
+                      const QString& secondaryLocation);
+
+// Back: empties the Details grid and the Summary's count and location cells;
+// captions and labels stay.
+void ClearResultGrids(SummaryGrid& summary, DetailsGrid& details);
+
+// Summary rows 3 to 7 from the analysis's counts; the expected results are
+// the totals of row 2 (written by Next) plus the records to come in, less the
+// records to be deleted.
+void ShowAnalysisCounts(SummaryGrid& summary, const AnalysisCounts& counts);
+
+// Summary row 8: the record counts of both sides after the sync.
+void ShowActualCounts(SummaryGrid& summary, std::int64_t primaryTotal, std::int64_t secondaryTotal);
+
+} // namespace corvane

@@ -1,0 +1,230 @@
+#include "WizardFixture.h"
+
+#include "app/LocationText.h"
+#include "secondary/BackupSecondary.h"
+#include "settings/IniFile.h"
+#include "support/FtpServer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace corvane {
+namespace {
+
+using test::stampOf;
+using test::writeDatabase;
+
+struct CliResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class CliTest : public test::WizardFixture {
+protected:
+    // Runs the built corvane-cli with no terminal attached, in the test's
+    // settings and temporary folders.
+    CliResult run(const QStringList& arguments)
+    {
+        const QString program = QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-cli/corvane-cli");
+        if (!QFileInfo(program).isExecutable()) {
+            ADD_FAILURE() << "corvane-cli is not built: " << program.toStdString();
+            return {};
+        }
+        QProcess process;
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForFinished(120'000));
+        CliResult result;
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    CliResult runFolders(QStringList extra = {})
+    {
+        return run(QStringList{QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"),
+                               secondary} + extra);
+    }
+
+    void writeDifferingFolders()
+    {
+        writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}, {"2", stampOf(45001.5)}});
+        writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}, {"3", stampOf(45000.5)}});
+        for (const QString& folder : {primary, secondary}) {
+            writeDatabase(folder + "~todo.isd", DataSetKind::ToDoItems, {{"10", stampOf(45000.5)}});
+            writeDatabase(folder + "~phone.isd", DataSetKind::TelephoneBook, {});
+        }
+    }
+
+    // A fingerprint of every file below the folders, to prove nothing changed.
+    QMap<QString, QByteArray> fingerprints()
+    {
+        QMap<QString, QByteArray> prints;
+        for (const QString& folder : {primary, secondary}) {
+            QDirIterator files(folder, QDir::Files | QDir::Hidden);
+            while (files.hasNext()) {
+                const QString file = files.next();
+                QFile in(file);
+                in.open(QIODevice::ReadOnly);
+                prints[file] = QCryptographicHash::hash(in.readAll(), QCryptographicHash::Sha256);
+            }
+        }
+        return prints;
+    }
+
+    static std::string describe(const CliResult& result)
+    {
+        return "exit " + std::to_string(result.exitCode) + "\n--- stdout\n" + result.out.toStdString() +
+               "--- stderr\n" + result.err.toStdString();
+    }
+};
+
+TEST_F(CliTest, BadUsageExitsWithTwoAndTheUsage)
+{
+    writeDifferingFolders();
+    const QStringList cases[] = {
+        {},
+        {QStringLiteral("sync")},
+        {QStringLiteral("run")},
+        {QStringLiteral("run"), QStringLiteral("--primary"), primary},
+        {QStringLiteral("run"), QStringLiteral("--bogus")},
+        {QStringLiteral("run"), QStringLiteral("job.sync"), QStringLiteral("--primary"), primary},
+        {QStringLiteral("run"), path(QStringLiteral("no-such.sync"))},
+        {QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), secondary,
+         QStringLiteral("--smart-delete=maybe")},
+        {QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), secondary,
+         QStringLiteral("--data-sets"), QStringLiteral("appointments,calendar")},
+    };
+    for (const QStringList& arguments : cases) {
+        const CliResult result = run(arguments);
+        EXPECT_EQ(result.exitCode, 2) << arguments.join(' ').toStdString() << "\n" << describe(result);
+        EXPECT_FALSE(result.err.isEmpty()) << arguments.join(' ').toStdString();
+    }
+    EXPECT_TRUE(run({QStringLiteral("run")}).err.contains(QStringLiteral("Usage:")));
+}
+
+TEST_F(CliTest, SynchronisesThenFindsTheFoldersIdentical)
+{
+    writeDifferingFolders();
+    const CliResult first = runFolders({QStringLiteral("--smart-delete=no")});
+    ASSERT_EQ(first.exitCode, 0) << describe(first);
+    EXPECT_TRUE(first.out.contains(QStringLiteral("Primary Record #  Sync Direction  Secondary Record #")))
+        << describe(first);
+    EXPECT_TRUE(first.out.contains(QStringLiteral("A2                --->            A2")) ||
+                first.out.contains(QRegularExpression(QStringLiteral("A2 +---> *\n"))))
+        << describe(first);
+    EXPECT_TRUE(first.out.contains(QRegularExpression(QStringLiteral("Actual Results +4 +4")))) << describe(first);
+    EXPECT_TRUE(first.out.contains(QRegularExpression(QStringLiteral("Expected Results +4 +4")))) << describe(first);
+    EXPECT_EQ(test::readRecords(primary + "~appt.isd"), test::readRecords(secondary + "~appt.isd"));
+    EXPECT_NE(lastSyncOf(primary + "~appt.isd", secondary + "~appt.isd"), QStringLiteral("<unset>"));
+
+    const CliResult second = runFolders({QStringLiteral("--smart-delete=no")});
+    EXPECT_EQ(second.exitCode, 0) << describe(second);
+    EXPECT_TRUE(second.err.contains(QStringLiteral("Database's are Identical"))) << describe(second);
+
+    // Without an answer for the Smart Delete question and no terminal to ask on.
+    const CliResult unanswered = runFolders();
+    EXPECT_EQ(unanswered.exitCode, 3) << describe(unanswered);
+    EXPECT_TRUE(unanswered.err.contains(QStringLiteral("Would you like to enable Smart Delete?"))) << describe(unanswered);
+
+    // A scheduled job leaves the window's last-used folders alone.
+    EXPECT_EQ(settingOf(QStringLiteral("Recent File List"), QStringLiteral("LastUsedSource")), QStringLiteral("<unset>"));
+}
+
+TEST_F(CliTest, SmartDeleteYesDeletesWhatWasDeletedSinceTheLastRun)
+{
+    writeDifferingFolders();
+    ASSERT_EQ(runFolders({QStringLiteral("--smart-delete=no")}).exitCode, 0);
+    {
+        RecordEngine direct;
+        EngineHandle handle = 0;
+        ASSERT_EQ(direct.VmxOpen((secondary + "~appt.isd").toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok);
+        ASSERT_EQ(direct.VmxDelete(handle, "1"), Vmx::Ok);
+        direct.VmxClose(handle);
+    }
+    const CliResult result = runFolders({QStringLiteral("--smart-delete=yes")});
+    ASSERT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_TRUE(result.out.contains(QRegularExpression(QStringLiteral("A1 +DELETE")))) << describe(result);
+    EXPECT_EQ(test::readStamps(primary + "~appt.isd", DataSetKind::Appointments).count("1"), 0u);
+}
+
+TEST_F(CliTest, ADryRunChangesNoFileAndNoStamp)
+{
+    writeDifferingFolders();
+    const auto before = fingerprints();
+    const CliResult result = runFolders({QStringLiteral("--dry-run")});
+    ASSERT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_TRUE(result.out.contains(QStringLiteral("Dry run: nothing was changed."))) << describe(result);
+    EXPECT_TRUE(result.out.contains(QRegularExpression(QStringLiteral("A3 *\n")))) << describe(result);
+    EXPECT_EQ(fingerprints(), before);
+    EXPECT_FALSE(QFile::exists(configHome() + "/Corvane/Corvane.ini"));
+}
+
+TEST_F(CliTest, AFailureTheSystemReportsExitsWithOne)
+{
+    writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, {});
+    const CliResult result = runFolders();
+    EXPECT_EQ(result.exitCode, 1) << describe(result);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("There are no data files located in the Primary Folder location.")))
+        << describe(result);
+}
+
+TEST_F(CliTest, APasswordWithoutATerminalComesFromTheKeyringOrAccessIsDenied)
+{
+    for (const QString& folder : {primary, secondary}) {
+        writeDatabase(folder + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}}, {{"Write", "Secret"}});
+        writeDatabase(folder + "~todo.isd", DataSetKind::ToDoItems, {});
+        writeDatabase(folder + "~phone.isd", DataSetKind::TelephoneBook, {});
+    }
+    const CliResult denied = runFolders({QStringLiteral("--data-sets"), QStringLiteral("appointments")});
+    EXPECT_EQ(denied.exitCode, 3) << describe(denied);
+    EXPECT_TRUE(denied.err.contains(QStringLiteral("Access Denied"))) << describe(denied);
+
+    // Saved by the window earlier (the identities were written by that first Next).
+    ASSERT_TRUE(vault.write(sectionOf(primary + "~appt.isd", secondary + "~appt.isd"), QStringLiteral("secret")));
+    const CliResult granted = runFolders({QStringLiteral("--data-sets"), QStringLiteral("appointments")});
+    EXPECT_EQ(granted.exitCode, 0) << describe(granted);
+    EXPECT_FALSE((granted.out + granted.err).contains(QStringLiteral("ecret"))) << describe(granted);
+}
+
+TEST_F(CliTest, RunsAJobFileAndPrintsAnFtpAddressWithItsPasswordMasked)
+{
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}});
+    const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
+    test::FtpServer::Options options;
+    options.root = served;
+    test::FtpServer server(options);
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+
+    const QString job = path(QStringLiteral("nightly.sync"));
+    WriteIniValue(job, QStringLiteral("Corvane"), QStringLiteral("Primary Folder"), primary);
+    WriteIniValue(job, QStringLiteral("Corvane"), QStringLiteral("Secondary Folder"), server.address());
+    WriteIniValue(job, QStringLiteral("Corvane"), QStringLiteral("ToDo Items"), QStringLiteral("0"));
+    WriteIniValue(job, QStringLiteral("Corvane"), QStringLiteral("Telephone Book"), QStringLiteral("0"));
+
+    // No appt.bak on the server yet: the upload offer needs an answer.
+    const CliResult unanswered = run({QStringLiteral("run"), job});
+    EXPECT_EQ(unanswered.exitCode, 3) << describe(unanswered);
+    EXPECT_TRUE(unanswered.err.contains(QStringLiteral("Would you like us to upload your current data?")));
+
+    // Once a backup is there, the job runs through.
+    {
+        DataSetTable table;
+        const QString staging = makeDir(QStringLiteral("staging")) + QLatin1Char('/');
+        writeDatabase(staging + "~appt.isd", DataSetKind::Appointments, {{"2", stampOf(45000.5)}});
+        ASSERT_TRUE(CompressToBackup(table.row(1), staging, served));
+    }
+    const CliResult result = run({QStringLiteral("run"), job, QStringLiteral("--smart-delete=no")});
+    ASSERT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_TRUE(result.out.contains(MaskFtpPassword(server.address()))) << describe(result);
+    EXPECT_FALSE((result.out + result.err).contains(server.options().password)) << describe(result);
+    EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 2u);
+}
+
+} // namespace
+} // namespace corvane

@@ -1,0 +1,213 @@
+#include "WizardFixture.h"
+
+#include "app/LocationText.h"
+#include "app/WizardMessages.h"
+#include "secondary/BackupArchive.h"
+#include "secondary/BackupSecondary.h"
+#include "support/FtpServer.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace corvane {
+namespace {
+
+using test::stampOf;
+using test::writeDatabase;
+using Answer = UserInterface::Answer;
+
+class WizardBackupTest : public test::WizardFixture {
+protected:
+    // The live files of a data set, made in a folder of their own and packed
+    // into a backup file in folder.
+    void writeBackup(const QString& folder, DataSetKind kind, const std::vector<test::TestRecord>& records)
+    {
+        const int row = static_cast<int>(kind);
+        const QString staging = makeDir(QStringLiteral("staging-%1").arg(row)) + QLatin1Char('/');
+        writeDatabase(staging + table.row(row).PrimaryFile, kind, records);
+        ASSERT_TRUE(CompressToBackup(table.row(row), staging, folder));
+        QDir(staging).removeRecursively();
+    }
+
+    // The records inside a backup file.
+    std::map<std::string, RecordData> recordsInBackup(const QString& backupFile, int row)
+    {
+        const QString unpacked = makeDir(QStringLiteral("unpacked-%1").arg(row)) + QLatin1Char('/');
+        const QString file = table.row(row).PrimaryFile;
+        EXPECT_TRUE(BackupArchive::Unpack(backupFile, unpacked, {file, CompanionFileName(file)}));
+        auto records = test::readRecords(unpacked + file);
+        QDir(unpacked).removeRecursively();
+        return records;
+    }
+
+    void writePrimary()
+    {
+        writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}, {"2", stampOf(45001.5)}});
+        writeDatabase(primary + "~todo.isd", DataSetKind::ToDoItems, {{"10", stampOf(45000.5)}});
+        writeDatabase(primary + "~phone.isd", DataSetKind::TelephoneBook, {});
+    }
+
+    DataSetTable table;
+};
+
+TEST_F(WizardBackupTest, AFolderOfBackupsIsSynchronisedThroughTemporaryCopiesAndRepacked)
+{
+    writePrimary();
+    writeBackup(secondary, DataSetKind::Appointments, {{"1", stampOf(45000.5)}, {"3", stampOf(45000.5)}});
+    writeBackup(secondary, DataSetKind::ToDoItems, {{"10", stampOf(45000.5)}});
+    writeBackup(secondary, DataSetKind::TelephoneBook, {{"20", stampOf(45000.5)}});
+
+    Wizard& w = startWizard();
+    ASSERT_TRUE(w.next());
+    const QString temp = w.tempPath();
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_TRUE(w.dataSetTable().row(row).SecondaryIsTemp) << row;
+    EXPECT_TRUE(QFile::exists(temp + "~appt.isd"));
+    EXPECT_EQ(w.summary().cell(SummaryGrid::TotalCount, 2), QStringLiteral("4"));
+    ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+    w.synchronize();
+    EXPECT_FALSE(w.writeBackFailed());
+    w.finish();
+
+    // The folder's backups now hold what the primary holds, and no copy is left.
+    EXPECT_EQ(recordsInBackup(secondary + "appt.bak", 1), test::readRecords(primary + "~appt.isd"));
+    EXPECT_EQ(recordsInBackup(secondary + "phone.bak", 3), test::readRecords(primary + "~phone.isd"));
+    EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 3u);
+    EXPECT_FALSE(QFileInfo::exists(temp));
+    EXPECT_EQ(QDir(secondary).entryList(QDir::Files), (QStringList{"appt.bak", "phone.bak", "todo.bak"}));
+
+    // The identity written into the copy came back with it: the next run
+    // finds the pair's last sync.
+    ui.expectQuestion(WizardMessages::SmartDeleteQuestion(), Answer::No, true);
+    ui.expectMessage(QStringLiteral("Database's are Identical"));
+    Wizard& again = startWizard();
+    ASSERT_TRUE(again.next());
+    EXPECT_TRUE(again.smartDeleteEnabled());
+    EXPECT_EQ(again.analyze(), AnalyzeOutcome::Identical);
+}
+
+TEST_F(WizardBackupTest, OneFolderCanHoldOneDataSetLiveAndAnotherAsABackup)
+{
+    writePrimary();
+    writeDatabase(secondary + "~todo.isd", DataSetKind::ToDoItems, {});
+    writeBackup(secondary, DataSetKind::Appointments, {});
+    writeDatabase(secondary + "~phone.isd", DataSetKind::TelephoneBook, {});
+    writeBackup(secondary, DataSetKind::TelephoneBook, {{"99", stampOf(45000.5)}}); // ignored: the live file wins
+    const auto backupBefore = QFileInfo(secondary + "phone.bak").lastModified();
+
+    Wizard& w = startWizard();
+    ASSERT_TRUE(w.next());
+    EXPECT_TRUE(w.dataSetTable().row(1).SecondaryIsTemp);
+    EXPECT_FALSE(w.dataSetTable().row(2).SecondaryIsTemp);
+    EXPECT_FALSE(w.dataSetTable().row(3).SecondaryIsTemp);
+    ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+    w.synchronize();
+    w.finish();
+
+    EXPECT_EQ(recordsInBackup(secondary + "appt.bak", 1), test::readRecords(primary + "~appt.isd"));
+    EXPECT_EQ(test::readRecords(secondary + "~todo.isd"), test::readRecords(primary + "~todo.isd"));
+    EXPECT_EQ(QFileInfo(secondary + "phone.bak").lastModified(), backupBefore);
+    EXPECT_FALSE(QFileInfo::exists(secondary + "~appt.isd"));
+}
+
+TEST_F(WizardBackupTest, ADamagedBackupGreysItsDataSet)
+{
+    writePrimary();
+    writeDatabase(secondary + "~todo.isd", DataSetKind::ToDoItems, {{"10", stampOf(45000.5)}});
+    writeDatabase(secondary + "~phone.isd", DataSetKind::TelephoneBook, {});
+    {
+        QFile bad(secondary + "appt.bak");
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("this is not a zip archive");
+    }
+    ui.expectMessage(QStringLiteral("The ~appt.isd file appears to be corrupt or damaged."));
+    ui.expectMessage(QStringLiteral("Database's are Identical"));
+    Wizard& w = startWizard();
+    ASSERT_TRUE(w.next());
+    EXPECT_EQ(w.dataSetCheck(1), CheckState::Greyed);
+    EXPECT_EQ(w.dataSetTable().row(1).PrimaryHandle, 0);
+    EXPECT_EQ(w.analyze(), AnalyzeOutcome::Identical);
+}
+
+TEST_F(WizardBackupTest, ABackupThatCannotGoBackKeepsItsPairUnsynchronisedAndSaysSo)
+{
+    writePrimary();
+    writeBackup(secondary, DataSetKind::Appointments, {});
+    writeDatabase(secondary + "~todo.isd", DataSetKind::ToDoItems, {});
+    writeDatabase(secondary + "~phone.isd", DataSetKind::TelephoneBook, {});
+    const QByteArray oldBackup = [&] {
+        QFile in(secondary + "appt.bak");
+        in.open(QIODevice::ReadOnly);
+        return in.readAll();
+    }();
+
+    Wizard& w = startWizard();
+    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+    // The backup's place stops being a folder before the sync returns it.
+    const QString appointmentsPrimary = primary + "~appt.isd";
+    const QString folder = QDir::cleanPath(secondary);
+    ASSERT_TRUE(QFile::rename(folder, folder + ".moved"));
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    ui.expectMessage(QStringLiteral("The synchronized Appointments could not be written back to the Secondary Folder; "
+                                    "its backup there is unchanged and the pair is not marked as synchronized."));
+    w.synchronize();
+    EXPECT_TRUE(w.writeBackFailed());
+    w.finish();
+
+    QFile::remove(folder);
+    ASSERT_TRUE(QFile::rename(folder + ".moved", folder));
+    QFile in(secondary + "appt.bak");
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), oldBackup);
+    const std::string primaryId = test::readDictionary(appointmentsPrimary)["ID"];
+    // No section of the appointments pair holds a LastSync.
+    QFile ini(configHome() + "/Corvane/Corvane.ini");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ini.readAll());
+    EXPECT_FALSE(text.contains(QStringLiteral("[%1@").arg(QString::fromStdString(primaryId)))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("LastSync="))) << text.toStdString(); // the other pairs have theirs
+}
+
+TEST_F(WizardBackupTest, AnFtpDirectoryOfBackupsIsDownloadedSynchronisedAndUploaded)
+{
+    writePrimary();
+    const QString served = makeDir(QStringLiteral("ftp-root/backups")) + QLatin1Char('/');
+    writeBackup(served, DataSetKind::Appointments, {{"1", stampOf(45000.5)}, {"5", stampOf(45000.5)}});
+    writeBackup(served, DataSetKind::ToDoItems, {{"10", stampOf(45000.5)}});
+    test::FtpServer::Options options;
+    options.root = path(QStringLiteral("ftp-root"));
+    test::FtpServer server(options);
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+
+    // The phone book is not on the server: the person agrees to upload the primary's.
+    ui.expectQuestion(QStringLiteral("Although a successful FTP connection was established\n"
+                                     "We cannot seem to locate the file ... phone.bak\n\n"
+                                     "Would you like us to upload your current data?"),
+                      Answer::Yes);
+    Wizard& w = startWizard();
+    w.setDestText(server.address(QStringLiteral("backups")));
+    ASSERT_TRUE(w.next());
+    EXPECT_EQ(w.summary().cell(SummaryGrid::Location, 2),
+              MaskFtpPassword(server.address(QStringLiteral("backups"))).toLower());
+    EXPECT_FALSE(w.summary().cell(SummaryGrid::Location, 2).contains(server.options().password.toLower()));
+    ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+    w.synchronize();
+    EXPECT_FALSE(w.writeBackFailed());
+    w.finish();
+
+    EXPECT_EQ(recordsInBackup(served + "appt.bak", 1), test::readRecords(primary + "~appt.isd"));
+    EXPECT_EQ(recordsInBackup(served + "phone.bak", 3), test::readRecords(primary + "~phone.isd"));
+    EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 3u);
+    // Progress of the transfers reached the person.
+    bool sawTransfer = false;
+    for (const auto& call : ui.progress())
+        sawTransfer = sawTransfer || call.caption.startsWith(QStringLiteral("Uploading "));
+    EXPECT_TRUE(sawTransfer);
+}
+
+} // namespace
+} // namespace corvane

@@ -1,0 +1,469 @@
+#include "WizardFixture.h"
+
+#include "app/WizardMessages.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace corvane {
+namespace {
+
+using test::stampOf;
+using test::TestRecord;
+using test::writeDatabase;
+using Answer = UserInterface::Answer;
+
+struct Row {
+    std::string primary;
+    std::string direction;
+    std::string secondary;
+    bool operator==(const Row&) const = default;
+};
+void PrintTo(const Row& row, std::ostream* out) { *out << row.primary << " " << row.direction << " " << row.secondary; }
+
+std::vector<Row> rowsOf(const Wizard& wizard)
+{
+    std::vector<Row> rows;
+    for (const DetailsRow& row : wizard.details().rows)
+        rows.push_back(Row{row.primaryCell, directionText(row.direction), row.secondaryCell});
+    return rows;
+}
+
+class WizardFlowTest : public test::WizardFixture {
+protected:
+    // Two folders of live files that differ the usual ways: one record
+    // changed on each side, one new on each side; the other data sets equal.
+    void writeDifferingFolders()
+    {
+        writeDatabase(primary + "~appt.isd", DataSetKind::Appointments,
+                      {{"1", stampOf(45000.5)}, {"2", stampOf(45001.5)}, {"3", stampOf(45000.5)}, {"4", stampOf(45000.5)}});
+        writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments,
+                      {{"1", stampOf(45000.5)}, {"2", stampOf(45000.5)}, {"3", stampOf(45002.5)}, {"5", stampOf(45000.5)}});
+        for (const QString& folder : {primary, secondary}) {
+            writeDatabase(folder + "~todo.isd", DataSetKind::ToDoItems, {{"10", stampOf(45000.5)}});
+            writeDatabase(folder + "~phone.isd", DataSetKind::TelephoneBook, {});
+        }
+    }
+
+    // Runs the whole pass on a new wizard; answers nothing itself.
+    void runPass()
+    {
+        Wizard& w = startWizard();
+        ASSERT_TRUE(w.next());
+        ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+        w.synchronize();
+        w.finish();
+    }
+
+    // Damages a file behind the engine's back.
+    static void damage(const QString& path, const char* sql)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+};
+
+TEST_F(WizardFlowTest, SynchronisesTwoFoldersOfLiveFiles)
+{
+    writeDifferingFolders();
+    Wizard& w = startWizard();
+    ASSERT_TRUE(w.next());
+    EXPECT_EQ(w.page(), WizardPage::Results);
+    EXPECT_EQ(w.actionOnTop(), ActionButton::Analyze);
+    EXPECT_FALSE(w.nextEnabled());
+    EXPECT_EQ(w.summary().cell(SummaryGrid::TotalCount, 0), QStringLiteral("5"));
+    EXPECT_EQ(w.summary().cell(SummaryGrid::TotalCount, 2), QStringLiteral("5"));
+    EXPECT_EQ(w.summary().cell(SummaryGrid::Location, 0), primary.toLower());
+    EXPECT_FALSE(w.smartDeleteEnabled()); // never synchronised
+
+    ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+    EXPECT_EQ(rowsOf(w), (std::vector<Row>{{"A2", "--->", "A2"}, {"A3", "<---", "A3"}, {"A4", "--->", ""},
+                                           {"", "<---", "A5"}}));
+    EXPECT_EQ(w.actionOnTop(), ActionButton::Synchronize);
+    EXPECT_TRUE(w.tabsVisible());
+    EXPECT_EQ(w.summary().cell(SummaryGrid::Identical, 0), QStringLiteral("2"));
+    EXPECT_EQ(w.summary().cell(SummaryGrid::Expected, 0), QStringLiteral("6"));
+    EXPECT_EQ(w.summary().cell(SummaryGrid::Expected, 2), QStringLiteral("6"));
+
+    w.synchronize();
+    EXPECT_EQ(rowsOf(w), (std::vector<Row>{{"A2", "=", "A2"}, {"A3", "=", "A3"}, {"A4", "=", "A4"},
+                                           {"A5", "=", "A5"}}));
+    EXPECT_EQ(w.summary().cell(SummaryGrid::Actual, 0), w.summary().cell(SummaryGrid::Expected, 0));
+    EXPECT_EQ(w.summary().cell(SummaryGrid::Actual, 2), w.summary().cell(SummaryGrid::Expected, 2));
+    EXPECT_EQ(w.actionOnTop(), ActionButton::Finish);
+    EXPECT_TRUE(w.backEnabled());
+    EXPECT_FALSE(w.synchronizeEnabled());
+    EXPECT_EQ(w.failedSyncRows(), 0);
+    w.finish();
+    EXPECT_TRUE(w.ended());
+
+    // Both sides hold the same records, byte for byte, and every pair is stamped.
+    EXPECT_EQ(test::readRecords(primary + "~appt.isd"), test::readRecords(secondary + "~appt.isd"));
+    EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 5u);
+    for (const char* file : {"~appt.isd", "~todo.isd", "~phone.isd"})
+        EXPECT_TRUE(readStamp(lastSyncOf(primary + file, secondary + file).toStdString()).has_value()) << file;
+
+    // A second run finds nothing to do.
+    ui.expectQuestion(WizardMessages::SmartDeleteQuestion(), Answer::No, true);
+    ui.expectMessage(QStringLiteral("Database's are Identical"));
+    Wizard& again = startWizard();
+    ASSERT_TRUE(again.next());
+    EXPECT_TRUE(again.smartDeleteEnabled());
+    EXPECT_EQ(again.analyze(), AnalyzeOutcome::Identical);
+    EXPECT_EQ(again.actionOnTop(), ActionButton::Finish);
+    EXPECT_FALSE(again.synchronizeEnabled());
+    EXPECT_TRUE(again.analyzeEnabled());
+}
+
+TEST_F(WizardFlowTest, SmartDeleteDeletesWhatWasDeletedOnOneSideSinceTheLastRun)
+{
+    writeDifferingFolders();
+    runPass();
+
+    // Since the last sync: appointment 1 deleted from the primary, a new
+    // to-do item made in the secondary.
+    {
+        RecordEngine direct;
+        EngineHandle handle = 0;
+        ASSERT_EQ(direct.VmxOpen((primary + "~appt.isd").toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok);
+        ASSERT_EQ(direct.VmxDelete(handle, "1"), Vmx::Ok);
+        direct.VmxClose(handle);
+    }
+    const double now = readStamp(currentUtcStamp()).value();
+    {
+        RecordEngine direct;
+        EngineHandle handle = 0;
+        ASSERT_EQ(direct.VmxOpen((secondary + "~todo.isd").toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok);
+        RecordData data;
+        RecordEngine::VmxStoreField(data, 4, stampOf(now + 0.01));
+        ASSERT_EQ(direct.VmxPut(handle, "11", data, Vmx::PutAddOrReplace), Vmx::Ok);
+        direct.VmxClose(handle);
+    }
+
+    ui.expectQuestion(WizardMessages::SmartDeleteQuestion(), Answer::Yes, true);
+    Wizard& w = startWizard();
+    ASSERT_TRUE(w.next());
+    EXPECT_TRUE(w.smartDeleteEnabled());
+    ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+    EXPECT_TRUE(w.smartDeleteChecked());
+    EXPECT_FALSE(w.smartDeleteEnabled());
+    EXPECT_EQ(rowsOf(w), (std::vector<Row>{{"", "DELETE", "A1"}, {"", "<---", "T11"}}));
+    EXPECT_EQ(w.summary().cell(SummaryGrid::ToBeDeleted, 2), QStringLiteral("1"));
+    EXPECT_TRUE(w.summary().deletionsHighlighted);
+    w.synchronize();
+    w.finish();
+
+    EXPECT_EQ(test::readStamps(secondary + "~appt.isd", DataSetKind::Appointments).count("1"), 0u);
+    EXPECT_EQ(test::readStamps(primary + "~todo.isd", DataSetKind::ToDoItems).count("11"), 1u);
+    const std::string logged = test::readDictionary(secondary + "~appt.isd")["~1"];
+    EXPECT_NE(logged.find("|Logged 1"), std::string::npos) << logged;
+}
+
+TEST_F(WizardFlowTest, WithoutSmartDeleteADeletedRecordComesBack)
+{
+    writeDifferingFolders();
+    runPass();
+    {
+        RecordEngine direct;
+        EngineHandle handle = 0;
+        ASSERT_EQ(direct.VmxOpen((primary + "~appt.isd").toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok);
+        ASSERT_EQ(direct.VmxDelete(handle, "1"), Vmx::Ok);
+        direct.VmxClose(handle);
+    }
+    ui.expectQuestion(WizardMessages::SmartDeleteQuestion(), Answer::No, true);
+    Wizard& w = startWizard();
+    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+    EXPECT_FALSE(w.smartDeleteChecked());
+    EXPECT_EQ(rowsOf(w), (std::vector<Row>{{"", "<---", "A1"}}));
+}
+
+TEST_F(WizardFlowTest, CancelAtTheSmartDeleteQuestionStopsTheAnalysis)
+{
+    writeDifferingFolders();
+    runPass();
+    ui.expectQuestion(WizardMessages::SmartDeleteQuestion(), Answer::Cancel, true);
+    Wizard& w = startWizard();
+    ASSERT_TRUE(w.next());
+    EXPECT_EQ(w.analyze(), AnalyzeOutcome::Cancelled);
+    EXPECT_TRUE(w.analyzeEnabled());
+    EXPECT_EQ(w.actionOnTop(), ActionButton::Analyze);
+    EXPECT_FALSE(w.tabsVisible());
+    EXPECT_TRUE(w.details().rows.empty());
+    // Asked again by the next Analyze.
+    ui.expectQuestion(WizardMessages::SmartDeleteQuestion(), Answer::No, true);
+    ui.expectMessage(QStringLiteral("Database's are Identical"));
+    EXPECT_EQ(w.analyze(), AnalyzeOutcome::Identical);
+}
+
+TEST_F(WizardFlowTest, TheUnattendedPassEndsWithoutSynchronisingWhenTheQuestionIsCancelled)
+{
+    writeDifferingFolders();
+    runPass();
+    // A record only in the primary phone book, which a sync would copy.
+    {
+        RecordEngine direct;
+        EngineHandle handle = 0;
+        ASSERT_EQ(direct.VmxOpen((primary + "~phone.isd").toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok);
+        RecordData data;
+        RecordEngine::VmxStoreField(data, 4, stampOf(readStamp(currentUtcStamp()).value() + 1));
+        ASSERT_EQ(direct.VmxPut(handle, "77", data, Vmx::PutAddOrReplace), Vmx::Ok);
+        direct.VmxClose(handle);
+    }
+    const auto before = test::readRecords(secondary + "~phone.isd");
+    ui.expectQuestion(WizardMessages::SmartDeleteQuestion(), Answer::Cancel, true);
+    Wizard& w = startWizard();
+    w.runUnattended();
+    EXPECT_TRUE(w.ended());
+    EXPECT_FALSE(w.autoRunMode());
+    EXPECT_EQ(test::readRecords(secondary + "~phone.isd"), before);
+}
+
+TEST_F(WizardFlowTest, TheUnattendedPassOnIdenticalDataEndsAtOnceWithoutAMessage)
+{
+    for (const QString& folder : {primary, secondary}) {
+        writeDatabase(folder + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}});
+        writeDatabase(folder + "~todo.isd", DataSetKind::ToDoItems, {});
+        writeDatabase(folder + "~phone.isd", DataSetKind::TelephoneBook, {});
+    }
+    Wizard& w = startWizard();
+    w.runUnattended();
+    EXPECT_TRUE(w.ended());
+    EXPECT_TRUE(ui.messages().isEmpty());
+    EXPECT_TRUE(ui.busyCalls() >= 2 && !ui.busy());
+    EXPECT_EQ(settingOf(QStringLiteral("Recent File List"), QStringLiteral("LastUsedSource")), primary);
+}
+
+TEST_F(WizardFlowTest, TheUnattendedPassStopsWhenNextFails)
+{
+    writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}});
+    ui.expectMessage(QStringLiteral("There are no data files located in the Primary Folder location."));
+    Wizard& w = startWizard();
+    w.runUnattended();
+    EXPECT_TRUE(w.ended());
+    for (const auto& call : ui.progress())
+        EXPECT_FALSE(call.caption.startsWith(QStringLiteral("Scanning"))) << call.caption.toStdString();
+}
+
+TEST_F(WizardFlowTest, AMissingSecondaryDataSetIsGreyedAndTheOthersGoOn)
+{
+    writeDifferingFolders();
+    QFile::remove(secondary + "~todo.isd");
+    QFile::remove(secondary + "~todo.ism");
+    // The secondary folder has neither the live file nor a backup of the to-do items.
+    ui.expectMessage(QStringLiteral("There are no ToDo Items in the specified Secondary Folder."));
+    const auto before = test::readRecords(secondary + "~appt.isd");
+    Wizard& w = startWizard();
+    w.runUnattended();
+    // The other data sets were still synchronised: only the failed one is left out.
+    EXPECT_EQ(test::readRecords(secondary + "~appt.isd"), test::readRecords(primary + "~appt.isd"));
+    EXPECT_NE(test::readRecords(secondary + "~appt.isd"), before);
+    EXPECT_EQ(settingOf(QStringLiteral("Recent File List"), QStringLiteral("ToDo Items")), QStringLiteral("1"));
+}
+
+TEST_F(WizardFlowTest, AFileThatCannotBeOpenedStopsNextAndLeavesTheAnalysisUnrun)
+{
+    writeDifferingFolders();
+    QFile::remove(primary + "~todo.isd");
+    ui.expectMessage(QStringLiteral("Unable to locate or open database!\n") + primary + "~todo.isd");
+    Wizard& w = startWizard();
+    EXPECT_FALSE(w.next());
+    EXPECT_EQ(w.page(), WizardPage::Selection);
+    EXPECT_TRUE(w.nextEnabled());
+    EXPECT_NE(w.dataSetTable().row(1).PrimaryHandle, 0); // opened before the failure, closed by Back
+    w.back();
+
+    ui.verifyScriptDone();
+    ui.expectMessage(QStringLiteral("Unable to locate or open database!\n") + primary + "~todo.isd");
+    w.runUnattended();
+    EXPECT_TRUE(w.ended());
+    for (const auto& call : ui.progress())
+        EXPECT_FALSE(call.caption.startsWith(QStringLiteral("Scanning"))) << call.caption.toStdString();
+}
+
+struct SameLocationCase {
+    const char* name;
+    QString primary;   // relative to the test's folder, or absolute when starting with "/"
+    QString secondary;
+};
+
+class SameLocation : public WizardFlowTest, public ::testing::WithParamInterface<SameLocationCase> {};
+
+TEST_P(SameLocation, IsRejectedBeforeAnythingIsOpened)
+{
+    writeDifferingFolders();
+    ui.expectMessage(QStringLiteral("The Primary Folder and the Secondary Folder MUST be different from one another!"));
+    Wizard& w = startWizard();
+    const auto place = [&](const QString& text) { return text.isEmpty() ? text : path(text); };
+    w.setSourceText(place(GetParam().primary));
+    w.setDestText(place(GetParam().secondary));
+    EXPECT_FALSE(w.next());
+    EXPECT_TRUE(w.nextEnabled());
+    EXPECT_EQ(w.page(), WizardPage::Selection);
+    EXPECT_EQ(w.dataSetTable().row(1).PrimaryHandle, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SameLocation,
+    ::testing::Values(SameLocationCase{"BothEmpty", QString(), QString()},
+                      SameLocationCase{"TrailingSeparator", QStringLiteral("primary"), QStringLiteral("primary/")},
+                      SameLocationCase{"LetterCase", QStringLiteral("primary"), QStringLiteral("PRIMARY/")},
+                      SameLocationCase{"DotDot", QStringLiteral("primary"), QStringLiteral("secondary/../primary")},
+                      SameLocationCase{"DoubledSeparator", QStringLiteral("primary/"), QStringLiteral("./primary//")}),
+    [](const ::testing::TestParamInfo<SameLocationCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WizardFlowTest, BackClosesEverythingAndTheNextNextStartsAfresh)
+{
+    writeDifferingFolders();
+    Wizard& w = startWizard();
+    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+    const auto firstRows = rowsOf(w);
+    w.back();
+    EXPECT_EQ(w.page(), WizardPage::Selection);
+    EXPECT_TRUE(w.nextEnabled());
+    EXPECT_TRUE(w.analyzeEnabled());
+    EXPECT_TRUE(w.synchronizeEnabled());
+    EXPECT_FALSE(w.tabsVisible());
+    EXPECT_TRUE(w.details().rows.empty());
+    EXPECT_TRUE(w.summary().cell(SummaryGrid::TotalCount, 0).isEmpty());
+    EXPECT_EQ(w.summary().cell(SummaryGrid::TotalCount, 1), QStringLiteral("Total Record Count"));
+
+    // The files are closed: another writer can have them now.
+    {
+        RecordEngine other;
+        EngineHandle handle = 0;
+        EXPECT_EQ(other.VmxOpen((primary + "~appt.isd").toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok);
+        other.VmxClose(handle);
+    }
+    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+    EXPECT_EQ(rowsOf(w), firstRows);
+    w.synchronize();
+    EXPECT_EQ(w.failedSyncRows(), 0);
+}
+
+TEST_F(WizardFlowTest, ChangedDirectionsAreWhatTheSyncCarriesOut)
+{
+    writeDifferingFolders();
+    Wizard& w = startWizard();
+    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+    // Rows: A2 --->, A3 <---, A4 ---> (primary only), A5 <--- (secondary only).
+    const DirectionChoices onlyPrimary = w.directionChoices(3);
+    EXPECT_TRUE(onlyPrimary.toSecondary && onlyPrimary.remove && onlyPrimary.ignore && !onlyPrimary.toPrimary);
+    EXPECT_FALSE(w.directionChoices(1).remove);
+    w.setDirection(1, Direction::Ignore);
+    w.setDirection(2, Direction::ToSecondary);
+    w.setDirection(3, Direction::Delete);
+    w.synchronize();
+    EXPECT_EQ(rowsOf(w), (std::vector<Row>{{"A2", "Ignore", "A2"}, {"A3", "=", "A3"}, {"A4", "DELETE", ""},
+                                           {"A5", "=", "A5"}}));
+    const auto primaryStamps = test::readStamps(primary + "~appt.isd", DataSetKind::Appointments);
+    const auto secondaryStamps = test::readStamps(secondary + "~appt.isd", DataSetKind::Appointments);
+    EXPECT_NE(primaryStamps.at("2"), secondaryStamps.at("2"));                 // ignored
+    EXPECT_EQ(secondaryStamps.at("3"), stampOf(45000.5));                     // primary's older copy won
+    EXPECT_EQ(primaryStamps.count("4") + secondaryStamps.count("4"), 0u);     // deleted
+    EXPECT_EQ(test::readDictionary(primary + "~appt.isd").count("~4"), 1u);
+}
+
+TEST_F(WizardFlowTest, AFailedCopyLeavesItsPairsLastSyncUnchanged)
+{
+    writeDifferingFolders();
+    Wizard& w = startWizard();
+    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+    // Appointment 4 vanishes from the primary between Analyze and Synchronize.
+    ASSERT_EQ(engine->VmxDelete(w.dataSetTable().row(1).PrimaryHandle, "4"), Vmx::Ok);
+    w.synchronize();
+    EXPECT_EQ(w.failedSyncRows(), 1);
+    EXPECT_EQ(rowsOf(w).at(2), (Row{"A4", "--->", ""}));
+    EXPECT_EQ(rowsOf(w).at(3), (Row{"A5", "=", "A5"}));
+    w.finish();
+
+    EXPECT_EQ(lastSyncOf(primary + "~appt.isd", secondary + "~appt.isd"), QStringLiteral("<unset>"));
+    EXPECT_NE(lastSyncOf(primary + "~todo.isd", secondary + "~todo.isd"), QStringLiteral("<unset>"));
+}
+
+TEST_F(WizardFlowTest, ADataSetReadOnlyInPartIsLeftOutOfTheAnalysis)
+{
+    writeDifferingFolders();
+    // The secondary to-do file claims more records than it holds: had its
+    // records been taken as all, the primary's would look new.
+    damage(secondary + "~todo.isd", "UPDATE meta SET value = 3 WHERE name = 'records'");
+    damage(secondary + "~todo.isd", "DELETE FROM records");
+
+    ui.expectMessage(QStringLiteral(
+        "The ToDo Items data in the Secondary Folder could not be read completely; it is left out of this analysis."));
+    Wizard& w = startWizard();
+    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+    EXPECT_TRUE(w.analysisIncomplete());
+    for (const Row& row : rowsOf(w))
+        EXPECT_TRUE(row.primary.rfind('T', 0) != 0 && row.secondary.rfind('T', 0) != 0) << row.primary;
+    w.synchronize();
+    w.finish();
+    EXPECT_EQ(lastSyncOf(primary + "~todo.isd", secondary + "~todo.isd"), QStringLiteral("<unset>"));
+    EXPECT_NE(lastSyncOf(primary + "~appt.isd", secondary + "~appt.isd"), QStringLiteral("<unset>"));
+    EXPECT_EQ(test::readStamps(primary + "~todo.isd", DataSetKind::ToDoItems).size(), 1u);
+}
+
+TEST_F(WizardFlowTest, AGreyedDataSetIsSkippedAndStoredAsTicked)
+{
+    writeDifferingFolders();
+    Wizard& w = startWizard();
+    w.setDataSetCheck(1, CheckState::Greyed);
+    w.setDataSetCheck(3, CheckState::Unticked);
+    ui.expectMessage(QStringLiteral("Database's are Identical"));
+    ASSERT_TRUE(w.next());
+    EXPECT_EQ(w.dataSetTable().row(1).PrimaryHandle, 0);
+    EXPECT_NE(w.dataSetTable().row(2).PrimaryHandle, 0);
+    EXPECT_EQ(w.dataSetTable().row(3).PrimaryHandle, 0);
+    EXPECT_EQ(w.analyze(), AnalyzeOutcome::Identical);
+    w.finish();
+    EXPECT_EQ(settingOf(QStringLiteral("Recent File List"), QStringLiteral("Appointments")), QStringLiteral("1"));
+    EXPECT_EQ(settingOf(QStringLiteral("Recent File List"), QStringLiteral("Telephone Book")), QStringLiteral("0"));
+}
+
+TEST_F(WizardFlowTest, NothingTickedAsksForASelection)
+{
+    writeDifferingFolders();
+    Wizard& w = startWizard();
+    for (int row = 1; row <= 3; ++row)
+        w.setDataSetCheck(row, CheckState::Unticked);
+    ui.expectMessage(
+        QStringLiteral("No Data Selections have been made!\nPlease select one or more databases then click NEXT to continue."));
+    EXPECT_FALSE(w.next());
+    EXPECT_TRUE(w.nextEnabled());
+}
+
+TEST_F(WizardFlowTest, TheTemporaryFolderIsPrivateToTheRunAndGoneAfterIt)
+{
+    Wizard& w = startWizard();
+    const QString temp = w.tempPath();
+    ASSERT_FALSE(temp.isEmpty());
+    EXPECT_TRUE(temp.startsWith(tempDir() + QLatin1Char('/'))) << temp.toStdString();
+    const QFileInfo info(temp);
+    EXPECT_TRUE(info.isDir());
+    EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                    QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
+    // Another run at the same time gets a folder of its own.
+    RecordEngine otherEngine;
+    test::ScriptedUserInterface otherUi;
+    Wizard other(otherEngine, *settings, vault, otherUi);
+    other.startUp(QString());
+    EXPECT_NE(other.tempPath(), temp);
+    other.exit();
+
+    w.exit();
+    EXPECT_FALSE(QFileInfo::exists(temp));
+    EXPECT_TRUE(w.tempPath().isEmpty());
+}
+
+} // namespace
+} // namespace corvane

@@ -1,0 +1,232 @@
+#include "WizardFixture.h"
+
+#include "settings/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace corvane {
+namespace {
+
+using test::stampOf;
+using test::writeDatabase;
+
+const QString kRecent = QStringLiteral("Recent File List");
+const QString kSettings = QStringLiteral("Settings");
+
+class WizardSettingsTest : public test::WizardFixture {
+protected:
+    void store(const QString& section, const QString& key, const QString& value,
+               const QString& application = QStringLiteral("Corvane"))
+    {
+        settings->write(application, section, key, value);
+    }
+
+    QString fileText(const QString& file)
+    {
+        QFile in(file);
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
+        return QString::fromUtf8(in.readAll());
+    }
+};
+
+TEST_F(WizardSettingsTest, AFirstRunStartsFromTheDesignedStateAndSavesEverySettingAtExit)
+{
+    store(kSettings, QStringLiteral("Default Folder"), QStringLiteral("/almanor/data/"), QStringLiteral("ALMANOR"));
+    Wizard& w = startWizard(QString(), /*fillFolders=*/false);
+    EXPECT_EQ(w.windowLeft(), 0);
+    EXPECT_EQ(w.windowTop(), 0);
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(w.dataSetCheck(row), CheckState::Ticked);
+    EXPECT_FALSE(w.smartDeleteChecked());
+    EXPECT_FALSE(w.smartDeleteEnabled());
+    EXPECT_FALSE(w.encryptFtpPaths());
+    EXPECT_EQ(w.sourceText(), QStringLiteral("/almanor/data/"));
+    EXPECT_TRUE(w.destText().isEmpty());
+    EXPECT_EQ(w.windowCaption(), QStringLiteral("Corvane v2.12.7"));
+    EXPECT_EQ(w.page(), WizardPage::Selection);
+    EXPECT_FALSE(w.autoRunRequested());
+
+    w.setWindowPosition(1200, 3400);
+    w.exit();
+    EXPECT_EQ(settingOf(kSettings, QStringLiteral("Left")), QStringLiteral("1200"));
+    EXPECT_EQ(settingOf(kSettings, QStringLiteral("Top")), QStringLiteral("3400"));
+    EXPECT_EQ(settingOf(kSettings, QStringLiteral("Encrypt")), QStringLiteral("False"));
+    EXPECT_EQ(settingOf(kSettings, QStringLiteral("Proxy Use")), QStringLiteral("<unset>"));
+    EXPECT_EQ(settingOf(kRecent, QStringLiteral("LastUsedSource")), QStringLiteral("/almanor/data/"));
+    EXPECT_EQ(settingOf(kRecent, QStringLiteral("LastUsedDest")), QString());
+    for (const char* caption : {"Appointments", "ToDo Items", "Telephone Book"})
+        EXPECT_EQ(settingOf(kRecent, QString::fromLatin1(caption)), QStringLiteral("1")) << caption;
+    EXPECT_EQ(settingOf(kRecent, QStringLiteral("DeleteOpt")), QStringLiteral("0"));
+}
+
+TEST_F(WizardSettingsTest, RestoresWhatTheLastRunSaved)
+{
+    store(kSettings, QStringLiteral("Left"), QStringLiteral("150"));
+    store(kSettings, QStringLiteral("Top"), QStringLiteral("not a number"));
+    store(kSettings, QStringLiteral("Encrypt"), QStringLiteral("True"));
+    store(kRecent, QStringLiteral("LastUsedSource"), QStringLiteral("/p/"));
+    store(kRecent, QStringLiteral("LastUsedDest"), QStringLiteral("/s/"));
+    store(kRecent, QStringLiteral("ToDo Items"), QStringLiteral("0"));
+    store(kRecent, QStringLiteral("DeleteOpt"), QStringLiteral("1"));
+    store(QStringLiteral("Default Folder"), QStringLiteral("Settings"), QStringLiteral("/unused/"),
+          QStringLiteral("ALMANOR"));
+    Wizard& w = startWizard(QString(), false);
+    EXPECT_EQ(w.windowLeft(), 150);
+    EXPECT_EQ(w.windowTop(), 0);
+    EXPECT_TRUE(w.encryptFtpPaths());
+    EXPECT_EQ(w.sourceText(), QStringLiteral("/p/"));
+    EXPECT_EQ(w.destText(), QStringLiteral("/s/"));
+    EXPECT_EQ(w.dataSetCheck(1), CheckState::Ticked);
+    EXPECT_EQ(w.dataSetCheck(2), CheckState::Unticked);
+    EXPECT_TRUE(w.smartDeleteChecked());
+}
+
+TEST_F(WizardSettingsTest, AnFtpAddressIsStoredWithoutItsPasswordWhichTheKeyringKeeps)
+{
+    Wizard& w = startWizard(QString(), false);
+    w.setDestText(QStringLiteral("ftp://bob:pa55word@127.0.0.1/backups/"));
+    w.exit();
+    EXPECT_EQ(settingOf(kRecent, QStringLiteral("LastUsedDest")), QStringLiteral("ftp://bob:@127.0.0.1/backups/"));
+    EXPECT_FALSE(fileText(configHome() + "/Corvane/Corvane.ini").contains(QStringLiteral("pa55word")));
+
+    Wizard& again = startWizard(QString(), false);
+    EXPECT_EQ(again.destText(), QStringLiteral("ftp://bob:pa55word@127.0.0.1/backups/"));
+    // A folder afterwards leaves no password behind in the keyring.
+    again.setDestText(QStringLiteral("/s/"));
+    again.exit();
+    EXPECT_EQ(startWizard(QString(), false).destText(), QStringLiteral("/s/"));
+    EXPECT_FALSE(vault.read(QStringLiteral("Recent File List/LastUsedDest")).has_value());
+}
+
+TEST_F(WizardSettingsTest, EncryptFtpPathsHidesOnlyAnFtpAddress)
+{
+    Wizard& w = startWizard(QString(), false);
+    w.setDestText(QStringLiteral("FTP://bob:x@host/"));
+    EXPECT_EQ(w.destDisplayText(), QStringLiteral("FTP://bob:x@host/"));
+    w.setEncryptFtpPaths(true);
+    EXPECT_EQ(w.destDisplayText(), QStringLiteral("*****************"));
+    EXPECT_EQ(w.destText(), QStringLiteral("FTP://bob:x@host/"));
+    w.setDestText(QStringLiteral("/backup/folder/"));
+    EXPECT_EQ(w.destDisplayText(), QStringLiteral("/backup/folder/"));
+}
+
+TEST_F(WizardSettingsTest, SavingASyncFileWritesTheFirstPageInOrderAndKeepsOtherSections)
+{
+    const QString file = path(QStringLiteral("weekly.sync"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("[Other]\nkeep=me\n[corvane]\nToDo Items=2\n");
+    }
+    Wizard& w = startWizard(QString(), false);
+    w.setSourceText(QStringLiteral("/p/"));
+    w.setDestText(QStringLiteral("ftp://u:p@h/d/"));
+    w.setDataSetCheck(2, CheckState::Unticked);
+    w.saveSyncFile(file);
+    EXPECT_EQ(w.windowCaption(), QStringLiteral("Corvane v2.12.7 - weekly.sync"));
+    EXPECT_EQ(fileText(file), QStringLiteral("[Other]\nkeep=me\n[corvane]\nToDo Items=0\n"
+                                             "Primary Folder=/p/\nSecondary Folder=ftp://u:p@h/d/\n"
+                                             "Appointments=1\nTelephone Book=1\n"));
+}
+
+TEST_F(WizardSettingsTest, AFreshSyncFileHoldsTheKeysInTheirOrder)
+{
+    const QString file = path(QStringLiteral("new.sync"));
+    Wizard& w = startWizard(QString(), false);
+    w.setSourceText(QStringLiteral("/p/"));
+    w.setDestText(QStringLiteral("/s/"));
+    w.setDataSetCheck(2, CheckState::Unticked);
+    w.saveSyncFile(file);
+    EXPECT_EQ(fileText(file), QStringLiteral("[Corvane]\nPrimary Folder=/p/\nSecondary Folder=/s/\n"
+                                             "Appointments=1\nToDo Items=0\nTelephone Book=1\n"));
+}
+
+TEST_F(WizardSettingsTest, ASyncFileThatCannotBeWrittenIsReportedAndNotNamedInTheCaption)
+{
+    const QString file = path(QStringLiteral("missing-folder/job.sync"));
+    ui.expectMessage(QStringLiteral("The settings could not be saved to ") + file + QLatin1Char('.'));
+    Wizard& w = startWizard(QString(), false);
+    w.saveSyncFile(file);
+    EXPECT_EQ(w.windowCaption(), QStringLiteral("Corvane v2.12.7"));
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(WizardSettingsTest, LoadingASyncFileFillsTheFirstPage)
+{
+    const QString file = path(QStringLiteral("job.sync"));
+    const QString longFolder = QStringLiteral("/") + QString(94, QLatin1Char('x'));
+    WriteIniValue(file, QStringLiteral("Corvane"), QStringLiteral("Primary Folder"), longFolder);
+    WriteIniValue(file, QStringLiteral("CORVANE"), QStringLiteral("secondary folder"), QStringLiteral("/s/"));
+    WriteIniValue(file, QStringLiteral("Corvane"), QStringLiteral("Appointments"), QStringLiteral("0"));
+    Wizard& w = startWizard(QString(), false);
+    w.setDataSetCheck(2, CheckState::Unticked);
+    w.loadSyncFile(file);
+    EXPECT_EQ(w.sourceText(), longFolder.left(80));
+    EXPECT_EQ(w.destText(), QStringLiteral("/s/"));
+    EXPECT_EQ(w.dataSetCheck(1), CheckState::Unticked);
+    EXPECT_EQ(w.dataSetCheck(2), CheckState::Ticked); // missing key: ticked
+    EXPECT_EQ(w.dataSetCheck(3), CheckState::Ticked);
+    EXPECT_EQ(w.windowCaption(), QStringLiteral("Corvane v2.12.7 - job.sync"));
+}
+
+TEST_F(WizardSettingsTest, AnEmptyDataSetValueStopsTheLoadThere)
+{
+    const QString file = path(QStringLiteral("bad.sync"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("[Corvane]\nPrimary Folder=/p/\nSecondary Folder=/s/\nAppointments=0\nToDo Items=\nTelephone Book=1\n");
+    }
+    Wizard& w = startWizard(QString(), false);
+    w.setDataSetCheck(3, CheckState::Unticked);
+    w.loadSyncFile(file);
+    EXPECT_EQ(w.sourceText(), QStringLiteral("/p/"));
+    EXPECT_EQ(w.dataSetCheck(1), CheckState::Unticked);
+    EXPECT_EQ(w.dataSetCheck(2), CheckState::Ticked);   // as it was
+    EXPECT_EQ(w.dataSetCheck(3), CheckState::Unticked); // never reached
+    EXPECT_EQ(w.windowCaption(), QStringLiteral("Corvane v2.12.7"));
+}
+
+TEST_F(WizardSettingsTest, TheCommandLineLoadsTheNamedFileInsteadOfTheLastUsedFolders)
+{
+    store(kRecent, QStringLiteral("LastUsedSource"), QStringLiteral("/last/"));
+    const QString file = path(QStringLiteral("daily.sync"));
+    WriteIniValue(file, QStringLiteral("Corvane"), QStringLiteral("Primary Folder"), QStringLiteral("/from-job/"));
+
+    // Found relative to the current folder.
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(workDir());
+    Wizard& w = startWizard(QStringLiteral("daily.SYNC autorun"), false);
+    QDir::setCurrent(saved);
+    EXPECT_EQ(w.sourceText(), QStringLiteral("/from-job/"));
+    EXPECT_TRUE(w.autoRunRequested());
+
+    // A name in quotes is not found: nothing is loaded, and the last-used
+    // folders are not read either.
+    Wizard& quoted = startWizard(QStringLiteral("\"") + file + QStringLiteral("\""), false);
+    EXPECT_TRUE(quoted.sourceText().isEmpty());
+    EXPECT_FALSE(quoted.autoRunRequested());
+}
+
+TEST_F(WizardSettingsTest, AutorunFromASyncFileSynchronisesAndEndsTheProgram)
+{
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}});
+    writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, {});
+    const QString file = path(QStringLiteral("job.sync"));
+    WriteIniValue(file, QStringLiteral("Corvane"), QStringLiteral("Primary Folder"), primary);
+    WriteIniValue(file, QStringLiteral("Corvane"), QStringLiteral("Secondary Folder"), secondary);
+    WriteIniValue(file, QStringLiteral("Corvane"), QStringLiteral("ToDo Items"), QStringLiteral("0"));
+    WriteIniValue(file, QStringLiteral("Corvane"), QStringLiteral("Telephone Book"), QStringLiteral("0"));
+
+    Wizard& w = startWizard(file + QStringLiteral(" AUTORUN"), false);
+    ASSERT_TRUE(w.autoRunRequested());
+    w.runUnattended();
+    EXPECT_TRUE(w.ended());
+    EXPECT_TRUE(ui.messages().isEmpty());
+    EXPECT_EQ(test::readRecords(secondary + "~appt.isd"), test::readRecords(primary + "~appt.isd"));
+    EXPECT_NE(lastSyncOf(primary + "~appt.isd", secondary + "~appt.isd"), QStringLiteral("<unset>"));
+}
+
+} // namespace
+} // namespace corvane

@@ -1,0 +1,311 @@
+// The FTP secondary routines against a real FTP server on a loopback address,
+// with the real settings store and backup packing.
+
+#include "secondary/FtpSecondary.h"
+
+#include "secondary/BackupArchive.h"
+#include "secondary/BackupSecondary.h"
+#include "settings/IniSettingsStore.h"
+
+#include "BackupTestFiles.h"
+#include "support/FtpServer.h"
+#include "support/IsolatedTest.h"
+#include "support/ScriptedUserInterface.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace corvane::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const QString MissingAppointmentsQuestion = QStringLiteral("Although a successful FTP connection was established\n"
+                                                           "We cannot seem to locate the file ... appt.bak\n"
+                                                           "\n"
+                                                           "Would you like us to upload your current data?");
+const QString OpenError = QStringLiteral("Error opening ftp site.");
+
+// --- ReadProxySettings ------------------------------------------------------
+
+struct ProxyCase {
+    const char* name;
+    std::optional<QString> use; // absent: never written
+    bool used;
+};
+
+class ReadProxySettingsTest : public IsolatedTest, public ::testing::WithParamInterface<ProxyCase> { };
+
+TEST_P(ReadProxySettingsTest, AnswersUseAndFillsBothTextsAlways)
+{
+    IniSettingsStore settings(configHome());
+    if (GetParam().use)
+        settings.write(
+            QStringLiteral("Corvane"), QStringLiteral("Settings"), QStringLiteral("Proxy Use"), *GetParam().use);
+    settings.write(QStringLiteral("Corvane"), QStringLiteral("Settings"), QStringLiteral("ProxyServer"),
+        QStringLiteral("proxy.example"));
+    settings.write(
+        QStringLiteral("Corvane"), QStringLiteral("Settings"), QStringLiteral("ProxyPort"), QStringLiteral("3128"));
+    QString server = QStringLiteral("left over");
+    QString port = QStringLiteral("left over");
+    EXPECT_EQ(ReadProxySettings(settings, server, port), GetParam().used);
+    EXPECT_EQ(server, QStringLiteral("proxy.example"));
+    EXPECT_EQ(port, QStringLiteral("3128"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ReadProxySettingsTest,
+    ::testing::Values(ProxyCase { "NeverWritten", std::nullopt, false },
+        ProxyCase { "Zero", QStringLiteral("0"), false }, ProxyCase { "One", QStringLiteral("1"), true },
+        ProxyCase { "MinusOne", QStringLiteral("-1"), true },
+        ProxyCase { "ZeroWithSpaces", QStringLiteral(" 0 "), false }, ProxyCase { "Empty", QStringLiteral(""), false },
+        ProxyCase { "NotANumber", QStringLiteral("maybe"), false }),
+    [](const ::testing::TestParamInfo<ProxyCase>& info) { return std::string(info.param.name); });
+
+TEST(ReadProxySettingsDefaults, NothingStoredGivesEmptyTexts)
+{
+    class Empty : public SettingsStore {
+    public:
+        QString read(const QString&, const QString&, const QString&, const QString& defaultValue) const override
+        {
+            return defaultValue;
+        }
+        void write(const QString&, const QString&, const QString&, const QString&) override { }
+    } settings;
+    QString server = QStringLiteral("x");
+    QString port = QStringLiteral("y");
+    EXPECT_FALSE(ReadProxySettings(settings, server, port));
+    EXPECT_EQ(server, QString());
+    EXPECT_EQ(port, QString());
+}
+
+// --- transfers ----------------------------------------------------------------
+
+class FtpSecondaryTest : public IsolatedTest {
+protected:
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        serverRoot = makeDir(QStringLiteral("server"));
+        makeDir(QStringLiteral("server/backup")); // the FTP directory of the backups
+        primary = makeDir(QStringLiteral("primary")) + QLatin1Char('/');
+        temp = makeDir(QStringLiteral("temp")) + QLatin1Char('/');
+        scratch = makeDir(QStringLiteral("scratch")) + QLatin1Char('/');
+        settings = std::make_unique<IniSettingsStore>(configHome());
+    }
+
+    FtpServer& startServer(FtpServer::Options options = {})
+    {
+        options.root = serverRoot;
+        server = std::make_unique<FtpServer>(options);
+        const bool started = server->start();
+        EXPECT_TRUE(started) << server->errorString().toStdString();
+        return *server;
+    }
+
+    SecondaryContext context(const QString& address) { return { primary, address, temp, ui, *settings }; }
+    SecondaryContext context() { return context(server->address(QStringLiteral("backup"))); }
+    const DataSetRow& appointments() const { return table.row(1); }
+    QString remote(const QString& name) const { return serverRoot + QStringLiteral("/backup/") + name; }
+
+    void useProxy(const QString& use, const QString& host, const QString& port)
+    {
+        settings->write(QStringLiteral("Corvane"), QStringLiteral("Settings"), QStringLiteral("Proxy Use"), use);
+        settings->write(QStringLiteral("Corvane"), QStringLiteral("Settings"), QStringLiteral("ProxyServer"), host);
+        settings->write(QStringLiteral("Corvane"), QStringLiteral("Settings"), QStringLiteral("ProxyPort"), port);
+    }
+
+    // A real backup of the appointments holding these database bytes.
+    QByteArray makeBackupBytes(const QByteArray& database)
+    {
+        QDir(scratch).removeRecursively();
+        QDir().mkpath(scratch);
+        writeBytes(scratch + appointments().PrimaryFile, database);
+        writeBytes(scratch + CompanionFileName(appointments().PrimaryFile), "companion");
+        const QString packed = makeDir(QStringLiteral("packed")) + QLatin1Char('/');
+        EXPECT_TRUE(CompressToBackup(appointments(), scratch, packed));
+        return readBytes(packed + appointments().BackupFile);
+    }
+
+    // The database file a backup holds; empty when it holds none.
+    QByteArray databaseIn(const QString& backupFile)
+    {
+        const QString out = makeDir(QStringLiteral("inspect"));
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        const QString name = appointments().PrimaryFile;
+        if (!BackupArchive::Unpack(backupFile, out, { name, CompanionFileName(name) }))
+            return {};
+        return readBytes(out + QLatin1Char('/') + name);
+    }
+
+    QString serverRoot, primary, temp, scratch;
+    std::unique_ptr<IniSettingsStore> settings;
+    ScriptedUserInterface ui;
+    DataSetTable table;
+    std::unique_ptr<FtpServer> server;
+};
+
+TEST_F(FtpSecondaryTest, DownloadBringsBackupIntoTempPathWithProgress)
+{
+    startServer();
+    const QByteArray backup = noiseBytes(5000, 7);
+    writeBytes(remote(QStringLiteral("appt.bak")), backup);
+
+    EXPECT_TRUE(DownloadSecondary(context(), appointments()));
+    EXPECT_EQ(readBytes(temp + QStringLiteral("appt.bak")), backup);
+    EXPECT_EQ(folderEntries(temp), QStringList { QStringLiteral("appt.bak") });
+    ASSERT_EQ(ui.progress().size(), 6u); // 1024, 2048, 3072, 4096, 5000, blank
+    EXPECT_EQ(ui.progress()[0].count, 1024);
+    EXPECT_EQ(ui.progress()[0].total, 5000);
+    EXPECT_EQ(ui.progress()[0].caption, QStringLiteral("Downloading appt.bak 1024 bytes"));
+    EXPECT_EQ(ui.progress()[4].caption, QStringLiteral("Downloading appt.bak 5000 bytes"));
+    EXPECT_EQ(ui.progress()[5].count, 0);
+    EXPECT_EQ(ui.progress()[5].total, 0);
+    EXPECT_EQ(ui.progress()[5].caption, QString());
+    EXPECT_EQ(ui.processEventsCalls(), 6) << "the window stays responsive during the transfer";
+}
+
+TEST_F(FtpSecondaryTest, ServerThatCannotBeOpenedIsReported)
+{
+    startServer();
+    const QString wrongPassword = QStringLiteral("ftp://corvane:wrong@%1/backup/").arg(server->host());
+    const QString nobodyThere = QStringLiteral("ftp://corvane:x@%1/backup/").arg(FtpServer::unusedLoopbackAddress());
+    for (const QString& address : { wrongPassword, nobodyThere }) {
+        SCOPED_TRACE(address.toStdString());
+        ui.expectMessage(OpenError);
+        EXPECT_FALSE(DownloadSecondary(context(address), appointments()));
+        ui.verifyScriptDone();
+    }
+    EXPECT_TRUE(folderEntries(temp).isEmpty());
+}
+
+TEST_F(FtpSecondaryTest, MissingOrEmptyBackupAndNoLeavesServerAlone)
+{
+    startServer();
+    writeBytes(primary + appointments().PrimaryFile, "primary data");
+    for (const bool empty : { false, true }) {
+        SCOPED_TRACE(empty ? "empty backup" : "no backup");
+        if (empty)
+            writeBytes(remote(QStringLiteral("appt.bak")), QByteArray());
+        ui.expectQuestion(MissingAppointmentsQuestion, UserInterface::Answer::No);
+        EXPECT_FALSE(DownloadSecondary(context(), appointments()));
+        ui.verifyScriptDone();
+        EXPECT_TRUE(folderEntries(temp).isEmpty());
+    }
+    EXPECT_EQ(folderEntries(serverRoot + QStringLiteral("/backup")), QStringList { QStringLiteral("appt.bak") });
+    EXPECT_EQ(readBytes(remote(QStringLiteral("appt.bak"))), QByteArray());
+    EXPECT_THAT(server->commandLog().toStdString(), Not(HasSubstr("STOR")));
+}
+
+TEST_F(FtpSecondaryTest, MissingBackupAndYesUploadsPackedPrimary)
+{
+    startServer();
+    const QByteArray database = noiseBytes(3000, 11);
+    writeBytes(primary + appointments().PrimaryFile, database);
+    writeBytes(primary + CompanionFileName(appointments().PrimaryFile), "companion");
+
+    ui.expectQuestion(MissingAppointmentsQuestion, UserInterface::Answer::Yes);
+    EXPECT_TRUE(DownloadSecondary(context(), appointments()));
+    // the server and TempPath now hold the same backup of the primary data
+    EXPECT_EQ(databaseIn(remote(QStringLiteral("appt.bak"))), database);
+    EXPECT_EQ(readBytes(temp + QStringLiteral("appt.bak")), readBytes(remote(QStringLiteral("appt.bak"))));
+    EXPECT_EQ(readBytes(primary + appointments().PrimaryFile), database) << "the primary is only read";
+}
+
+TEST_F(FtpSecondaryTest, YesWithEmptyPrimaryFolderUploadsNothing)
+{
+    startServer();
+    ui.expectQuestion(MissingAppointmentsQuestion, UserInterface::Answer::Yes);
+    EXPECT_FALSE(DownloadSecondary(context(), appointments()));
+    EXPECT_TRUE(folderEntries(serverRoot + QStringLiteral("/backup")).isEmpty());
+}
+
+TEST_F(FtpSecondaryTest, BrokenOffDownloadNeverOffersToOverwriteBackup)
+{
+    FtpServer::Options options;
+    options.dropAfter = 4000;
+    startServer(options);
+    const QByteArray backup = noiseBytes(100000, 3);
+    writeBytes(remote(QStringLiteral("appt.bak")), backup);
+    writeBytes(primary + appointments().PrimaryFile, "primary data");
+
+    ui.expectMessage(OpenError);
+    EXPECT_FALSE(DownloadSecondary(context(), appointments()));
+    EXPECT_EQ(readBytes(remote(QStringLiteral("appt.bak"))), backup);
+    EXPECT_TRUE(folderEntries(temp).isEmpty()) << "no partial copy in TempPath";
+}
+
+TEST_F(FtpSecondaryTest, UploadReplacesBackupSilently)
+{
+    startServer();
+    writeBytes(remote(QStringLiteral("appt.bak")), "the old backup");
+    const QByteArray packed = makeBackupBytes(noiseBytes(2500, 5));
+    writeBytes(temp + QStringLiteral("appt.bak"), packed);
+
+    EXPECT_TRUE(UploadSecondary(context(), appointments()));
+    EXPECT_EQ(readBytes(remote(QStringLiteral("appt.bak"))), packed);
+    ASSERT_FALSE(ui.progress().empty());
+    EXPECT_EQ(ui.progress().front().caption, QStringLiteral("Uploading appt.bak 1024 bytes"));
+    EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+TEST_F(FtpSecondaryTest, UploadFailuresShowNothing)
+{
+    startServer();
+    writeBytes(remote(QStringLiteral("appt.bak")), "the old backup");
+    // nothing in TempPath to send
+    EXPECT_FALSE(UploadSecondary(context(), appointments()));
+    // a server that cannot be reached
+    writeBytes(temp + QStringLiteral("appt.bak"), "new backup");
+    const QString nobodyThere = QStringLiteral("ftp://corvane:x@%1/backup/").arg(FtpServer::unusedLoopbackAddress());
+    EXPECT_FALSE(UploadSecondary(context(nobodyThere), appointments()));
+    EXPECT_TRUE(ui.messages().isEmpty());
+    EXPECT_EQ(readBytes(remote(QStringLiteral("appt.bak"))), "the old backup");
+}
+
+TEST_F(FtpSecondaryTest, ProxyIsUsedOnlyWhenSwitchedOn)
+{
+    FtpServer::Options options;
+    options.withProxy = true; // the server takes connections only from its proxy
+    startServer(options);
+    const QByteArray backup = noiseBytes(2000, 9);
+    writeBytes(remote(QStringLiteral("appt.bak")), backup);
+
+    useProxy(QStringLiteral("0"), server->host(), QString::number(server->proxyPort()));
+    ui.expectMessage(OpenError);
+    EXPECT_FALSE(DownloadSecondary(context(), appointments()));
+    ui.verifyScriptDone();
+
+    useProxy(QStringLiteral("1"), server->host(), QString::number(server->proxyPort()));
+    EXPECT_TRUE(DownloadSecondary(context(), appointments()));
+    EXPECT_EQ(readBytes(temp + QStringLiteral("appt.bak")), backup);
+    EXPECT_TRUE(UploadSecondary(context(), appointments()));
+    EXPECT_THAT(server->proxyLog().toStdString(), HasSubstr(server->host().toStdString() + ":21"));
+}
+
+TEST_F(FtpSecondaryTest, BackupSecondaryRoundTripOverFtp)
+{
+    startServer();
+    const QByteArray database = noiseBytes(4000, 21);
+    writeBytes(remote(QStringLiteral("appt.bak")), makeBackupBytes(database));
+    DataSetRow row = appointments();
+    const SecondaryContext ctx = context();
+    const FtpTransfers ftp { [&ctx](const DataSetRow& r) { return DownloadSecondary(ctx, r); },
+        [&ctx](const DataSetRow& r) { return UploadSecondary(ctx, r); } };
+
+    ASSERT_EQ(PrepareBackupSecondary(ctx, row, ftp), PrepareOutcome::Ready);
+    EXPECT_TRUE(row.SecondaryIsTemp);
+    EXPECT_EQ(readBytes(temp + row.PrimaryFile), database);
+
+    const QByteArray changed = noiseBytes(4100, 22);
+    writeBytes(temp + row.PrimaryFile, changed); // what a sync would have done
+    EXPECT_TRUE(WriteBackSecondary(ctx, row, ftp));
+    EXPECT_EQ(databaseIn(remote(QStringLiteral("appt.bak"))), changed);
+}
+
+} // namespace
+} // namespace corvane::test

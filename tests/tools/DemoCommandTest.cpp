@@ -1,0 +1,203 @@
+#include "ToolRunner.h"
+
+#include "database/DataSetTable.h"
+#include "database/TimeStamps.h"
+#include "engine/RecordEngine.h"
+#include "secondary/BackupArchive.h"
+#include "secondary/BackupSecondary.h"
+#include "settings/IniDocument.h"
+#include "support/IsolatedTest.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <map>
+
+namespace corvane::test {
+namespace {
+
+struct SideRecord {
+    std::string stamp;
+    std::string shownText; // the field logged on deletion: subject, title, "Last, First"
+    RecordData data;
+};
+using Side = std::map<std::string, SideRecord>;
+
+class DemoCommandTest : public IsolatedTest {
+protected:
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        ASSERT_TRUE(QFile::exists(corvaneDbPath())) << "build the corvane-db target first";
+    }
+
+    static QByteArray bytesOf(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static Side readSide(const QString& file, const DataSetRow& row)
+    {
+        RecordEngine engine;
+        EngineHandle handle = 0;
+        EXPECT_EQ(engine.VmxOpen(QFile::encodeName(file).toStdString(), 0, Vmx::OpenReadOnly, handle), Vmx::Ok);
+        const auto& layout = layoutOf(static_cast<DataSetKind>(row.TypeCode == 'A' ? 1 : row.TypeCode == 'T' ? 2 : 3));
+        Side side;
+        std::string key, recordKey;
+        RecordData data;
+        EXPECT_EQ(engine.VmxBOF(handle, 0), Vmx::Ok);
+        EngineResult result = Vmx::Ok;
+        while ((result = engine.VmxGet(handle, 0, Vmx::GetNext, key, {}, recordKey, data)) == Vmx::Ok) {
+            SideRecord record { {}, {}, data };
+            EXPECT_EQ(engine.VmxFetchField(handle, "", data, row.LastModField, "$", record.stamp), Vmx::Ok);
+            EXPECT_EQ(engine.VmxFetchField(handle, "", data, layout.deletionLogField, "$", record.shownText), Vmx::Ok);
+            side[recordKey] = record;
+        }
+        EXPECT_EQ(result, Vmx::EndOfRecords);
+        return side;
+    }
+
+    static double days(const std::string& stamp)
+    {
+        const auto value = readStamp(stamp);
+        EXPECT_TRUE(value.has_value()) << stamp;
+        return value.value_or(0.0);
+    }
+};
+
+TEST_F(DemoCommandTest, LaysOutBothSidesDifferingAsAfterRealUse)
+{
+    const auto dir = path(QStringLiteral("demo"));
+    const auto run = runCorvaneDb({ QStringLiteral("demo"), dir });
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const double now = days(currentUtcStamp());
+
+    const DataSetTable table;
+    for (int row = 1; row <= DataSetTable::RowCount; ++row) {
+        const auto& dataSet = table.row(row);
+        SCOPED_TRACE(dataSet.Caption.toStdString());
+        const auto primary = readSide(dir + QStringLiteral("/primary/") + dataSet.PrimaryFile, dataSet);
+        const auto secondary = readSide(dir + QStringLiteral("/secondary/") + dataSet.PrimaryFile, dataSet);
+        EXPECT_GE(primary.size(), 200u);
+        EXPECT_GE(secondary.size(), 200u);
+
+        int newerOnPrimary = 0, newerOnSecondary = 0, onlyPrimary = 0, onlyOldOnSecondary = 0;
+        double oldestNew = now;
+        for (const auto& [key, record] : primary) {
+            EXPECT_FALSE(record.shownText.empty()) << key;
+            EXPECT_LT(days(record.stamp), now) << key << ": stamps lie in the past";
+            EXPECT_GT(days(record.stamp), now - 150) << key << ": ... of the last few months";
+            const auto other = secondary.find(key);
+            if (other == secondary.end()) {
+                ++onlyPrimary;
+                continue;
+            }
+            if (record.data == other->second.data)
+                continue;
+            newerOnPrimary += days(record.stamp) > days(other->second.stamp);
+            newerOnSecondary += days(record.stamp) < days(other->second.stamp);
+        }
+        for (const auto& [key, record] : secondary)
+            if (!primary.count(key))
+                oldestNew = std::min(oldestNew, days(record.stamp));
+        for (const auto& [key, record] : secondary)
+            if (!primary.count(key) && days(record.stamp) < now - 9) // kept here, deleted on the primary
+                ++onlyOldOnSecondary;
+        EXPECT_GE(newerOnPrimary, 5);
+        EXPECT_GE(newerOnSecondary, 5);
+        EXPECT_GE(onlyPrimary, 10);
+        EXPECT_GE(onlyOldOnSecondary, 1);
+        EXPECT_LT(oldestNew, now - 9) << "some secondary-only records are old: deleted on the primary";
+    }
+}
+
+TEST_F(DemoCommandTest, SyncFilesNameTheFoldersAndBackupsHoldTheSecondary)
+{
+    const auto dir = path(QStringLiteral("demo"));
+    ASSERT_EQ(runCorvaneDb({ QStringLiteral("demo"), dir }).exitCode, 0);
+    const auto absolute = QDir(dir).absolutePath();
+
+    const auto sync = IniDocument::parse(bytesOf(dir + QStringLiteral("/demo.sync")));
+    const QString section = QStringLiteral("Corvane");
+    EXPECT_EQ(sync.value(section, QStringLiteral("Primary Folder")), absolute + QStringLiteral("/primary/"));
+    EXPECT_EQ(sync.value(section, QStringLiteral("Secondary Folder")), absolute + QStringLiteral("/secondary/"));
+    for (const auto* caption : { "Appointments", "ToDo Items", "Telephone Book" })
+        EXPECT_EQ(sync.value(section, QString::fromLatin1(caption)), QStringLiteral("1")) << caption;
+    const auto backupSync = IniDocument::parse(bytesOf(dir + QStringLiteral("/demo-backup.sync")));
+    EXPECT_EQ(backupSync.value(section, QStringLiteral("Secondary Folder")), absolute + QStringLiteral("/backup/"));
+
+    const DataSetTable table;
+    for (int row = 1; row <= DataSetTable::RowCount; ++row) {
+        const auto& dataSet = table.row(row);
+        const auto unpacked = makeDir(QStringLiteral("unpacked"));
+        const QStringList names { dataSet.PrimaryFile, CompanionFileName(dataSet.PrimaryFile) };
+        QString error;
+        ASSERT_TRUE(
+            BackupArchive::Unpack(dir + QStringLiteral("/backup/") + dataSet.BackupFile, unpacked, names, &error))
+            << error.toStdString();
+        for (const auto& name : names)
+            EXPECT_EQ(bytesOf(unpacked + QLatin1Char('/') + name), bytesOf(dir + QStringLiteral("/secondary/") + name))
+                << name.toStdString();
+        QDir(unpacked).removeRecursively();
+    }
+}
+
+TEST_F(DemoCommandTest, SameSeedGivesTheSameRecords)
+{
+    const auto first = path(QStringLiteral("first"));
+    const auto second = path(QStringLiteral("second"));
+    ASSERT_EQ(runCorvaneDb({ QStringLiteral("demo"), first }).exitCode, 0);
+    ASSERT_EQ(runCorvaneDb({ QStringLiteral("demo"), second }).exitCode, 0);
+    const DataSetTable table;
+    for (int row = 1; row <= DataSetTable::RowCount; ++row) {
+        const auto& dataSet = table.row(row);
+        for (const auto* side : { "/primary/", "/secondary/" }) {
+            // Keys and texts do not depend on the day the demo is made; stamps and dates do.
+            const auto a = readSide(first + QString::fromLatin1(side) + dataSet.PrimaryFile, dataSet);
+            const auto b = readSide(second + QString::fromLatin1(side) + dataSet.PrimaryFile, dataSet);
+            ASSERT_EQ(a.size(), b.size());
+            for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+                EXPECT_EQ(i->first, j->first);
+                EXPECT_EQ(i->second.shownText, j->second.shownText);
+            }
+        }
+    }
+}
+
+TEST_F(DemoCommandTest, RefusesAFolderThatHoldsAnything)
+{
+    const auto dir = makeDir(QStringLiteral("busy"));
+    {
+        QFile keep(dir + QStringLiteral("/.keep"));
+        ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+        keep.write("mine");
+    }
+    const auto run = runCorvaneDb({ QStringLiteral("demo"), dir });
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("is not empty")) << run.err.toStdString();
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({ ".keep" }));
+    EXPECT_EQ(bytesOf(dir + QStringLiteral("/.keep")), "mine");
+
+    const auto file = path(QStringLiteral("plain"));
+    {
+        QFile plain(file);
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+    const auto onFile = runCorvaneDb({ QStringLiteral("demo"), file });
+    EXPECT_EQ(onFile.exitCode, 1);
+    EXPECT_TRUE(onFile.err.contains("is a file")) << onFile.err.toStdString();
+}
+
+TEST_F(DemoCommandTest, EmptyExistingFolderIsFilled)
+{
+    const auto dir = makeDir(QStringLiteral("empty"));
+    const auto run = runCorvaneDb({ QStringLiteral("demo"), dir });
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/primary/~phone.isd")));
+    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/backup/phone.bak")));
+}
+
+} // namespace
+} // namespace corvane::test

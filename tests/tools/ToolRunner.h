@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace corvane::test {
+
+// One run of the built corvane-db program.
+struct ToolRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs corvane-db with arguments, feeding input on standard input, in env
+// (the test's own environment by default) and waits for it to end.
+ToolRun runCorvaneDb(const QStringList& arguments, const QByteArray& input = {},
+    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
+
+QString corvaneDbPath();
+
+} // namespace corvane::test

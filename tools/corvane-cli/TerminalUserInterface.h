@@ -1,0 +1,45 @@
+#pragma once
+
+#include "CliOptions.h"
+
+#include "app/UserInterface.h"
+
+#include <chrono>
+#include <cstdint>
+
+namespace corvane::cli {
+
+// The core's person, on a terminal: messages and questions on standard
+// error, answers and passwords from standard input when it is a terminal
+// (passwords without echo), a progress bar on standard error when that is a
+// terminal. Without a terminal nothing can be asked: the Smart Delete
+// question is answered by --smart-delete, a password prompt uses the saved
+// password, and any other question stops the run (answerNeeded()).
+class TerminalUserInterface : public UserInterface {
+public:
+    explicit TerminalUserInterface(SmartDeleteMode smartDelete);
+
+    void showMessage(const QString& text) override;
+    Answer ask(const QString& text, bool withCancel) override;
+    bool promptPassword(const PasswordRequest& request, const PasswordCheck& check) override;
+    void showProgress(std::int64_t count, std::int64_t total, const QString& caption) override;
+
+    // A question came that no one could answer; it was printed.
+    bool answerNeeded() const { return answerNeeded_; }
+    // Ends a progress line so that the next output starts on its own line.
+    void endProgressLine();
+
+private:
+    Answer askOnTerminal(const QString& text, bool withCancel);
+    bool promptOnTerminal(const PasswordRequest& request, const PasswordCheck& check);
+
+    SmartDeleteMode smartDelete_;
+    bool canAsk_;         // standard input is a terminal
+    bool showsProgress_;  // standard error is a terminal
+    bool answerNeeded_ = false;
+    bool progressLineOpen_ = false;
+    std::int64_t lastTotal_ = 1;
+    std::chrono::steady_clock::time_point lastDrawn_{};
+};
+
+} // namespace corvane::cli

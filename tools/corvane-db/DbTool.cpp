@@ -1,0 +1,303 @@
+#include "DbTool.h"
+
+#include "DemoFolders.h"
+#include "RecordJson.h"
+
+#include "database/TimeStamps.h"
+#include "engine/EngineResultText.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cstdio>
+
+namespace corvane {
+
+namespace {
+
+const char* const Usage = "usage: corvane-db create FILE SET         (SET: appointments, todo or phone)\n"
+                          "       corvane-db import FILE JSONFILE    (JSONFILE - reads standard input)\n"
+                          "       corvane-db export FILE\n"
+                          "       corvane-db get FILE KEY\n"
+                          "       corvane-db delete FILE KEY\n"
+                          "       corvane-db dict FILE [NAME [VALUE]]\n"
+                          "       corvane-db stamp [\"YYYY-MM-DD HH:MM:SS\"]\n"
+                          "       corvane-db demo DIR\n";
+
+std::string engineText(const QString& text)
+{
+    return text.toStdString();
+}
+std::string enginePath(const QString& file)
+{
+    return QFile::encodeName(file).toStdString();
+}
+
+QString describe(EngineResult result)
+{
+    return QString::fromStdString(engineResultText(result));
+}
+
+// The argument counts a command accepts, the command name excluded.
+bool countIn(const QStringList& args, qsizetype low, qsizetype high)
+{
+    return args.size() >= low && args.size() <= high;
+}
+
+std::optional<QByteArray> readInput(const QString& name, QString& error)
+{
+    QFile input;
+    const bool opened = name == QLatin1String("-") ? input.open(stdin, QIODevice::ReadOnly)
+                                                   : (input.setFileName(name), input.open(QIODevice::ReadOnly));
+    if (!opened) {
+        error = QStringLiteral("cannot read ") + name + QStringLiteral(": ") + input.errorString();
+        return std::nullopt;
+    }
+    return input.readAll();
+}
+
+} // namespace
+
+DbTool::DbTool()
+    : out_(stdout)
+    , err_(stderr)
+{
+}
+
+int DbTool::run(const QStringList& arguments)
+{
+    if (arguments.isEmpty())
+        return usageError(QStringLiteral("no command given"));
+    const QString command = arguments.first();
+    const QStringList args = arguments.mid(1);
+    if (command == QLatin1String("help") || command == QLatin1String("--help") || command == QLatin1String("-h")) {
+        out_ << Usage;
+        return ExitSuccess;
+    }
+    using Command = int (DbTool::*)(const QStringList&);
+    const std::pair<const char*, Command> commands[] = { { "create", &DbTool::create }, { "import", &DbTool::import },
+        { "export", &DbTool::exportAll }, { "get", &DbTool::get }, { "delete", &DbTool::remove },
+        { "dict", &DbTool::dict }, { "stamp", &DbTool::stamp }, { "demo", &DbTool::demo } };
+    for (const auto& [name, handler] : commands)
+        if (command == QLatin1String(name))
+            return (this->*handler)(args);
+    return usageError(QStringLiteral("unknown command \"") + command + QLatin1Char('"'));
+}
+
+int DbTool::usageError(const QString& message)
+{
+    err_ << "corvane-db: " << message << "\n" << Usage;
+    err_.flush();
+    return ExitUsage;
+}
+
+int DbTool::failure(const QString& message)
+{
+    err_ << "corvane-db: " << message << "\n";
+    err_.flush();
+    return ExitFailure;
+}
+
+bool DbTool::openDatabase(const QString& file, bool writable, EngineHandle& handle)
+{
+    const auto mode = writable ? Vmx::OpenReadWrite : Vmx::OpenReadOnly;
+    const EngineResult result = engine_.VmxOpen(enginePath(file), 0, mode, handle);
+    if (result != Vmx::Ok)
+        failure(QStringLiteral("cannot open ") + file + QStringLiteral(": ") + describe(result));
+    return result == Vmx::Ok;
+}
+
+void DbTool::printJson(const QJsonObject& object)
+{
+    out_ << QJsonDocument(object).toJson(QJsonDocument::Indented);
+    out_.flush();
+}
+
+int DbTool::create(const QStringList& args)
+{
+    if (!countIn(args, 2, 2))
+        return usageError(QStringLiteral("create needs FILE and SET"));
+    const auto* layout = layoutNamed(args[1].toStdString());
+    if (!layout)
+        return usageError(
+            QStringLiteral("unknown SET \"") + args[1] + QStringLiteral("\" (appointments, todo or phone)"));
+    const EngineResult result = engine_.VmxCreate(enginePath(args[0]), layout->kind);
+    if (result != Vmx::Ok)
+        return failure(QStringLiteral("cannot create ") + args[0] + QStringLiteral(": ") + describe(result));
+    return ExitSuccess;
+}
+
+int DbTool::import(const QStringList& args)
+{
+    if (!countIn(args, 2, 2))
+        return usageError(QStringLiteral("import needs FILE and JSONFILE"));
+    QString error;
+    const auto json = readInput(args[1], error);
+    if (!json)
+        return failure(error);
+    EngineHandle handle = 0;
+    if (!openDatabase(args[0], true, handle))
+        return ExitFailure;
+    DataSetKind kind = DataSetKind::Appointments;
+    engine_.VmxDataSet(handle, kind);
+    const auto content = parseImportDocument(*json, layoutOf(kind), error);
+    if (!content)
+        return failure(args[1] + QStringLiteral(": ") + error + QStringLiteral("; nothing imported"));
+
+    EngineResult result = engine_.VmxBeginBatch(handle);
+    for (std::size_t i = 0; result == Vmx::Ok && i < content->records.size(); ++i)
+        result = engine_.VmxPut(handle, content->records[i].first, content->records[i].second, Vmx::PutAddOrReplace);
+    for (std::size_t i = 0; result == Vmx::Ok && i < content->dictionary.size(); ++i)
+        result = engine_.VmxWriteDict(handle, content->dictionary[i].first, content->dictionary[i].second);
+    if (result == Vmx::Ok)
+        result = engine_.VmxCommitBatch(handle);
+    if (result != Vmx::Ok) {
+        engine_.VmxRollbackBatch(handle);
+        return failure(QStringLiteral("cannot import into ") + args[0] + QStringLiteral(": ") + describe(result)
+            + QStringLiteral("; nothing imported"));
+    }
+    out_ << "imported " << content->records.size() << " records and " << content->dictionary.size()
+         << " dictionary entries into " << args[0] << "\n";
+    return ExitSuccess;
+}
+
+int DbTool::exportAll(const QStringList& args)
+{
+    if (!countIn(args, 1, 1))
+        return usageError(QStringLiteral("export needs FILE"));
+    EngineHandle handle = 0;
+    if (!openDatabase(args[0], false, handle))
+        return ExitFailure;
+    QJsonArray records;
+    QString error;
+    std::string key;
+    std::string recordKey;
+    RecordData data;
+    EngineResult result = engine_.VmxBOF(handle, 0);
+    while (
+        result == Vmx::Ok && (result = engine_.VmxGet(handle, 0, Vmx::GetNext, key, {}, recordKey, data)) == Vmx::Ok) {
+        const auto record = recordToJson(engine_, handle, recordKey, data, error);
+        if (!record)
+            return failure(args[0] + QStringLiteral(": ") + error);
+        records.append(*record);
+    }
+    if (result != Vmx::EndOfRecords)
+        return failure(QStringLiteral("cannot read ") + args[0] + QStringLiteral(": ") + describe(result));
+    std::vector<std::pair<std::string, std::string>> entries;
+    result = engine_.VmxListDict(handle, entries);
+    if (result != Vmx::Ok)
+        return failure(
+            QStringLiteral("cannot read the dictionary of ") + args[0] + QStringLiteral(": ") + describe(result));
+    const auto dictionary = dictionaryToJson(entries);
+    if (!dictionary)
+        return failure(args[0] + QStringLiteral(": a dictionary entry is not UTF-8 text"));
+    printJson({ { QStringLiteral("records"), records }, { QStringLiteral("dictionary"), *dictionary } });
+    return ExitSuccess;
+}
+
+int DbTool::get(const QStringList& args)
+{
+    if (!countIn(args, 2, 2) || args[1].isEmpty())
+        return usageError(QStringLiteral("get needs FILE and a non-empty KEY"));
+    EngineHandle handle = 0;
+    if (!openDatabase(args[0], false, handle))
+        return ExitFailure;
+    std::string key = engineText(args[1]);
+    std::string recordKey;
+    RecordData data;
+    const EngineResult result = engine_.VmxGet(handle, 0, Vmx::GetEqual, key, {}, recordKey, data);
+    if (result == Vmx::NotFound)
+        return failure(args[0] + QStringLiteral(" has no record with key \"") + args[1] + QLatin1Char('"'));
+    if (result != Vmx::Ok)
+        return failure(QStringLiteral("cannot read ") + args[0] + QStringLiteral(": ") + describe(result));
+    QString error;
+    const auto record = recordToJson(engine_, handle, recordKey, data, error);
+    if (!record)
+        return failure(args[0] + QStringLiteral(": ") + error);
+    printJson(*record);
+    return ExitSuccess;
+}
+
+int DbTool::remove(const QStringList& args)
+{
+    if (!countIn(args, 2, 2) || args[1].isEmpty())
+        return usageError(QStringLiteral("delete needs FILE and a non-empty KEY"));
+    EngineHandle handle = 0;
+    if (!openDatabase(args[0], true, handle))
+        return ExitFailure;
+    const EngineResult result = engine_.VmxDelete(handle, engineText(args[1]));
+    if (result == Vmx::NotFound)
+        return failure(args[0] + QStringLiteral(" has no record with key \"") + args[1] + QLatin1Char('"'));
+    if (result != Vmx::Ok)
+        return failure(QStringLiteral("cannot delete from ") + args[0] + QStringLiteral(": ") + describe(result));
+    return ExitSuccess;
+}
+
+int DbTool::dict(const QStringList& args)
+{
+    if (!countIn(args, 1, 3) || (args.size() >= 2 && args[1].isEmpty()))
+        return usageError(QStringLiteral("dict needs FILE, and optionally a non-empty NAME and a VALUE"));
+    EngineHandle handle = 0;
+    if (!openDatabase(args[0], args.size() == 3, handle))
+        return ExitFailure;
+    if (args.size() == 3) {
+        const EngineResult result = engine_.VmxWriteDict(handle, engineText(args[1]), engineText(args[2]));
+        if (result != Vmx::Ok)
+            return failure(QStringLiteral("cannot write to ") + args[0] + QStringLiteral(": ") + describe(result));
+        return ExitSuccess;
+    }
+    if (args.size() == 2) {
+        std::string value;
+        const EngineResult result = engine_.VmxReadDict(handle, engineText(args[1]), value, Vmx::DictExact);
+        if (result == Vmx::NotFound)
+            return failure(args[0] + QStringLiteral(" has no dictionary entry \"") + args[1] + QLatin1Char('"'));
+        if (result != Vmx::Ok)
+            return failure(QStringLiteral("cannot read ") + args[0] + QStringLiteral(": ") + describe(result));
+        const auto text = utf8Text(value);
+        if (!text)
+            return failure(args[0] + QStringLiteral(": the entry is not UTF-8 text"));
+        out_ << *text << "\n";
+        return ExitSuccess;
+    }
+    std::vector<std::pair<std::string, std::string>> entries;
+    const EngineResult result = engine_.VmxListDict(handle, entries);
+    if (result != Vmx::Ok)
+        return failure(QStringLiteral("cannot read ") + args[0] + QStringLiteral(": ") + describe(result));
+    const auto listed = dictionaryToJson(entries);
+    if (!listed)
+        return failure(args[0] + QStringLiteral(": a dictionary entry is not UTF-8 text"));
+    printJson(*listed);
+    return ExitSuccess;
+}
+
+int DbTool::stamp(const QStringList& args)
+{
+    if (!countIn(args, 0, 1))
+        return usageError(QStringLiteral("stamp takes at most one moment"));
+    QDateTime moment = QDateTime::currentDateTime();
+    if (args.size() == 1) {
+        moment = QDateTime::fromString(args[0], QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!moment.isValid())
+            return usageError(
+                QStringLiteral("\"") + args[0] + QStringLiteral("\" is not a moment YYYY-MM-DD HH:MM:SS"));
+    }
+    out_ << QString::fromStdString(LocalToUtcStamp(moment)) << "\n";
+    return ExitSuccess;
+}
+
+int DbTool::demo(const QStringList& args)
+{
+    if (!countIn(args, 1, 1) || args[0].isEmpty())
+        return usageError(QStringLiteral("demo needs DIR"));
+    QStringList report;
+    QString error;
+    if (!writeDemo(args[0], report, error))
+        return failure(error);
+    for (const auto& line : report)
+        out_ << line << "\n";
+    return ExitSuccess;
+}
+
+} // namespace corvane

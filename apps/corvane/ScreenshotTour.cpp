@@ -120,7 +120,7 @@ void settle()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir work;
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/corvane-demo-XXXXXX"));
     // Settings and temporary copies of the tour stay in its own folder.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(work.filePath(QStringLiteral("config"))));
     QDir(work.path()).mkpath(QStringLiteral("tmp"));

@@ -6,6 +6,8 @@
 #include "ui/DirectionMenu.h"
 #include "ui/HoverButton.h"
 #include "ui/ProgressStrip.h"
+#include "ui/Twips.h"
+#include "ui/frmPassword.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -103,6 +105,18 @@ ModalAnswerer::Answer popUp(MenuLook* look, const QString& choice)
     };
 }
 
+// Answers the password prompt with an entry, ticking "Save Password" as asked.
+ModalAnswerer::Answer enterPassword(const QString& entry, bool save = false)
+{
+    return [=](QWidget* window) {
+        auto* prompt = qobject_cast<frmPassword*>(window);
+        QVERIFY2(prompt != nullptr, "expected the password prompt");
+        prompt->Text1()->setText(entry);
+        prompt->Check1()->setChecked(save);
+        QTest::keyClick(prompt->Text1(), Qt::Key_Return);
+    };
+}
+
 } // namespace
 
 class WizardTest : public QObject {
@@ -188,6 +202,8 @@ private slots:
         QTest::mouseClick(window.btnFinished(), Qt::LeftButton);
         QVERIFY(app_->wizard.ended());
         QVERIFY(!window.isVisible());
+        QCOMPARE(app_->setting(QStringLiteral("Recent File List"), QStringLiteral("LastUsedSource")), primary_);
+        QCOMPARE(app_->setting(QStringLiteral("Settings"), QStringLiteral("Left")), QString::number(pixelsToTwips(window.x())));
         QVERIFY(answerer.allAnswered());
         QCOMPARE(answerer.unexpected(), 0);
 
@@ -348,6 +364,53 @@ private slots:
         QVERIFY(app_->wizard.ended());
         QVERIFY(!app_->window.isVisible());
         QCOMPARE(app_->setting(QStringLiteral("Recent File List"), QStringLiteral("LastUsedSource")), primary_);
+    }
+
+    void rightPasswordOpensThePairAndSavesItWhenAsked()
+    {
+        QFile::remove(QDir(primary_).filePath(QStringLiteral("~appt.isd")));
+        QFile::remove(QDir(primary_).filePath(QStringLiteral("~appt.ism")));
+        uitest::makeDatabase(primary_, DataSetKind::Appointments, {appointment("1001", Early, "Dentist")}, "Secret");
+
+        ModalAnswerer answerer;
+        answerer.expect(enterPassword(QStringLiteral("wrong")));
+        answerer.expectMessage(); // Invalid Password
+        answerer.expect(enterPassword(QStringLiteral("sECRET"), true));
+        app_->window.startUp(QString());
+        QTest::keyClicks(app_->window.txtSource(), primary_);
+        QTest::keyClicks(app_->window.txtDest(), secondary_);
+        QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
+        QCOMPARE(answerer.messages(), QStringList{QStringLiteral("Invalid Password")});
+        QVERIFY(!answerer.messages().join(QString()).contains(QStringLiteral("wrong")));
+        QCOMPARE(app_->window.pages()->currentWidget(), app_->window.resultsPage());
+        QVERIFY(app_->vault.holds(QStringLiteral("sECRET")));
+        QVERIFY(answerer.allAnswered());
+        QCOMPARE(answerer.unexpected(), 0);
+    }
+
+    void fifthWrongPasswordEndsTheProgram()
+    {
+        QFile::remove(QDir(secondary_).filePath(QStringLiteral("~todo.isd")));
+        QFile::remove(QDir(secondary_).filePath(QStringLiteral("~todo.ism")));
+        uitest::makeDatabase(secondary_, DataSetKind::ToDoItems, {{"2001", Early, {{10, "Renew passport"}}}}, "Secret");
+
+        ModalAnswerer answerer;
+        for (int attempt = 1; attempt <= 5; ++attempt) {
+            answerer.expect(enterPassword(QStringLiteral("guess%1").arg(attempt)));
+            answerer.expectMessage();
+        }
+        answerer.expectMessage(); // Too many password attempts
+        answerer.expectMessage(); // Access Denied
+        app_->window.startUp(QString());
+        QTest::keyClicks(app_->window.txtSource(), primary_);
+        QTest::keyClicks(app_->window.txtDest(), secondary_);
+        QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
+        QStringList expected(5, QStringLiteral("Invalid Password"));
+        expected << QStringLiteral("Too many password attempts") << QStringLiteral("Access Denied");
+        QCOMPARE(answerer.messages(), expected);
+        QVERIFY(app_->wizard.ended());
+        QVERIFY(!app_->window.isVisible());
+        QCOMPARE(answerer.unexpected(), 0);
     }
 };
 

@@ -191,8 +191,15 @@ void frmMain::buildSelectionPage()
     btnOpen_ = hoverButton(QStringLiteral("Next"), Icons::nextArrow(), twipsRect(6000, 3600, 1215, 495), page);
     btnOpen_->setObjectName(QStringLiteral("btnOpen"));
 
-    connect(txtSource_, &QLineEdit::textEdited, this, [this](const QString& text) { wizard_.setSourceText(text); });
-    connect(txtDest_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // Every change the person makes (typing, pasting, undo) goes to the
+    // wizard; the window's own refreshes do not come back.
+    connect(txtSource_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!showingFolderTexts_)
+            wizard_.setSourceText(text);
+    });
+    connect(txtDest_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (showingFolderTexts_)
+            return;
         wizard_.setDestText(text);
         showDestMask();
     });
@@ -407,10 +414,12 @@ void frmMain::showWizardState(bool rowsChanged)
 
 void frmMain::showFolderTexts()
 {
+    showingFolderTexts_ = true;
     if (txtSource_->text() != wizard_.sourceText())
         txtSource_->setText(wizard_.sourceText());
     if (txtDest_->text() != wizard_.destText())
         txtDest_->setText(wizard_.destText());
+    showingFolderTexts_ = false;
     showDestMask();
 }
 

@@ -162,6 +162,7 @@ private:
     QPointer<HelpWindow> help_;
     int stepDepth_ = 0;
     bool positionRestored_ = false;
+    bool showingFolderTexts_ = false;
     // The record cell the status strip last described (grid row, column).
     std::pair<int, int> lastShownCell_{0, 0};
 };

@@ -88,9 +88,9 @@ QString syncFileFolder()
 } // namespace
 
 frmMain::frmMain(Wizard& wizard, WidgetUserInterface& ui, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
-                              | Qt::MSWindowsFixedSizeDialogHint)
+    : QMainWindow(parent,
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , wizard_(wizard)
     , ui_(ui)
 {
@@ -161,15 +161,15 @@ void frmMain::buildSelectionPage()
     small->setGeometry(smallBox);
     small->setPixmap(Icons::application().pixmap(smallBox.size()));
 
-    QGroupBox* primary = frame(QStringLiteral("Primary Folder containing data files (.isd)"),
-                               twipsRect(120, 840, 7095, 855), page);
+    QGroupBox* primary
+        = frame(QStringLiteral("Primary Folder containing data files (.isd)"), twipsRect(120, 840, 7095, 855), page);
     txtSource_ = whiteTextBox(twipsRect(120, 360, 5415, 375), primary);
     txtSource_->setObjectName(QStringLiteral("txtSource"));
     browse_[0] = hoverButton(QStringLiteral("Browse"), Icons::folder(), twipsRect(5760, 360, 1095, 375), primary);
 
     QGroupBox* secondary
         = frame(QStringLiteral("Secondary Folder containing either data files (.isd) or backup files (.bak)"),
-                twipsRect(120, 1800, 7095, 855), page);
+            twipsRect(120, 1800, 7095, 855), page);
     txtDest_ = whiteTextBox(twipsRect(120, 360, 4815, 375), secondary);
     txtDest_->setObjectName(QStringLiteral("txtDest"));
     txtDest_->setStyle(new MaskCharacterStyle(QLatin1Char('*'), txtDest_));
@@ -218,8 +218,8 @@ void frmMain::buildResultsPage()
 
     tabGroup_ = new QButtonGroup(this);
     tabGroup_->setExclusive(true);
-    const std::array<QString, 2> tabCaptions{QStringLiteral("&Summary"), QStringLiteral("Sync &Details")};
-    const std::array<QRect, 2> tabBoxes{twipsRect(120, 300, 1335, 330), twipsRect(1440, 300, 1335, 330)};
+    const std::array<QString, 2> tabCaptions { QStringLiteral("&Summary"), QStringLiteral("Sync &Details") };
+    const std::array<QRect, 2> tabBoxes { twipsRect(120, 300, 1335, 330), twipsRect(1440, 300, 1335, 330) };
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
         tabs_[i] = new QPushButton(tabCaptions[i], page);
         tabs_[i]->setObjectName(QStringLiteral("iTab_%1").arg(i));
@@ -342,7 +342,8 @@ void frmMain::buildDataSetBoxes()
             slot->setObjectName(QStringLiteral("DataType_%1").arg(row));
             slot->setGeometry(box);
             slot->show();
-            connect(slot, &QCheckBox::clicked, this, [this, row] { wizard_.setDataSetCheck(row, DataType(row)->state()); });
+            connect(
+                slot, &QCheckBox::clicked, this, [this, row] { wizard_.setDataSetCheck(row, DataType(row)->state()); });
         }
     }
 }
@@ -512,7 +513,7 @@ void frmMain::onBrowse(int element)
     } else {
         QLineEdit* box = element == 0 ? txtSource_ : txtDest_;
         const QString folder = BrowseForFolder(this, QStringLiteral("Browse for Almanor Data Folder"),
-                                               element == 0 ? wizard_.sourceText() : wizard_.destText());
+            element == 0 ? wizard_.sourceText() : wizard_.destText());
         if (!folder.isEmpty()) {
             if (box == txtSource_)
                 wizard_.setSourceText(folder);
@@ -613,9 +614,9 @@ void frmMain::onGridPointer(int row, int column)
         return;
     }
     // One engine read per newly entered cell, not per pointer movement.
-    if (std::pair{row, column} == lastShownCell_)
+    if (std::pair { row, column } == lastShownCell_)
         return;
-    lastShownCell_ = {row, column};
+    lastShownCell_ = { row, column };
     progress_->printStatus(row >= 1 ? wizard_.recordSummary(row, column) : QString());
 }
 

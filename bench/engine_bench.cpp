@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -294,16 +295,24 @@ BENCHMARK(BM_RawBatchUpsert)->Unit(benchmark::kMillisecond)->Iterations(3)->Setu
     rawTemplate();
 });
 
-// Prints the usual table, then the engine-to-SQLite ratios.
+// Prints the usual table, then the engine-to-SQLite ratios of wall-clock and
+// CPU time (the machine may be shared: CPU time is the steadier figure).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter()
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular)
+    {
+    }
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                secondsPerRun_[run.run_name.function_name]
-                    = run.real_accumulated_time / static_cast<double>(run.iterations);
+        for (const auto& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations <= 0)
+                continue;
+            const auto n = static_cast<double>(run.iterations);
+            perRun_[run.run_name.function_name] = { run.real_accumulated_time / n, run.cpu_accumulated_time / n };
+        }
     }
 
     void printRatios() const
@@ -313,18 +322,26 @@ public:
     }
 
 private:
+    struct Seconds {
+        double real = 0;
+        double cpu = 0;
+    };
+
     void printRatio(const char* what, const std::string& engine, const std::string& raw, double target) const
     {
-        const auto e = secondsPerRun_.find(engine);
-        const auto r = secondsPerRun_.find(raw);
-        if (e == secondsPerRun_.end() || r == secondsPerRun_.end() || r->second <= 0)
+        const auto e = perRun_.find(engine);
+        const auto r = perRun_.find(raw);
+        if (e == perRun_.end() || r == perRun_.end() || r->second.real <= 0 || r->second.cpu <= 0)
             return;
-        const double ratio = e->second / r->second;
-        std::printf("%-24s engine %8.1f ms  sqlite %8.1f ms  ratio %.2f (target <= %.1f) %s\n", what, e->second * 1000,
-            r->second * 1000, ratio, target, ratio <= target ? "ok" : "MISSED");
+        const double real = e->second.real / r->second.real;
+        const double cpu = e->second.cpu / r->second.cpu;
+        std::printf("%-22s engine %7.1f ms (cpu %7.1f)  sqlite %7.1f ms (cpu %7.1f)  ratio %.2f (cpu %.2f), "
+                    "target <= %.1f: %s\n",
+            what, e->second.real * 1000, e->second.cpu * 1000, r->second.real * 1000, r->second.cpu * 1000, real, cpu,
+            target, real <= target && cpu <= target ? "met" : "MISSED");
     }
 
-    std::map<std::string, double> secondsPerRun_;
+    std::map<std::string, Seconds> perRun_;
 };
 
 } // namespace

@@ -1,0 +1,78 @@
+#include "ui/DetailsGridModel.h"
+
+#include <QApplication>
+#include <QFont>
+
+namespace corvane {
+
+DetailsGridModel::DetailsGridModel(const DetailsGrid& grid, QObject* parent)
+    : QAbstractTableModel(parent)
+    , grid_(grid)
+{
+}
+
+int DetailsGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(grid_.rows.size());
+}
+
+int DetailsGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(DetailsGrid::Captions.size());
+}
+
+QVariant DetailsGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= grid_.rows.size())
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    const DetailsRow& row = grid_.rows[static_cast<std::size_t>(index.row())];
+    switch (index.column()) {
+    case 0:
+        return QString::fromStdString(row.primaryCell);
+    case DirectionColumn:
+        return QString::fromLatin1(directionText(row.direction));
+    case 2:
+        return QString::fromStdString(row.secondaryCell);
+    default:
+        return {};
+    }
+}
+
+QVariant DetailsGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return QString::fromLatin1(DetailsGrid::Captions.at(static_cast<std::size_t>(section)));
+    case Qt::FontRole: {
+        QFont font = font_;
+        font.setBold(true);
+        return font;
+    }
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignCenter);
+    default:
+        return {};
+    }
+}
+
+void DetailsGridModel::refresh()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void DetailsGridModel::refreshRow(int detailsRow)
+{
+    const int row = detailsRow - 1;
+    if (row < 0 || row >= rowCount())
+        return;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+} // namespace corvane

@@ -1,0 +1,206 @@
+#include "ui/HoverButton.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+
+namespace corvane {
+
+namespace {
+constexpr int PictureLeft = 2;
+constexpr int TextFlags = Qt::TextWordWrap | Qt::TextShowMnemonic;
+} // namespace
+
+HoverButton::HoverButton(QWidget* parent)
+    : HoverButton(QStringLiteral("Caption"), QIcon(), parent)
+{
+}
+
+HoverButton::HoverButton(const QString& caption, const QIcon& picture, QWidget* parent)
+    : QAbstractButton(parent)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::TabFocus);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    setText(caption);
+    setIcon(picture);
+    connect(this, &QAbstractButton::clicked, this, &HoverButton::Click);
+}
+
+void HoverButton::setCaption(const QString& caption)
+{
+    setText(caption);
+    update();
+}
+
+QColor HoverButton::foreColor() const
+{
+    return foreColor_.isValid() ? foreColor_ : palette().color(QPalette::Active, QPalette::ButtonText);
+}
+
+void HoverButton::setForeColor(const QColor& colour)
+{
+    foreColor_ = colour;
+    update();
+}
+
+void HoverButton::setPicture(const QIcon& picture)
+{
+    setIcon(picture);
+    update();
+}
+
+void HoverButton::setPicAlignment(PicAlignment alignment)
+{
+    picAlignment_ = alignment;
+    update();
+}
+
+void HoverButton::setIconSpacing(int spacing)
+{
+    iconSpacing_ = spacing;
+    update();
+}
+
+QColor HoverButton::captionColor() const
+{
+    if (!isEnabled())
+        return palette().color(QPalette::Disabled, QPalette::ButtonText);
+    return hovering_ ? hoverColor_ : foreColor();
+}
+
+QSize HoverButton::sizeHint() const
+{
+    const QSize caption = fontMetrics().size(Qt::TextShowMnemonic, text());
+    return {captionLeft() + caption.width() + 8, qMax(pictureSize(), caption.height()) + 8};
+}
+
+int HoverButton::captionLeft() const
+{
+    if (picAlignment_ == PicAlignment::Top)
+        return 0;
+    return iconSpacing_ != 0 ? 20 : 36;
+}
+
+bool HoverButton::isOver(const QPoint& position) const
+{
+    return position.x() > 0 && position.x() < width() && position.y() >= 0 && position.y() <= height();
+}
+
+void HoverButton::setLook(Edge edge, bool hovering)
+{
+    if (edge == edge_ && hovering == hovering_)
+        return;
+    edge_ = edge;
+    hovering_ = hovering;
+    update();
+}
+
+void HoverButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const int size = pictureSize();
+
+    // The picture, unscaled at its design size.
+    if (!icon().isNull()) {
+        const QPoint at = picAlignment_ == PicAlignment::Top ? QPoint((width() - size) / 2, 0)
+                                                             : QPoint(PictureLeft, (height() - size) / 2);
+        icon().paint(&painter, QRect(at, QSize(size, size)), Qt::AlignCenter,
+                     isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    }
+
+    // The caption: measured with word wrapping, then centred vertically (or
+    // set on the bottom edge when the picture is on top).
+    QRect box(captionLeft(), 0, width() - captionLeft(), height());
+    const QRect measured = painter.fontMetrics().boundingRect(box, TextFlags | Qt::AlignLeft, text());
+    int alignment = Qt::AlignLeft;
+    if (picAlignment_ == PicAlignment::Top) {
+        box.setTop(height() - measured.height());
+        alignment = Qt::AlignHCenter;
+    } else {
+        box.setTop(qRound((height() - measured.height()) / 2.0));
+    }
+    box.setBottom(height());
+    painter.setPen(captionColor());
+    painter.drawText(box, TextFlags | alignment | Qt::AlignTop, text());
+
+    // The one-pixel edge: white over black when raised, the reverse when sunken.
+    if (edge_ != Edge::Flat) {
+        const QColor first = edge_ == Edge::Raised ? Qt::white : Qt::black;
+        const QColor second = edge_ == Edge::Raised ? Qt::black : Qt::white;
+        const int w = width() - 1;
+        const int h = height() - 1;
+        painter.setPen(first);
+        painter.drawLine(0, 0, w, 0);
+        painter.drawLine(0, 0, 0, h);
+        painter.setPen(second);
+        painter.drawLine(w, 1, w, h);
+        painter.drawLine(0, h, w, h);
+    }
+
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(3, 3, -3, -3);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+}
+
+void HoverButton::mouseMoveEvent(QMouseEvent* event)
+{
+    const bool over = isOver(event->position().toPoint());
+    setLook(over ? Edge::Raised : Edge::Flat, over);
+    QAbstractButton::mouseMoveEvent(event);
+}
+
+void HoverButton::mousePressEvent(QMouseEvent* event)
+{
+    // Any mouse button sinks the edge; the caption keeps its colour.
+    setLook(Edge::Sunken, hovering_);
+    if (event->button() == Qt::LeftButton)
+        QAbstractButton::mousePressEvent(event);
+    else
+        event->accept();
+}
+
+void HoverButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A release outside the button belongs to nobody: no sound, no click.
+    if (isOver(event->position().toPoint()) && clickSound_)
+        clickSound_();
+    setLook(Edge::Flat, false);
+    if (event->button() == Qt::LeftButton)
+        QAbstractButton::mouseReleaseEvent(event);
+    else
+        event->accept();
+}
+
+void HoverButton::leaveEvent(QEvent* event)
+{
+    if (!isDown())
+        setLook(Edge::Flat, false);
+    QAbstractButton::leaveEvent(event);
+}
+
+void HoverButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        setLook(Edge::Flat, false);
+    QAbstractButton::changeEvent(event);
+}
+
+bool HoverButton::event(QEvent* event)
+{
+    // The access key clicks at once, without the pressed look of animateClick().
+    if (event->type() == QEvent::Shortcut) {
+        if (isEnabled())
+            click();
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
+} // namespace corvane

@@ -1,0 +1,106 @@
+#include "ui/ProgressStrip.h"
+
+#include "ui/Twips.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+constexpr int StripHeight = 300; // twips
+} // namespace
+
+ProgressStrip::ProgressStrip(QWidget* parent)
+    : QWidget(parent)
+{
+    setFixedHeight(twipsToPixels(StripHeight));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QSize ProgressStrip::sizeHint() const
+{
+    return {twipsToPixels(7335), twipsToPixels(StripHeight)};
+}
+
+void ProgressStrip::ShowProgress(std::int64_t count, std::int64_t total, const QString& caption)
+{
+    const bool finalState = count <= 0 || (total > 0 && count >= total);
+    if (!finalState && sinceDrawn_.isValid() && sinceDrawn_.elapsed() < drawInterval_) {
+        // Still remember the scale, so that a later total-0 call uses this pass's.
+        if (total > 0)
+            scaleWidth_ = static_cast<double>(total);
+        return;
+    }
+    draw(count, total, caption);
+    repaint();
+    sinceDrawn_.start();
+}
+
+void ProgressStrip::draw(std::int64_t count, std::int64_t total, const QString& caption)
+{
+    if (total > 0)
+        scaleWidth_ = static_cast<double>(total);
+    count_ = count;
+    caption_ = caption;
+    render();
+}
+
+void ProgressStrip::printStatus(const QString& text)
+{
+    count_ = 0;
+    caption_ = text;
+    render();
+    update();
+}
+
+int ProgressStrip::barWidth(std::int64_t count) const
+{
+    if (count <= 0)
+        return 0;
+    // Until a pass sets a scale the units are twips, as on any fresh drawing surface.
+    const double pixels = scaleWidth_ > 0 ? std::round(static_cast<double>(count) * width() / scaleWidth_)
+                                          : static_cast<double>(twipsToPixels(static_cast<int>(qMin<std::int64_t>(count, 1 << 20))));
+    return static_cast<int>(std::clamp(pixels, 0.0, static_cast<double>(width())));
+}
+
+void ProgressStrip::render()
+{
+    const double ratio = devicePixelRatioF();
+    const QSize pixels(qMax(1, static_cast<int>(width() * ratio)), qMax(1, static_cast<int>(height() * ratio)));
+    if (image_.size() != pixels) {
+        image_ = QImage(pixels, QImage::Format_RGB32);
+        image_.setDevicePixelRatio(ratio);
+    }
+    image_.fill(palette().color(QPalette::Button));
+
+    QPainter painter(&image_);
+    const int bar = barWidth(count_);
+    if (bar > 0)
+        painter.fillRect(QRect(0, 0, bar, height()), palette().color(QPalette::Light));
+
+    // The caption starts at the left edge, centred on the height of one line.
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    const int lineHeight = painter.fontMetrics().height();
+    const int top = (height() - lineHeight) / 2;
+    painter.drawText(QRect(0, top, width(), lineHeight), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption_);
+}
+
+void ProgressStrip::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.drawImage(event->rect(), image_, QRectF(event->rect().topLeft() * image_.devicePixelRatio(),
+                                                    event->rect().size() * image_.devicePixelRatio()));
+}
+
+void ProgressStrip::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    render();
+}
+
+} // namespace corvane

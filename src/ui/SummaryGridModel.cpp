@@ -1,0 +1,70 @@
+#include "ui/SummaryGridModel.h"
+
+#include "ui/LocationMask.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+namespace corvane {
+
+SummaryGridModel::SummaryGridModel(const SummaryGrid& grid, QObject* parent)
+    : QAbstractTableModel(parent)
+    , grid_(grid)
+{
+}
+
+int SummaryGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : SummaryGrid::RowCount;
+}
+
+int SummaryGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : SummaryGrid::ColumnCount;
+}
+
+QVariant SummaryGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int row = index.row();
+    const int column = index.column();
+    const bool label = column == 1 && row > SummaryGrid::Header;
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: {
+        const QString& text = grid_.cell(row, column);
+        return row == SummaryGrid::Location ? maskFtpPassword(text) : text;
+    }
+    case Qt::FontRole:
+        if (row == SummaryGrid::Header || label) {
+            QFont font = font_;
+            font.setBold(true);
+            return font;
+        }
+        return {};
+    case Qt::BackgroundRole:
+        if (label)
+            return QApplication::palette().brush(QPalette::Button);
+        return {};
+    case Qt::ForegroundRole:
+        if (row == SummaryGrid::ToBeDeleted)
+            return QBrush(grid_.deletionsHighlighted ? QColor(255, 0, 0)
+                                                     : QApplication::palette().color(QPalette::ButtonText));
+        return {};
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignTop);
+    default:
+        return {};
+    }
+}
+
+void SummaryGridModel::refresh()
+{
+    emit dataChanged(index(0, 0), index(SummaryGrid::RowCount - 1, SummaryGrid::ColumnCount - 1));
+}
+
+} // namespace corvane

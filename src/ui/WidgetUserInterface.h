@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/UserInterface.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace corvane {
+
+class ProgressStrip;
+
+// The core's messages, questions and password prompts as modal dialogs over
+// the main window, its progress on the main window's strip, busy as the
+// hourglass pointer. Every box is titled "Corvane" and has no icon.
+class WidgetUserInterface : public UserInterface {
+public:
+    WidgetUserInterface() = default;
+    ~WidgetUserInterface() override;
+
+    // The window the dialogs belong to and the strip progress goes to; the
+    // main window attaches itself once it exists.
+    void attach(QWidget* owner, ProgressStrip* strip);
+
+    void showMessage(const QString& text) override;
+    Answer ask(const QString& text, bool withCancel) override;
+    bool promptPassword(const PasswordRequest& request, const PasswordCheck& check) override;
+    void showProgress(std::int64_t count, std::int64_t total, const QString& caption) override;
+    void setBusy(bool busy) override;
+    void processEvents() override;
+
+private:
+    // The window a new modal box goes over: the one on top (a prompt whose
+    // check says "Invalid Password") or else the main window.
+    QWidget* dialogOwner() const;
+
+    QPointer<QWidget> owner_;
+    QPointer<ProgressStrip> strip_;
+    int busyDepth_ = 0;
+};
+
+} // namespace corvane

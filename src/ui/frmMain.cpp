@@ -1,0 +1,613 @@
+#include "ui/frmMain.h"
+
+#include "ui/DataSetCheckBox.h"
+#include "ui/DesignFont.h"
+#include "ui/DetailsGridModel.h"
+#include "ui/DetailsGridView.h"
+#include "ui/DirectionMenu.h"
+#include "ui/FolderBrowser.h"
+#include "ui/HelpWindow.h"
+#include "ui/HoverButton.h"
+#include "ui/Icons.h"
+#include "ui/MaskCharacterStyle.h"
+#include "ui/ProgressStrip.h"
+#include "ui/SummaryGridModel.h"
+#include "ui/Twips.h"
+#include "ui/WidgetUserInterface.h"
+#include "ui/clsCommonDialog.h"
+#include "ui/frmAbout.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+// Page size and strip height, in twips.
+constexpr int PageWidth = 7335;
+constexpr int PageHeight = 4215;
+
+const QColor TitleBlue(58, 110, 165);
+const QString SyncFilter = QStringLiteral("Sync Settings (*.sync)|*.sync");
+const QString SmartDeleteTip = QStringLiteral("If a record was deleted from one database AFTER the \n"
+                                              "Last-Sync-Date, then it should also be deleted from the \n"
+                                              "other database. \n");
+
+HoverButton* hoverButton(const QString& caption, const QIcon& picture, const QRect& geometry, QWidget* parent)
+{
+    auto* button = new HoverButton(caption, picture, parent);
+    button->setGeometry(geometry);
+    return button;
+}
+
+QGroupBox* frame(const QString& caption, const QRect& geometry, QWidget* parent)
+{
+    auto* box = new QGroupBox(caption, parent);
+    box->setGeometry(geometry);
+    return box;
+}
+
+QLineEdit* whiteTextBox(const QRect& geometry, QWidget* parent)
+{
+    auto* box = new QLineEdit(parent);
+    box->setGeometry(geometry);
+    QPalette white = box->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    white.setColor(QPalette::Text, Qt::black);
+    box->setPalette(white);
+    return box;
+}
+
+// Where "&Open" and "Save &As" start: the program's own folder, unless the
+// person may not write there (an installed program), then their documents.
+QString syncFileFolder()
+{
+    const QString own = QCoreApplication::applicationDirPath();
+    if (QFileInfo(own).isWritable())
+        return own;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+} // namespace
+
+frmMain::frmMain(Wizard& wizard, WidgetUserInterface& ui, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                              | Qt::MSWindowsFixedSizeDialogHint)
+    , wizard_(wizard)
+    , ui_(ui)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowIcon(Icons::application());
+
+    auto* central = new QWidget(this);
+    central->setFont(designFont(font()));
+    central->setMouseTracking(true);
+    central->installEventFilter(this);
+    pages_ = new QStackedWidget(central);
+    pages_->setFixedSize(twipsToPixels(PageWidth), twipsToPixels(PageHeight));
+    progress_ = new ProgressStrip(central);
+    progress_->setObjectName(QStringLiteral("progress"));
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pages_);
+    layout->addWidget(progress_);
+    setCentralWidget(central);
+
+    buildSelectionPage();
+    buildResultsPage();
+    buildMenus();
+    ui_.attach(this, progress_);
+
+    setWindowTitle(wizard_.windowCaption());
+    setFixedSize(sizeHint());
+}
+
+frmMain::~frmMain()
+{
+    ui_.attach(nullptr, nullptr);
+}
+
+void frmMain::buildSelectionPage()
+{
+    selectionPage_ = new QWidget(pages_);
+    selectionPage_->setObjectName(QStringLiteral("selectionPage"));
+    selectionPage_->setMouseTracking(true);
+    selectionPage_->installEventFilter(this);
+    pages_->addWidget(selectionPage_);
+    QWidget* page = selectionPage_;
+
+    // The title in blue over a white copy of itself, a little right and down.
+    const QFont titleFont = designFont(page->font(), 9.75, true);
+    const QRect titleBox = twipsRect(3360, 240, 3255, 495);
+    for (std::size_t i = 0; i < title_.size(); ++i) {
+        title_[i] = new QLabel(QStringLiteral("Intelligent Synchronization of Almanor databases"), page);
+        title_[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));
+        title_[i]->setFont(titleFont);
+        title_[i]->setWordWrap(true);
+        title_[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QPalette colours = title_[i]->palette();
+        colours.setColor(QPalette::WindowText, i == 0 ? TitleBlue : QColor(Qt::white));
+        title_[i]->setPalette(colours);
+    }
+    title_[0]->setGeometry(titleBox);
+    title_[1]->setGeometry(titleBox.translated(qMax(1, twipsToPixels(20)), qMax(1, twipsToPixels(10))));
+    title_[0]->raise();
+
+    const QRect logoBox = twipsRect(0, 120, 1650, 600);
+    auto* logo = new QLabel(page);
+    logo->setGeometry(logoBox);
+    logo->setPixmap(Icons::logo(logoBox.size()));
+    const QRect smallBox = twipsRect(6720, 240, 240, 240);
+    auto* small = new QLabel(page);
+    small->setGeometry(smallBox);
+    small->setPixmap(Icons::application().pixmap(smallBox.size()));
+
+    QGroupBox* primary = frame(QStringLiteral("Primary Folder containing data files (.isd)"),
+                               twipsRect(120, 840, 7095, 855), page);
+    txtSource_ = whiteTextBox(twipsRect(120, 360, 5415, 375), primary);
+    txtSource_->setObjectName(QStringLiteral("txtSource"));
+    browse_[0] = hoverButton(QStringLiteral("Browse"), Icons::folder(), twipsRect(5760, 360, 1095, 375), primary);
+
+    QGroupBox* secondary
+        = frame(QStringLiteral("Secondary Folder containing either data files (.isd) or backup files (.bak)"),
+                twipsRect(120, 1800, 7095, 855), page);
+    txtDest_ = whiteTextBox(twipsRect(120, 360, 4815, 375), secondary);
+    txtDest_->setObjectName(QStringLiteral("txtDest"));
+    txtDest_->setStyle(new MaskCharacterStyle(QLatin1Char('*'), txtDest_));
+    browse_[1] = hoverButton(QStringLiteral("Browse"), Icons::folder(), twipsRect(5040, 360, 975, 375), secondary);
+    browse_[2] = hoverButton(QStringLiteral("Ftp"), Icons::ftp(), twipsRect(6120, 360, 855, 375), secondary);
+    for (std::size_t i = 0; i < browse_.size(); ++i) {
+        browse_[i]->setObjectName(QStringLiteral("HoverButton1_%1").arg(i));
+        connect(browse_[i], &HoverButton::Click, this, [this, i] { onBrowse(static_cast<int>(i)); });
+    }
+
+    dataFrame_ = frame(QStringLiteral("Select Which Data to Synchronize"), twipsRect(120, 2760, 4455, 1335), page);
+    dataTypeTemplate_ = new QCheckBox(QStringLiteral("Dummy"), dataFrame_);
+    dataTypeTemplate_->setGeometry(twipsRect(360, 40, 1935, 255));
+    dataTypeTemplate_->setChecked(true);
+    dataTypeTemplate_->hide();
+
+    btnHelp_ = hoverButton(QStringLiteral("Help"), Icons::help(), twipsRect(4680, 3600, 1215, 495), page);
+    btnHelp_->setObjectName(QStringLiteral("btnHelp"));
+    btnOpen_ = hoverButton(QStringLiteral("Next"), Icons::nextArrow(), twipsRect(6000, 3600, 1215, 495), page);
+    btnOpen_->setObjectName(QStringLiteral("btnOpen"));
+
+    connect(txtSource_, &QLineEdit::textEdited, this, [this](const QString& text) { wizard_.setSourceText(text); });
+    connect(txtDest_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        wizard_.setDestText(text);
+        showDestMask();
+    });
+    connect(btnHelp_, &HoverButton::Click, this, &frmMain::onHelp);
+    connect(btnOpen_, &HoverButton::Click, this, [this] { runStep([this] { wizard_.next(); }, true); });
+}
+
+void frmMain::buildResultsPage()
+{
+    resultsPage_ = new QWidget(pages_);
+    resultsPage_->setObjectName(QStringLiteral("resultsPage"));
+    resultsPage_->setMouseTracking(true);
+    resultsPage_->installEventFilter(this);
+    pages_->addWidget(resultsPage_);
+    QWidget* page = resultsPage_;
+
+    tabGroup_ = new QButtonGroup(this);
+    tabGroup_->setExclusive(true);
+    const std::array<QString, 2> tabCaptions{QStringLiteral("&Summary"), QStringLiteral("Sync &Details")};
+    const std::array<QRect, 2> tabBoxes{twipsRect(120, 300, 1335, 330), twipsRect(1440, 300, 1335, 330)};
+    for (std::size_t i = 0; i < tabs_.size(); ++i) {
+        tabs_[i] = new QPushButton(tabCaptions[i], page);
+        tabs_[i]->setObjectName(QStringLiteral("iTab_%1").arg(i));
+        tabs_[i]->setCheckable(true);
+        tabs_[i]->setGeometry(tabBoxes[i]);
+        tabs_[i]->hide();
+        tabGroup_->addButton(tabs_[i], static_cast<int>(i));
+    }
+    connect(tabGroup_, &QButtonGroup::idClicked, this, &frmMain::onTab);
+
+    checkDelete_ = new QCheckBox(QStringLiteral("Enable Smart Delete"), page);
+    checkDelete_->setObjectName(QStringLiteral("CheckDelete"));
+    checkDelete_->setLayoutDirection(Qt::RightToLeft); // the box to the right of the caption
+    // Wider to the left than designed, so the caption fits; the box stays at the right edge.
+    checkDelete_->setGeometry(twipsRect(4920, 240, 2175, 255));
+    checkDelete_->setEnabled(false);
+    checkDelete_->setMouseTracking(true);
+    checkDelete_->installEventFilter(this);
+    connect(checkDelete_, &QCheckBox::clicked, this, [this](bool checked) { wizard_.setSmartDeleteChecked(checked); });
+
+    grids_ = new QStackedWidget(page);
+    grids_->setGeometry(twipsRect(120, 600, 7095, 2895));
+    summary_ = new QTableView(grids_);
+    summary_->setObjectName(QStringLiteral("Summary"));
+    summaryModel_ = new SummaryGridModel(wizard_.summary(), summary_);
+    summaryModel_->setFont(summary_->font());
+    summary_->setModel(summaryModel_);
+    summary_->horizontalHeader()->hide();
+    summary_->verticalHeader()->hide();
+    summary_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    summary_->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    summary_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    summary_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    summary_->setSelectionMode(QAbstractItemView::NoSelection);
+    summary_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    summary_->setFocusPolicy(Qt::NoFocus);
+    summary_->setWordWrap(false);
+    summary_->setTextElideMode(Qt::ElideMiddle);
+    summary_->viewport()->setMouseTracking(true);
+    summary_->viewport()->installEventFilter(this);
+    grids_->addWidget(summary_);
+
+    grid_ = new DetailsGridView(grids_);
+    detailsModel_ = new DetailsGridModel(wizard_.details(), grid_);
+    detailsModel_->setFont(grid_->font());
+    grid_->setModel(detailsModel_);
+    grid_->layOutColumns(twipsToPixels(2895) / SummaryGrid::RowCount);
+    grids_->addWidget(grid_);
+    connect(grid_, &DetailsGridView::pointerMoved, this, &frmMain::onGridPointer);
+    connect(grid_, &DetailsGridView::directionMenuRequested, this, &frmMain::onDirectionMenu);
+    mShift_ = new DirectionMenu(this);
+
+    tooltip_ = new QPlainTextEdit(SmartDeleteTip, page);
+    tooltip_->setObjectName(QStringLiteral("tooltip"));
+    tooltip_->setReadOnly(true);
+    tooltip_->setGeometry(twipsRect(2640, 360, 4005, 750));
+    tooltip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tooltip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tooltip_->setFocusPolicy(Qt::NoFocus);
+    tooltip_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QPalette tipColours = tooltip_->palette();
+    tipColours.setColor(QPalette::Base, tipColours.color(QPalette::ToolTipBase));
+    tipColours.setColor(QPalette::Text, tipColours.color(QPalette::ToolTipText));
+    tooltip_->setPalette(tipColours);
+    tooltip_->hide();
+
+    // Analyze, Synchronize and Finish share one place; the wizard says which
+    // is on top. It reaches 120 twips further left than Next above it, so
+    // that "Synchronize" fits beside its picture.
+    const QRect shared = twipsRect(5880, 3600, 1335, 495);
+    btnFinished_ = hoverButton(QStringLiteral("Finish"), Icons::nextArrow(), shared, page);
+    btnFinished_->setObjectName(QStringLiteral("btnFinished"));
+    btnSync_ = hoverButton(QStringLiteral("Synchronize"), Icons::nextArrow(), shared, page);
+    btnSync_->setObjectName(QStringLiteral("btnSync"));
+    btnAnalyze_ = hoverButton(QStringLiteral("Analyze"), Icons::nextArrow(), shared, page);
+    btnAnalyze_->setObjectName(QStringLiteral("btnAnalyze"));
+    btnReset_ = hoverButton(QStringLiteral("Back"), Icons::backArrow(), twipsRect(4545, 3600, 1215, 495), page);
+    btnReset_->setObjectName(QStringLiteral("btnReset"));
+
+    connect(btnAnalyze_, &HoverButton::Click, this, [this] { runStep([this] { wizard_.analyze(); }, true); });
+    connect(btnSync_, &HoverButton::Click, this, [this] { runStep([this] { wizard_.synchronize(); }, true); });
+    connect(btnFinished_, &HoverButton::Click, this, [this] { runStep([this] { wizard_.finish(); }, false); });
+    connect(btnReset_, &HoverButton::Click, this, [this] { runStep([this] { wizard_.back(); }, true); });
+}
+
+void frmMain::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    mOpen_ = file->addAction(QStringLiteral("&Open"), this, &frmMain::onOpen);
+    mSaveAs_ = file->addAction(QStringLiteral("Save &As"), this, &frmMain::onSaveAs);
+    file->addSeparator();
+    mExit_ = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+
+    QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+    mEncrypt_ = options->addAction(QStringLiteral("&Encrypt Ftp Paths"));
+    mEncrypt_->setCheckable(true);
+    connect(mEncrypt_, &QAction::triggered, this, &frmMain::onEncrypt);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    mHelpFile_ = help->addAction(QStringLiteral("&Index..."), this, &frmMain::onHelp);
+    mAbout_ = help->addAction(QStringLiteral("&About"), this, &frmMain::onAbout);
+
+    mOpen_->setObjectName(QStringLiteral("mOpen"));
+    mSaveAs_->setObjectName(QStringLiteral("mSaveAs"));
+    mExit_->setObjectName(QStringLiteral("mExit"));
+    mEncrypt_->setObjectName(QStringLiteral("mEncrypt"));
+    mHelpFile_->setObjectName(QStringLiteral("mHelpFile"));
+    mAbout_->setObjectName(QStringLiteral("mAbout"));
+}
+
+void frmMain::buildDataSetBoxes()
+{
+    // One box per data set, stacked directly below the hidden template.
+    QRect box = dataTypeTemplate_->geometry();
+    for (int row = 1; row <= DataSetTable::RowCount; ++row) {
+        box.moveTop(box.bottom() + 1);
+        auto& slot = dataType_.at(static_cast<std::size_t>(row - 1));
+        if (slot == nullptr) {
+            slot = new DataSetCheckBox(wizard_.dataSetTable().row(row).Caption, dataFrame_);
+            slot->setObjectName(QStringLiteral("DataType_%1").arg(row));
+            slot->setGeometry(box);
+            slot->show();
+            connect(slot, &QCheckBox::clicked, this, [this, row] { wizard_.setDataSetCheck(row, DataType(row)->state()); });
+        }
+    }
+}
+
+void frmMain::startUp(const QString& commandLine)
+{
+    wizard_.startUp(commandLine);
+    buildDataSetBoxes();
+    move(twipsToPixels(wizard_.windowLeft()), twipsToPixels(wizard_.windowTop()));
+    showWizardState(true);
+    show();
+    QCoreApplication::processEvents();
+    positionRestored_ = true;
+    rememberPosition();
+    if (wizard_.autoRunRequested())
+        runStep([this] { wizard_.runUnattended(); }, true);
+    closeIfEnded();
+}
+
+void frmMain::runStep(const std::function<void()>& step, bool rowsChanged)
+{
+    // A step may process events midway (after opening each pair, during a
+    // transfer); clicks that arrive then must not start a second step.
+    if (stepRunning() || wizard_.ended())
+        return;
+    hideSmartDeleteTip();
+    rememberPosition();
+    ++stepDepth_;
+    step();
+    --stepDepth_;
+    if (wizard_.ended()) {
+        closeIfEnded();
+        return;
+    }
+    showWizardState(rowsChanged);
+}
+
+void frmMain::showWizardState(bool rowsChanged)
+{
+    setWindowTitle(wizard_.windowCaption());
+    showFolderTexts();
+    for (int row = 1; row <= DataSetTable::RowCount; ++row)
+        if (DataType(row) != nullptr)
+            DataType(row)->setState(wizard_.dataSetCheck(row));
+    checkDelete_->setChecked(wizard_.smartDeleteChecked());
+    checkDelete_->setEnabled(wizard_.smartDeleteEnabled());
+    mEncrypt_->setChecked(wizard_.encryptFtpPaths());
+
+    btnOpen_->setEnabled(wizard_.nextEnabled());
+    btnAnalyze_->setEnabled(wizard_.analyzeEnabled());
+    btnSync_->setEnabled(wizard_.synchronizeEnabled());
+    btnReset_->setEnabled(wizard_.backEnabled());
+    const ActionButton onTop = wizard_.actionOnTop();
+    btnAnalyze_->setVisible(onTop == ActionButton::Analyze);
+    btnSync_->setVisible(onTop == ActionButton::Synchronize);
+    btnFinished_->setVisible(onTop == ActionButton::Finish);
+
+    for (QPushButton* tab : tabs_)
+        tab->setVisible(wizard_.tabsVisible());
+    const int tab = wizard_.tab() == ResultTab::Summary ? 0 : 1;
+    tabs_.at(static_cast<std::size_t>(tab))->setChecked(true);
+    grids_->setCurrentIndex(tab);
+
+    summaryModel_->refresh();
+    if (rowsChanged)
+        detailsModel_->refresh();
+    pages_->setCurrentWidget(wizard_.page() == WizardPage::Selection ? selectionPage_ : resultsPage_);
+}
+
+void frmMain::showFolderTexts()
+{
+    if (txtSource_->text() != wizard_.sourceText())
+        txtSource_->setText(wizard_.sourceText());
+    if (txtDest_->text() != wizard_.destText())
+        txtDest_->setText(wizard_.destText());
+    showDestMask();
+}
+
+void frmMain::showDestMask()
+{
+    // The box always holds the full text; while the wizard masks it, every
+    // character shows as "*" (and cannot be copied out).
+    const bool masked = wizard_.destDisplayText() != wizard_.destText();
+    txtDest_->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void frmMain::closeIfEnded()
+{
+    if (!wizard_.ended())
+        return;
+    if (help_)
+        help_->close();
+    close();
+}
+
+void frmMain::rememberPosition()
+{
+    if (positionRestored_ && !wizard_.ended())
+        wizard_.setWindowPosition(pixelsToTwips(x()), pixelsToTwips(y()));
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    if (stepRunning()) {
+        // The close box while a step processes events: the step finishes first.
+        event->ignore();
+        return;
+    }
+    if (!wizard_.ended()) {
+        rememberPosition();
+        wizard_.exit();
+    }
+    if (help_)
+        help_->close();
+    event->accept();
+}
+
+void frmMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    rememberPosition();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        if (watched == checkDelete_) {
+            const auto* move = static_cast<QMouseEvent*>(event);
+            if (checkDelete_->isEnabled())
+                showSmartDeleteTip(move->position().toPoint().x());
+            // A move without a button means nothing to the box itself; kept
+            // from its page, which would hide the tip again.
+            if (move->buttons() == Qt::NoButton)
+                return true;
+        } else {
+            hideSmartDeleteTip();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::showSmartDeleteTip(int pointerX)
+{
+    if (tooltip_->isVisible())
+        return;
+    // Its right edge 250 twips left of the pointer; its top stays.
+    tooltip_->move(checkDelete_->x() - tooltip_->width() + pointerX - twipsToPixels(250), tooltip_->y());
+    tooltip_->show();
+    tooltip_->raise();
+}
+
+void frmMain::hideSmartDeleteTip()
+{
+    if (tooltip_->isVisible())
+        tooltip_->hide();
+}
+
+void frmMain::onBrowse(int element)
+{
+    if (stepRunning())
+        return;
+    if (element == 2) {
+        if (ftpDialog_)
+            ftpDialog_(this);
+    } else {
+        QLineEdit* box = element == 0 ? txtSource_ : txtDest_;
+        const QString folder = BrowseForFolder(this, QStringLiteral("Browse for Almanor Data Folder"),
+                                               element == 0 ? wizard_.sourceText() : wizard_.destText());
+        if (!folder.isEmpty()) {
+            if (box == txtSource_)
+                wizard_.setSourceText(folder);
+            else
+                wizard_.setDestText(folder);
+        }
+    }
+    // Whatever was chosen (or not), both boxes end with their separator.
+    wizard_.setSourceText(AddPathSeparator(wizard_.sourceText()));
+    wizard_.setDestText(AddPathSeparator(wizard_.destText()));
+    showFolderTexts();
+}
+
+void frmMain::onHelp()
+{
+    if (stepRunning())
+        return;
+    if (HelpWindow* window = HelpWindow::showContents(this))
+        help_ = window;
+}
+
+void frmMain::onAbout()
+{
+    if (stepRunning())
+        return;
+    frmAbout about(this);
+    about.exec();
+}
+
+void frmMain::onOpen()
+{
+    if (stepRunning())
+        return;
+    clsCommonDialog dialog;
+    dialog.Filter = SyncFilter;
+    dialog.InitDir = syncFileFolder();
+    dialog.DialogTitle = QStringLiteral("Open As...");
+    dialog.DefaultExt = QStringLiteral(".sync");
+    dialog.CancelError = true;
+    dialog.Flags = clsCommonDialog::HideReadOnly;
+    dialog.Owner = QApplication::activeWindow() != nullptr ? QApplication::activeWindow() : this;
+    dialog.ShowOpen();
+    if (dialog.FileName.isEmpty())
+        return;
+    wizard_.loadSyncFile(dialog.FileName);
+    showWizardState(false);
+}
+
+void frmMain::onSaveAs()
+{
+    if (stepRunning())
+        return;
+    clsCommonDialog dialog;
+    dialog.Filter = SyncFilter;
+    dialog.InitDir = AddPathSeparator(syncFileFolder());
+    dialog.DialogTitle = QStringLiteral("Save As...");
+    dialog.DefaultExt = QStringLiteral(".sync");
+    dialog.FileName = QStringLiteral("untitled.sync");
+    dialog.CancelError = true;
+    dialog.Flags = clsCommonDialog::HideReadOnly | clsCommonDialog::OverwritePrompt;
+    dialog.Owner = QApplication::activeWindow() != nullptr ? QApplication::activeWindow() : this;
+    dialog.ShowSave();
+    if (dialog.FileName.isEmpty())
+        return;
+    wizard_.saveSyncFile(dialog.FileName);
+    showWizardState(false);
+}
+
+void frmMain::onEncrypt()
+{
+    wizard_.setEncryptFtpPaths(!wizard_.encryptFtpPaths());
+    mEncrypt_->setChecked(wizard_.encryptFtpPaths());
+    showDestMask();
+}
+
+void frmMain::onTab(int element)
+{
+    wizard_.selectTab(element == 0 ? ResultTab::Summary : ResultTab::Details);
+    grids_->setCurrentIndex(wizard_.tab() == ResultTab::Summary ? 0 : 1);
+}
+
+void frmMain::onDirectionMenu(int row, const QPoint& globalPosition)
+{
+    if (stepRunning() || row < 1)
+        return;
+    const std::optional<Direction> chosen = mShift_->choose(wizard_.directionChoices(row), globalPosition);
+    if (!chosen)
+        return;
+    wizard_.setDirection(row, *chosen);
+    detailsModel_->refreshRow(row);
+}
+
+void frmMain::onGridPointer(int row, int column)
+{
+    hideSmartDeleteTip();
+    if (column == DetailsGridModel::DirectionColumn) {
+        progress_->printStatus(QString());
+        return;
+    }
+    // One engine read per newly entered cell, not per pointer movement.
+    if (std::pair{row, column} == lastShownCell_)
+        return;
+    lastShownCell_ = {row, column};
+    progress_->printStatus(row >= 1 ? wizard_.recordSummary(row, column) : QString());
+}
+
+} // namespace corvane

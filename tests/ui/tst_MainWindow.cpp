@@ -1,0 +1,414 @@
+#include "UiTestSupport.h"
+#include "WizardHarness.h"
+
+#include "ui/DataSetCheckBox.h"
+#include "ui/HelpWindow.h"
+#include "ui/HoverButton.h"
+#include "ui/SummaryGridModel.h"
+#include "ui/Twips.h"
+#include "ui/frmAbout.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QtTest>
+
+using namespace corvane;
+using corvane::uitest::ModalAnswerer;
+
+namespace {
+
+const QString RecentFiles = QStringLiteral("Recent File List");
+const QString Settings = QStringLiteral("Settings");
+const QString FtpAddress = QStringLiteral("ftp://anna:s3cret@ftp.example.org/backup/");
+
+// Answers a file dialog with a path (a file to open or save, or a folder).
+ModalAnswerer::Answer choosePath(const QString& path, QString* titleSeen = nullptr)
+{
+    return [=](QWidget* window) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        QVERIFY2(dialog != nullptr, "expected a file dialog");
+        if (titleSeen != nullptr)
+            *titleSeen = dialog->windowTitle();
+        // Typed into the name box and confirmed with Enter, as a person would.
+        auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(nameBox != nullptr);
+        nameBox->setText(path);
+        QTest::keyClick(nameBox, Qt::Key_Return);
+    };
+}
+
+ModalAnswerer::Answer cancelDialog()
+{
+    return [](QWidget* window) { static_cast<QDialog*>(window)->reject(); };
+}
+
+QString readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<uitest::IsolatedFolder> folder_;
+    std::unique_ptr<uitest::WizardHarness> app_;
+
+    void store(const QString& section, const QString& key, const QString& value)
+    {
+        app_->settings.write(QStringLiteral("Corvane"), section, key, value);
+    }
+
+private slots:
+    void init()
+    {
+        folder_ = std::make_unique<uitest::IsolatedFolder>();
+        app_ = std::make_unique<uitest::WizardHarness>();
+    }
+
+    void cleanup()
+    {
+        app_.reset();
+        folder_.reset();
+    }
+
+    void startUpRestoresEverySetting()
+    {
+        store(Settings, QStringLiteral("Left"), QStringLiteral("1500"));
+        store(Settings, QStringLiteral("Top"), QStringLiteral("750"));
+        store(Settings, QStringLiteral("Encrypt"), QStringLiteral("True"));
+        store(RecentFiles, QStringLiteral("LastUsedSource"), QStringLiteral("/home/anna/pim/"));
+        store(RecentFiles, QStringLiteral("LastUsedDest"), FtpAddress);
+        store(RecentFiles, QStringLiteral("Appointments"), QStringLiteral("0"));
+        store(RecentFiles, QStringLiteral("ToDo Items"), QStringLiteral("1"));
+        store(RecentFiles, QStringLiteral("Telephone Book"), QStringLiteral("0"));
+        store(RecentFiles, QStringLiteral("DeleteOpt"), QStringLiteral("1"));
+
+        frmMain& window = app_->window;
+        window.startUp(QString());
+        QCOMPARE(window.pos(), QPoint(twipsToPixels(1500), twipsToPixels(750)));
+        QVERIFY(window.mEncrypt()->isChecked());
+        QCOMPARE(window.txtSource()->text(), QStringLiteral("/home/anna/pim/"));
+        QCOMPARE(window.txtDest()->text(), FtpAddress);
+        QCOMPARE(window.txtDest()->echoMode(), QLineEdit::Password);
+        QCOMPARE(window.DataType(1)->state(), CheckState::Unticked);
+        QCOMPARE(window.DataType(2)->state(), CheckState::Ticked);
+        QCOMPARE(window.DataType(3)->state(), CheckState::Unticked);
+        QCOMPARE(window.DataType(1)->text(), QStringLiteral("Appointments"));
+        QCOMPARE(window.DataType(3)->text(), QStringLiteral("Telephone Book"));
+        QVERIFY(window.CheckDelete()->isChecked());
+        QVERIFY(!window.CheckDelete()->isEnabled());
+        QCOMPARE(window.pages()->currentWidget(), window.selectionPage());
+        QCOMPARE(window.windowTitle(), QStringLiteral("Corvane v") + VersionText());
+    }
+
+    void firstRunStartsWithTheDesignedDefaults()
+    {
+        frmMain& window = app_->window;
+        window.startUp(QString());
+        QCOMPARE(window.pos(), QPoint(0, 0));
+        QVERIFY(!window.mEncrypt()->isChecked());
+        for (int row = 1; row <= 3; ++row)
+            QCOMPARE(window.DataType(row)->state(), CheckState::Ticked);
+        QVERIFY(!window.CheckDelete()->isChecked());
+        QVERIFY(window.txtSource()->text().isEmpty());
+        QVERIFY(!window.iTab(0)->isVisible() && !window.iTab(1)->isVisible());
+    }
+
+    void everyWayOutSavesEverySetting_data()
+    {
+        QTest::addColumn<QString>("wayOut");
+        QTest::newRow("File, Exit") << QStringLiteral("exit");
+        QTest::newRow("close box") << QStringLiteral("close");
+    }
+
+    void everyWayOutSavesEverySetting()
+    {
+        QFETCH(QString, wayOut);
+        store(RecentFiles, QStringLiteral("DeleteOpt"), QStringLiteral("1"));
+        frmMain& window = app_->window;
+        window.startUp(QString());
+
+        QTest::keyClicks(window.txtSource(), QStringLiteral("/home/anna/pim"));
+        QTest::keyClicks(window.txtDest(), FtpAddress);
+        window.DataType(1)->click();
+        window.mEncrypt()->trigger();
+        QCOMPARE(window.txtDest()->echoMode(), QLineEdit::Password);
+        window.move(120, 90);
+
+        if (wayOut == QStringLiteral("exit"))
+            window.mExit()->trigger();
+        else
+            window.close();
+        QVERIFY(app_->wizard.ended());
+        QVERIFY(!window.isVisible());
+
+        QCOMPARE(app_->setting(Settings, QStringLiteral("Left")), QString::number(pixelsToTwips(120)));
+        QCOMPARE(app_->setting(Settings, QStringLiteral("Top")), QString::number(pixelsToTwips(90)));
+        QCOMPARE(app_->setting(Settings, QStringLiteral("Encrypt")), QStringLiteral("True"));
+        QCOMPARE(app_->setting(RecentFiles, QStringLiteral("LastUsedSource")), QStringLiteral("/home/anna/pim"));
+        // Saved whole, although the box showed it masked: the address in the
+        // settings file, its password in the keyring.
+        QCOMPARE(app_->setting(RecentFiles, QStringLiteral("LastUsedDest")),
+                 QStringLiteral("ftp://anna:@ftp.example.org/backup/"));
+        QVERIFY(app_->vault.holds(QStringLiteral("s3cret")));
+        QVERIFY(!readFile(app_->settings.filePath(QStringLiteral("Corvane"))).contains(QStringLiteral("s3cret")));
+        QCOMPARE(app_->setting(RecentFiles, QStringLiteral("Appointments")), QStringLiteral("0"));
+        QCOMPARE(app_->setting(RecentFiles, QStringLiteral("ToDo Items")), QStringLiteral("1"));
+        QCOMPARE(app_->setting(RecentFiles, QStringLiteral("Telephone Book")), QStringLiteral("1"));
+        QCOMPARE(app_->setting(RecentFiles, QStringLiteral("DeleteOpt")), QStringLiteral("1"));
+    }
+
+    void encryptFtpPathsMasksOnlyFtpAddresses_data()
+    {
+        QTest::addColumn<QString>("dest");
+        QTest::addColumn<bool>("masked");
+        QTest::newRow("ftp address") << FtpAddress << true;
+        QTest::newRow("capitals") << QStringLiteral("FTP://anna:pw@host/") << true;
+        QTest::newRow("folder") << QStringLiteral("/media/usb/backup/") << false;
+    }
+
+    void encryptFtpPathsMasksOnlyFtpAddresses()
+    {
+        QFETCH(QString, dest);
+        QFETCH(bool, masked);
+        frmMain& window = app_->window;
+        window.startUp(QString());
+        QTest::keyClicks(window.txtDest(), dest);
+        QCOMPARE(window.txtDest()->echoMode(), QLineEdit::Normal);
+        window.mEncrypt()->trigger();
+        QCOMPARE(window.txtDest()->echoMode(), masked ? QLineEdit::Password : QLineEdit::Normal);
+        QCOMPARE(window.txtDest()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, window.txtDest()),
+                 int('*'));
+        QCOMPARE(window.txtDest()->text(), dest);
+        window.mEncrypt()->trigger();
+        QCOMPARE(window.txtDest()->echoMode(), QLineEdit::Normal);
+    }
+
+    void saveAsThenOpenRoundTripsTheFirstPage()
+    {
+        frmMain& window = app_->window;
+        window.startUp(QString());
+        QTest::keyClicks(window.txtSource(), QStringLiteral("/home/anna/pim/"));
+        QTest::keyClicks(window.txtDest(), QStringLiteral("/media/usb/backup/"));
+        window.DataType(2)->click();
+
+        ModalAnswerer answerer;
+        QString title;
+        answerer.expect(choosePath(folder_->path(QStringLiteral("weekly")), &title));
+        window.mSaveAs()->trigger();
+        QCOMPARE(title, QStringLiteral("Save As..."));
+        const QString saved = folder_->path(QStringLiteral("weekly.sync"));
+        QCOMPARE(readFile(saved), QStringLiteral("[Corvane]\nPrimary Folder=/home/anna/pim/\n"
+                                                 "Secondary Folder=/media/usb/backup/\nAppointments=1\n"
+                                                 "ToDo Items=0\nTelephone Book=1\n"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Corvane v%1 - weekly.sync").arg(VersionText()));
+
+        // Change the page, then open the file again.
+        window.txtSource()->clear();
+        QTest::keyClicks(window.txtSource(), QStringLiteral("/elsewhere/"));
+        window.DataType(2)->click();
+        window.DataType(3)->click();
+        answerer.expect(choosePath(saved, &title));
+        window.mOpen()->trigger();
+        QCOMPARE(title, QStringLiteral("Open As..."));
+        QCOMPARE(window.txtSource()->text(), QStringLiteral("/home/anna/pim/"));
+        QCOMPARE(window.txtDest()->text(), QStringLiteral("/media/usb/backup/"));
+        QCOMPARE(window.DataType(2)->state(), CheckState::Unticked);
+        QCOMPARE(window.DataType(3)->state(), CheckState::Ticked);
+        QCOMPARE(app_->wizard.sourceText(), QStringLiteral("/home/anna/pim/"));
+        QCOMPARE(answerer.unexpected(), 0);
+    }
+
+    void cancellingOpenOrSaveChangesNothing()
+    {
+        frmMain& window = app_->window;
+        window.startUp(QString());
+        QTest::keyClicks(window.txtSource(), QStringLiteral("/home/anna/pim/"));
+        const QString caption = window.windowTitle();
+        ModalAnswerer answerer;
+        answerer.expect(cancelDialog());
+        answerer.expect(cancelDialog());
+        window.mSaveAs()->trigger();
+        window.mOpen()->trigger();
+        QVERIFY(answerer.allAnswered());
+        QCOMPARE(window.windowTitle(), caption);
+        QCOMPARE(window.txtSource()->text(), QStringLiteral("/home/anna/pim/"));
+    }
+
+    void browseFillsTheBoxAndEveryBrowseEndsBothBoxesWithASeparator()
+    {
+        frmMain& window = app_->window;
+        window.startUp(QString());
+        const QString chosen = folder_->makeDir(QStringLiteral("pim data"));
+        QTest::keyClicks(window.txtDest(), QStringLiteral("ftp://anna:pw@host/backup"));
+
+        ModalAnswerer answerer;
+        QString title;
+        answerer.expect(choosePath(chosen, &title));
+        QTest::mouseClick(window.HoverButton1(0), Qt::LeftButton);
+        QCOMPARE(title, QStringLiteral("Browse for Almanor Data Folder"));
+        QCOMPARE(window.txtSource()->text(), chosen + QStringLiteral("/"));
+        QCOMPARE(window.txtDest()->text(), QStringLiteral("ftp://anna:pw@host/backup/"));
+
+        // A cancelled browse still tidies both boxes, and adds no second separator.
+        answerer.expect(cancelDialog());
+        QTest::mouseClick(window.HoverButton1(1), Qt::LeftButton);
+        QCOMPARE(window.txtSource()->text(), chosen + QStringLiteral("/"));
+        QCOMPARE(window.txtDest()->text(), QStringLiteral("ftp://anna:pw@host/backup/"));
+        QCOMPARE(app_->wizard.sourceText(), chosen + QStringLiteral("/"));
+        QCOMPARE(answerer.unexpected(), 0);
+    }
+
+    void ftpButtonShowsItsDialogThenTidiesTheBoxes()
+    {
+        frmMain& window = app_->window;
+        window.startUp(QString());
+        QWidget* owner = nullptr;
+        window.setFtpDialog([&](QWidget* ownerWindow) {
+            owner = ownerWindow;
+            app_->wizard.setDestText(QStringLiteral("ftp://anna:pw@host/dir"));
+        });
+        QTest::mouseClick(window.HoverButton1(2), Qt::LeftButton);
+        QCOMPARE(owner, &window);
+        QCOMPARE(window.txtDest()->text(), QStringLiteral("ftp://anna:pw@host/dir/"));
+    }
+
+    void helpOpensTheHelpFileAtItsContents()
+    {
+        frmMain& window = app_->window;
+        window.startUp(QString());
+        QVERIFY(QFileInfo::exists(HelpWindow::helpFilePath()));
+        QTest::mouseClick(window.btnHelp(), Qt::LeftButton);
+        auto* help = window.findChild<HelpWindow*>();
+        QVERIFY(help != nullptr);
+        QVERIFY(help->isVisible());
+        QCOMPARE(help->browser()->source(), QUrl::fromLocalFile(HelpWindow::helpFilePath()));
+        QVERIFY(help->browser()->toPlainText().contains(QStringLiteral("Smart Delete")));
+        // The menu item opens the same window again.
+        window.mHelpFile()->trigger();
+        QCOMPARE(window.findChildren<HelpWindow*>().size(), 1);
+    }
+
+    void missingHelpFileIsReported()
+    {
+        ModalAnswerer answerer;
+        answerer.expectMessage();
+        QCOMPARE(HelpWindow::showContents(&app_->window, folder_->path(QStringLiteral("gone/Corvane.html"))), nullptr);
+        QCOMPARE(answerer.messages().size(), 1);
+        QVERIFY(answerer.messages().constFirst().contains(QStringLiteral("help file could not be found")));
+        QCOMPARE(answerer.titles(), QStringList{QStringLiteral("Corvane")});
+    }
+
+    void aboutShowsTheVersion()
+    {
+        frmMain& window = app_->window;
+        window.startUp(QString());
+        ModalAnswerer answerer;
+        QString version;
+        QString title;
+        answerer.expect([&](QWidget* dialog) {
+            auto* about = qobject_cast<frmAbout*>(dialog);
+            QVERIFY(about != nullptr);
+            version = about->versionLabel()->text();
+            title = about->windowTitle();
+            about->findChild<QPushButton*>()->click();
+        });
+        window.mAbout()->trigger();
+        QCOMPARE(version, QStringLiteral("v") + VersionText());
+        QCOMPARE(title, QStringLiteral("About Corvane"));
+        QVERIFY(window.isVisible());
+    }
+
+    void smartDeleteTipShowsLeftOfThePointerAndHidesElsewhere()
+    {
+        frmMain& window = app_->window;
+        window.startUp(QString());
+        // Only an enabled box shows the tip; Next enables it.
+        window.CheckDelete()->setEnabled(true);
+        window.pages()->setCurrentWidget(window.resultsPage());
+        const QPoint at(40, 5);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(window.CheckDelete()->mapToGlobal(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(window.CheckDelete(), &move);
+        QVERIFY(window.tooltip()->isVisible());
+        QCOMPARE(window.tooltip()->x() + window.tooltip()->width(),
+                 window.CheckDelete()->x() + at.x() - twipsToPixels(250));
+        QVERIFY(window.tooltip()->toPlainText().startsWith(QStringLiteral("If a record was deleted")));
+
+        QMouseEvent away(QEvent::MouseMove, QPointF(5, 5), QPointF(window.resultsPage()->mapToGlobal(QPoint(5, 5))),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(window.resultsPage(), &away);
+        QVERIFY(!window.tooltip()->isVisible());
+    }
+
+    void summaryNeverShowsAnFtpPassword()
+    {
+        SummaryGrid grid;
+        grid.cell(SummaryGrid::Location, 2) = FtpAddress;
+        grid.cell(SummaryGrid::ToBeDeleted, 0) = QStringLiteral("2");
+        grid.deletionsHighlighted = true;
+        SummaryGridModel model(grid);
+        QCOMPARE(model.index(SummaryGrid::Location, 2).data().toString(),
+                 QStringLiteral("ftp://anna:***@ftp.example.org/backup/"));
+        QCOMPARE(model.index(SummaryGrid::Location, 2).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("ftp://anna:***@ftp.example.org/backup/"));
+        QCOMPARE(model.index(SummaryGrid::ToBeDeleted, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
+                 QColor(255, 0, 0));
+        grid.deletionsHighlighted = false;
+        QVERIFY(model.index(SummaryGrid::ToBeDeleted, 0).data(Qt::ForegroundRole).value<QBrush>().color()
+                != QColor(255, 0, 0));
+        QVERIFY(model.index(SummaryGrid::Header, 0).data(Qt::FontRole).value<QFont>().bold());
+        QVERIFY(model.index(SummaryGrid::Actual, 1).data(Qt::FontRole).value<QFont>().bold());
+        QVERIFY(!model.index(SummaryGrid::Actual, 0).data(Qt::FontRole).isValid());
+    }
+
+    void everyCaptionFitsItsControl()
+    {
+        // Texts that do not fit are cut off on screen: every label, box and
+        // button of both pages must hold its caption whole.
+        frmMain& window = app_->window;
+        window.startUp(QString());
+        window.iTab(0)->show();
+        window.iTab(1)->show();
+        for (QWidget* page : {window.selectionPage(), window.resultsPage()}) {
+            for (auto* button : page->findChildren<HoverButton*>()) {
+                const int room = button->width() - 20 - 2;
+                QVERIFY2(button->fontMetrics().horizontalAdvance(button->caption()) <= room,
+                         qPrintable(button->caption()));
+            }
+            for (auto* box : page->findChildren<QCheckBox*>()) {
+                QStyleOptionButton option;
+                option.initFrom(box);
+                const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, box)
+                    + box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, box);
+                QVERIFY2(box->fontMetrics().horizontalAdvance(box->text()) + indicator <= box->width(),
+                         qPrintable(box->text()));
+                QVERIFY2(box->fontMetrics().height() <= box->height() + 2, qPrintable(box->text()));
+            }
+            for (auto* frame : page->findChildren<QGroupBox*>())
+                QVERIFY2(frame->fontMetrics().horizontalAdvance(frame->title()) + 16 <= frame->width(),
+                         qPrintable(frame->title()));
+            for (auto* tab : page->findChildren<QPushButton*>())
+                QVERIFY2(tab->fontMetrics().horizontalAdvance(tab->text()) + 8 <= tab->width(), qPrintable(tab->text()));
+        }
+        const QLabel* title = window.Label1()[0];
+        QVERIFY(title->heightForWidth(title->width()) <= title->height());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_MainWindow.moc"

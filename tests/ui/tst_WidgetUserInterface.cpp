@@ -1,0 +1,152 @@
+#include "UiTestSupport.h"
+
+#include "ui/LocationMask.h"
+#include "ui/ProgressStrip.h"
+#include "ui/WidgetUserInterface.h"
+
+#include <QAbstractButton>
+#include <QtTest>
+
+using corvane::UserInterface;
+using corvane::WidgetUserInterface;
+using corvane::uitest::ModalAnswerer;
+
+class WidgetUserInterfaceTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<corvane::uitest::IsolatedFolder> folder_;
+    std::unique_ptr<QWidget> owner_;
+    corvane::ProgressStrip* strip_ = nullptr;
+    std::unique_ptr<WidgetUserInterface> ui_;
+
+private slots:
+    void init()
+    {
+        folder_ = std::make_unique<corvane::uitest::IsolatedFolder>();
+        owner_ = std::make_unique<QWidget>();
+        strip_ = new corvane::ProgressStrip(owner_.get());
+        strip_->resize(400, strip_->height());
+        owner_->show();
+        ui_ = std::make_unique<WidgetUserInterface>();
+        ui_->attach(owner_.get(), strip_);
+    }
+
+    void cleanup()
+    {
+        ui_.reset();
+        owner_.reset();
+        folder_.reset();
+    }
+
+    void messageIsTitledCorvaneWithoutIconAndAnOkButton()
+    {
+        ModalAnswerer answerer;
+        answerer.expect([&](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            QVERIFY(box != nullptr);
+            QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+            QCOMPARE(box->parentWidget(), owner_.get());
+            answerer.recordMessage(box);
+            box->button(QMessageBox::Ok)->click();
+        });
+        ui_->showMessage(QStringLiteral("Database's are Identical"));
+        QCOMPARE(answerer.messages(), QStringList{QStringLiteral("Database's are Identical")});
+        QCOMPARE(answerer.titles(), QStringList{QStringLiteral("Corvane")});
+        QVERIFY(!answerer.sawIcon());
+    }
+
+    void questionsAnswerWithTheButtonPressed_data()
+    {
+        QTest::addColumn<bool>("withCancel");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << false << int(QMessageBox::Yes) << int(UserInterface::Answer::Yes);
+        QTest::newRow("no") << false << int(QMessageBox::No) << int(UserInterface::Answer::No);
+        QTest::newRow("yes of three") << true << int(QMessageBox::Yes) << int(UserInterface::Answer::Yes);
+        QTest::newRow("no of three") << true << int(QMessageBox::No) << int(UserInterface::Answer::No);
+        QTest::newRow("cancel") << true << int(QMessageBox::Cancel) << int(UserInterface::Answer::Cancel);
+    }
+
+    void questionsAnswerWithTheButtonPressed()
+    {
+        QFETCH(bool, withCancel);
+        QFETCH(int, button);
+        QFETCH(int, answer);
+        QMessageBox::StandardButtons offered;
+        ModalAnswerer answerer;
+        answerer.expect([&](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            QVERIFY(box != nullptr);
+            offered = box->standardButtons();
+            answerer.recordMessage(box);
+            box->button(QMessageBox::StandardButton(button))->click();
+        });
+        QCOMPARE(int(ui_->ask(QStringLiteral("Would you like to enable Smart Delete?"), withCancel)), answer);
+        QCOMPARE(offered, withCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                     : QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(answerer.titles(), QStringList{QStringLiteral("Corvane")});
+        QVERIFY(!answerer.sawIcon());
+    }
+
+    void escapeAtTheSmartDeleteQuestionIsCancel()
+    {
+        ModalAnswerer answerer;
+        answerer.expect([](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); });
+        QCOMPARE(ui_->ask(QStringLiteral("?"), true), UserInterface::Answer::Cancel);
+    }
+
+    void busyShowsTheHourglassUntilTheStepEnds()
+    {
+        ui_->setBusy(true);
+        QVERIFY(QGuiApplication::overrideCursor() != nullptr);
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        // A message in the middle of the step shows the normal pointer.
+        Qt::CursorShape duringMessage = Qt::WaitCursor;
+        ModalAnswerer answerer;
+        answerer.expect([&](QWidget* window) {
+            duringMessage = QGuiApplication::overrideCursor()->shape();
+            corvane::uitest::pressButton(window, QMessageBox::Ok);
+        });
+        ui_->showMessage(QStringLiteral("Unable to locate or open database!"));
+        QCOMPARE(duringMessage, Qt::ArrowCursor);
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        ui_->setBusy(false);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        // An unbalanced end does not pop a cursor someone else set.
+        ui_->setBusy(false);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    void progressGoesToTheStrip()
+    {
+        ui_->showProgress(1, 4, QStringLiteral("Scanning Primary Database(s)..."));
+        QCOMPARE(strip_->caption(), QStringLiteral("Scanning Primary Database(s)..."));
+        QCOMPARE(strip_->barWidth(1), 100);
+    }
+
+    void ftpPasswordsAreMasked_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("address") << QStringLiteral("ftp://anna:pa55@ftp.example.org/backup/")
+                                 << QStringLiteral("ftp://anna:***@ftp.example.org/backup/");
+        QTest::newRow("capitals") << QStringLiteral("FTP://Anna:Pa55@host/") << QStringLiteral("FTP://Anna:***@host/");
+        QTest::newRow("password holding @") << QStringLiteral("ftp://anna:p@ss@host/dir/")
+                                            << QStringLiteral("ftp://anna:***@host/dir/");
+        QTest::newRow("empty password") << QStringLiteral("ftp://:@host/") << QStringLiteral("ftp://:@host/");
+        QTest::newRow("no user") << QStringLiteral("ftp://host/dir/") << QStringLiteral("ftp://host/dir/");
+        QTest::newRow("port, no user") << QStringLiteral("ftp://host:21/dir/") << QStringLiteral("ftp://host:21/dir/");
+        QTest::newRow("folder") << QStringLiteral("/home/anna/pim:x@y/") << QStringLiteral("/home/anna/pim:x@y/");
+    }
+
+    void ftpPasswordsAreMasked()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, shown);
+        QCOMPARE(corvane::maskFtpPassword(location), shown);
+    }
+};
+
+QTEST_MAIN(WidgetUserInterfaceTest)
+#include "tst_WidgetUserInterface.moc"

@@ -1,0 +1,355 @@
+#include "UiTestSupport.h"
+#include "WizardHarness.h"
+
+#include "ui/DataSetCheckBox.h"
+#include "ui/DetailsGridView.h"
+#include "ui/DirectionMenu.h"
+#include "ui/HoverButton.h"
+#include "ui/ProgressStrip.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QtTest>
+
+using namespace corvane;
+using corvane::uitest::ModalAnswerer;
+using corvane::uitest::TestRecord;
+
+namespace {
+
+// Stamps are days since 1899-12-30 (UTC) as text; later is larger.
+const std::string Early = "44000.5";
+const std::string Later = "44001.5";
+
+TestRecord appointment(const std::string& key, const std::string& stamp, const std::string& text)
+{
+    return {key, stamp, {{1, "2001-03-05"}, {7, text}}};
+}
+
+// Two folders that differ in every way a record can: A1001 the same on both
+// sides, A1002 newer in the primary, A1003 only in the primary, A1004 only
+// in the secondary. ToDo Items and Telephone Book are identical.
+void makeDemoFolders(const QString& primary, const QString& secondary)
+{
+    uitest::makeDatabase(primary, DataSetKind::Appointments,
+                         {appointment("1001", Early, "Dentist"), appointment("1002", Later, "Team meeting (moved)"),
+                          appointment("1003", Later, "Flight to Oslo")});
+    uitest::makeDatabase(secondary, DataSetKind::Appointments,
+                         {appointment("1001", Early, "Dentist"), appointment("1002", Early, "Team meeting"),
+                          appointment("1004", Later, "Piano lesson")});
+    for (const QString& folder : {primary, secondary}) {
+        uitest::makeDatabase(folder, DataSetKind::ToDoItems, {{"2001", Early, {{10, "Renew passport"}}}});
+        uitest::makeDatabase(folder, DataSetKind::TelephoneBook,
+                             {{"3001", Early, {{1, "Anna"}, {2, "Berg"}, {6, "Dr."}}}});
+    }
+}
+
+// The Details row (1-based) holding a record cell, 0 when none does.
+int detailsRowOf(const Wizard& wizard, const std::string& cell)
+{
+    const auto& rows = wizard.details().rows;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].primaryCell == cell || rows[i].secondaryCell == cell)
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+QPoint cellCentre(const frmMain& window, int detailsRow, int column)
+{
+    QTableView* grid = window.Grid();
+    return grid->visualRect(grid->model()->index(detailsRow - 1, column)).center();
+}
+
+void rightClick(const frmMain& window, const QPoint& at)
+{
+    QTest::mousePress(window.Grid()->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(window.Grid()->viewport(), Qt::RightButton, {}, at);
+}
+
+void hover(const frmMain& window, const QPoint& at)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(window.Grid()->viewport()->mapToGlobal(at)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window.Grid()->viewport(), &move);
+}
+
+struct MenuLook {
+    std::array<bool, 4> enabled{};
+};
+
+// Answers the direction pop-up: notes which items are enabled, then clicks
+// the item with the caption given (or dismisses the menu for an empty one).
+ModalAnswerer::Answer popUp(MenuLook* look, const QString& choice)
+{
+    return [look, choice](QWidget* window) {
+        auto* menu = qobject_cast<QMenu*>(window);
+        QVERIFY2(menu != nullptr, "expected the direction pop-up");
+        const QList<QAction*> items = menu->actions();
+        QCOMPARE(items.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            look->enabled[static_cast<std::size_t>(i)] = items[i]->isEnabled();
+        for (QAction* item : items) {
+            if (item->text() == choice) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+                return;
+            }
+        }
+        QTest::keyClick(menu, Qt::Key_Escape);
+    };
+}
+
+} // namespace
+
+class WizardTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<uitest::IsolatedFolder> folder_;
+    std::unique_ptr<uitest::WizardHarness> app_;
+    QString primary_;
+    QString secondary_;
+
+    // Starts the program on the demo folders typed into the boxes, presses
+    // Next and Analyze.
+    void analyzeDemo()
+    {
+        app_->window.startUp(QString());
+        QTest::keyClicks(app_->window.txtSource(), primary_);
+        QTest::keyClicks(app_->window.txtDest(), secondary_);
+        QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
+        QCOMPARE(app_->window.pages()->currentWidget(), app_->window.resultsPage());
+        QVERIFY(app_->window.btnAnalyze()->isVisible());
+        QTest::mouseClick(app_->window.btnAnalyze(), Qt::LeftButton);
+        QVERIFY(app_->window.btnSync()->isVisible());
+    }
+
+private slots:
+    void init()
+    {
+        folder_ = std::make_unique<uitest::IsolatedFolder>();
+        primary_ = folder_->makeDir(QStringLiteral("primary"));
+        secondary_ = folder_->makeDir(QStringLiteral("secondary"));
+        makeDemoFolders(primary_, secondary_);
+        app_ = std::make_unique<uitest::WizardHarness>();
+    }
+
+    void cleanup()
+    {
+        app_.reset();
+        folder_.reset();
+    }
+
+    void wholeWizardSynchronisesAsTheDirectionsWereSet()
+    {
+        ModalAnswerer answerer;
+        analyzeDemo();
+        frmMain& window = app_->window;
+        QCOMPARE(window.Summary()->model()->index(SummaryGrid::TotalCount, 0).data().toString(), QStringLiteral("5"));
+        QCOMPARE(window.Summary()->model()->index(SummaryGrid::TotalCount, 2).data().toString(), QStringLiteral("5"));
+        QVERIFY(window.iTab(0)->isVisible() && window.iTab(1)->isVisible());
+        QVERIFY(!window.CheckDelete()->isEnabled());
+
+        QTest::mouseClick(window.iTab(1), Qt::LeftButton);
+        QCOMPARE(window.Grid()->parentWidget()->isVisible(), true);
+        QVERIFY(window.Grid()->isVisible());
+        QCOMPARE(window.Grid()->model()->rowCount(), 3);
+
+        // The secondary-only record: delete it instead of copying it back.
+        const int onlySecondary = detailsRowOf(app_->wizard, "A1004");
+        QVERIFY(onlySecondary > 0);
+        MenuLook secondaryMenu;
+        answerer.expect(popUp(&secondaryMenu, QStringLiteral("DELETE")));
+        rightClick(window, cellCentre(window, onlySecondary, 1));
+        QCOMPARE(secondaryMenu.enabled, (std::array{false, true, true, true}));
+        QCOMPARE(window.Grid()->model()->index(onlySecondary - 1, 1).data().toString(), QStringLiteral("DELETE"));
+
+        // The record newer in the primary: leave it as it is.
+        const int newer = detailsRowOf(app_->wizard, "A1002");
+        MenuLook bothMenu;
+        answerer.expect(popUp(&bothMenu, QStringLiteral("Ignore")));
+        rightClick(window, cellCentre(window, newer, 1));
+        QCOMPARE(bothMenu.enabled, (std::array{true, true, false, true}));
+
+        QTest::mouseClick(window.btnSync(), Qt::LeftButton);
+        QVERIFY(window.btnFinished()->isVisible());
+        QVERIFY(!window.btnSync()->isVisible());
+        QVERIFY(window.btnReset()->isEnabled());
+        QCOMPARE(window.progress()->caption(), QStringLiteral("Complete"));
+        const int copied = detailsRowOf(app_->wizard, "A1003");
+        QCOMPARE(window.Grid()->model()->index(copied - 1, 1).data().toString(), QStringLiteral("="));
+        QCOMPARE(window.Summary()->model()->index(SummaryGrid::Actual, 0).data().toString(), QStringLiteral("5"));
+        QCOMPARE(window.Summary()->model()->index(SummaryGrid::Actual, 2).data().toString(), QStringLiteral("5"));
+
+        QTest::mouseClick(window.btnFinished(), Qt::LeftButton);
+        QVERIFY(app_->wizard.ended());
+        QVERIFY(!window.isVisible());
+        QVERIFY(answerer.allAnswered());
+        QCOMPARE(answerer.unexpected(), 0);
+
+        const auto expectedPrimary = std::map<std::string, std::string>{{"1001", Early}, {"1002", Later}, {"1003", Later}};
+        QCOMPARE(uitest::stampsIn(primary_, DataSetKind::Appointments), expectedPrimary);
+        // A1003 copied, A1004 deleted, A1002 left alone as chosen.
+        const auto expectedSecondary = std::map<std::string, std::string>{{"1001", Early}, {"1002", Early}, {"1003", Later}};
+        QCOMPARE(uitest::stampsIn(secondary_, DataSetKind::Appointments), expectedSecondary);
+        QVERIFY(uitest::dictionaryEntry(secondary_, DataSetKind::Appointments, "~1004").has_value());
+        QVERIFY(!uitest::dictionaryEntry(primary_, DataSetKind::Appointments, "~1004").has_value());
+    }
+
+    void popUpOpensOnlyOnTheDirectionCellOfARecordRow()
+    {
+        ModalAnswerer answerer;
+        analyzeDemo();
+        frmMain& window = app_->window;
+        QTest::mouseClick(window.iTab(1), Qt::LeftButton);
+        const int row = detailsRowOf(app_->wizard, "A1003");
+
+        // Right clicks in the record columns and below the last row, and a
+        // left click on the direction cell: no menu.
+        rightClick(window, cellCentre(window, row, 0));
+        rightClick(window, cellCentre(window, row, 2));
+        rightClick(window, QPoint(cellCentre(window, row, 1).x(), window.Grid()->viewport()->height() - 2));
+        QTest::mouseClick(window.Grid()->viewport(), Qt::LeftButton, {}, cellCentre(window, row, 1));
+        QTest::qWait(100);
+        QCOMPARE(answerer.unexpected(), 0);
+
+        // The primary-only record offers "--->", "DELETE" and "Ignore";
+        // dismissing the menu changes nothing.
+        MenuLook look;
+        answerer.expect(popUp(&look, QString()));
+        rightClick(window, cellCentre(window, row, 1));
+        QCOMPARE(look.enabled, (std::array{true, false, true, true}));
+        QCOMPARE(window.Grid()->model()->index(row - 1, 1).data().toString(), QStringLiteral("--->"));
+        QVERIFY(answerer.allAnswered());
+    }
+
+    void hoverShowsTheRecordOnceAndTheDirectionColumnClearsIt()
+    {
+        ModalAnswerer answerer;
+        analyzeDemo();
+        frmMain& window = app_->window;
+        QTest::mouseClick(window.iTab(1), Qt::LeftButton);
+        const int row = detailsRowOf(app_->wizard, "A1003");
+        const QString summary = app_->wizard.recordSummary(row, 0);
+        QVERIFY(summary.contains(QStringLiteral("Flight to Oslo")));
+
+        hover(window, cellCentre(window, row, 0));
+        QCOMPARE(window.progress()->caption(), summary);
+        hover(window, cellCentre(window, row, 1));
+        QCOMPARE(window.progress()->caption(), QString());
+        // Back on the cell last described: it was shown already, so the
+        // strip stays empty until another record cell is entered.
+        hover(window, cellCentre(window, row, 0));
+        QCOMPARE(window.progress()->caption(), QString());
+        hover(window, cellCentre(window, detailsRowOf(app_->wizard, "A1004"), 2));
+        QVERIFY(window.progress()->caption().contains(QStringLiteral("Piano lesson")));
+        // An empty record cell clears the strip.
+        hover(window, cellCentre(window, row, 2));
+        QCOMPARE(window.progress()->caption(), QString());
+    }
+
+    void backReturnsToTheSelectionPageWithTheTabsHidden()
+    {
+        ModalAnswerer answerer;
+        analyzeDemo();
+        frmMain& window = app_->window;
+        QTest::mouseClick(window.btnReset(), Qt::LeftButton);
+        QCOMPARE(window.pages()->currentWidget(), window.selectionPage());
+        QVERIFY(window.btnOpen()->isEnabled());
+        QVERIFY(!window.iTab(0)->isVisible());
+        QCOMPARE(window.Grid()->model()->rowCount(), 0);
+        QCOMPARE(window.txtSource()->text(), primary_);
+        // Next again opens afresh.
+        QTest::mouseClick(window.btnOpen(), Qt::LeftButton);
+        QCOMPARE(window.pages()->currentWidget(), window.resultsPage());
+        QVERIFY(window.btnAnalyze()->isVisible() && window.btnAnalyze()->isEnabled());
+        QCOMPARE(answerer.unexpected(), 0);
+    }
+
+    void identicalDatabasesLeadToFinish()
+    {
+        // The primary's data copied as the secondary: nothing differs.
+        QDir(secondary_).removeRecursively();
+        QDir().mkpath(secondary_);
+        for (const QString& name : QDir(primary_).entryList(QDir::Files))
+            QVERIFY(QFile::copy(QDir(primary_).filePath(name), QDir(secondary_).filePath(name)));
+
+        ModalAnswerer answerer;
+        answerer.expectMessage();
+        app_->window.startUp(QString());
+        QTest::keyClicks(app_->window.txtSource(), primary_);
+        QTest::keyClicks(app_->window.txtDest(), secondary_);
+        QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
+        QTest::mouseClick(app_->window.btnAnalyze(), Qt::LeftButton);
+        QCOMPARE(answerer.messages(), QStringList{QStringLiteral("Database's are Identical")});
+        QVERIFY(app_->window.btnFinished()->isVisible());
+        QVERIFY(!app_->window.iTab(0)->isVisible());
+    }
+
+    void failedNextStaysOnTheSelectionPage()
+    {
+        ModalAnswerer answerer;
+        answerer.expectMessage();
+        app_->window.startUp(QString());
+        QTest::keyClicks(app_->window.txtSource(), primary_);
+        QTest::keyClicks(app_->window.txtDest(), primary_ + QStringLiteral("/"));
+        QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
+        QCOMPARE(answerer.messages(),
+                 QStringList{QStringLiteral("The Primary Folder and the Secondary Folder MUST be different from one another!")});
+        QCOMPARE(app_->window.pages()->currentWidget(), app_->window.selectionPage());
+        QVERIFY(app_->window.btnOpen()->isEnabled());
+    }
+
+    void autoRunSynchronisesAndClosesTheWindow()
+    {
+        const QString job = folder_->path(QStringLiteral("daily.sync"));
+        QFile file(job);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[Corvane]\nPrimary Folder=%1/\nSecondary Folder=%2/\n").arg(primary_, secondary_).toUtf8());
+        file.close();
+
+        ModalAnswerer answerer;
+        app_->window.startUp(job + QStringLiteral(" AUTORUN"));
+        QVERIFY(app_->wizard.ended());
+        QVERIFY(!app_->window.isVisible());
+        QCOMPARE(answerer.unexpected(), 0);
+        // Every recommendation applied: both sides hold all four appointments.
+        QCOMPARE(uitest::stampsIn(secondary_, DataSetKind::Appointments).size(), std::size_t(4));
+        QCOMPARE(uitest::stampsIn(primary_, DataSetKind::Appointments).size(), std::size_t(4));
+        QCOMPARE(uitest::stampsIn(secondary_, DataSetKind::Appointments).at("1002"), Later);
+    }
+
+    void givingUpThePasswordPromptEndsTheProgram()
+    {
+        QFile::remove(QDir(primary_).filePath(QStringLiteral("~appt.isd")));
+        QFile::remove(QDir(primary_).filePath(QStringLiteral("~appt.ism")));
+        uitest::makeDatabase(primary_, DataSetKind::Appointments, {appointment("1001", Early, "Dentist")}, "Secret");
+
+        ModalAnswerer answerer;
+        QString heading;
+        answerer.expect([&](QWidget* prompt) {
+            heading = prompt->findChild<QLabel*>(QStringLiteral("Label2"))->text();
+            prompt->close();
+        });
+        answerer.expectMessage();
+        app_->window.startUp(QString());
+        app_->window.DataType(2)->click();
+        app_->window.DataType(3)->click();
+        QCOMPARE(app_->wizard.dataSetCheck(2), CheckState::Unticked);
+        QTest::keyClicks(app_->window.txtSource(), primary_);
+        QTest::keyClicks(app_->window.txtDest(), secondary_);
+        QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
+        QCOMPARE(heading, QStringLiteral("Primary Database\nAppointments"));
+        QCOMPARE(answerer.messages(), QStringList{QStringLiteral("Access Denied")});
+        QVERIFY(app_->wizard.ended());
+        QVERIFY(!app_->window.isVisible());
+        QCOMPARE(app_->setting(QStringLiteral("Recent File List"), QStringLiteral("LastUsedSource")), primary_);
+    }
+};
+
+QTEST_MAIN(WizardTest)
+#include "tst_Wizard.moc"

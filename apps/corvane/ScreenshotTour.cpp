@@ -10,11 +10,13 @@
 #include "settings/IniSettingsStore.h"
 #include "settings/PasswordVault.h"
 #include "ui/DetailsGridView.h"
+#include "ui/HelpWindow.h"
 #include "ui/HoverButton.h"
 #include "ui/Icons.h"
 #include "ui/ProgressStrip.h"
 #include "ui/WidgetUserInterface.h"
 #include "ui/frmMain.h"
+#include "ui/frmAbout.h"
 #include "ui/frmPassword.h"
 
 #include <QApplication>
@@ -185,6 +187,19 @@ int main(int argc, char** argv)
     });
     prompt.prompt({ QStringLiteral("Both Primary & Secondary Databases\nAppointments"), QString(), false },
         [](const QString&, bool) { return UserInterface::PasswordVerdict::Accepted; });
+
+    frmAbout about(&window);
+    QTimer::singleShot(300, &about, [&] {
+        ok = save(&about, output, QStringLiteral("about.png")) && ok;
+        about.accept();
+    });
+    about.exec();
+
+    HelpWindow* help = HelpWindow::showContents(&window);
+    if (help != nullptr) {
+        settle();
+        ok = save(help, output, QStringLiteral("help.png")) && ok;
+    }
 
     window.close();
     return ok ? 0 : 1;

@@ -21,6 +21,8 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -33,7 +35,9 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace corvane {
 
@@ -358,9 +362,26 @@ void frmMain::startUp(const QString& commandLine)
     QCoreApplication::processEvents();
     positionRestored_ = true;
     rememberPosition();
-    if (wizard_.autoRunRequested())
+    if (wizard_.autoRunRequested()) {
+        waitUntilShown();
         runStep([this] { wizard_.runUnattended(); }, true);
+    }
     closeIfEnded();
+}
+
+void frmMain::waitUntilShown()
+{
+    // The desktop shows a new window when it is ready; the unattended pass
+    // draws its progress on it, so it waits for that (a second at most),
+    // taking no input meanwhile.
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() != nullptr && !windowHandle()->isExposed() && waited.elapsed() < 1000) {
+        QEventLoop pause;
+        QTimer::singleShot(20, &pause, &QEventLoop::quit);
+        pause.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void frmMain::runStep(const std::function<void()>& step, bool rowsChanged)

@@ -99,6 +99,7 @@ private:
     // may process events midway), then shows the wizard's new state and
     // closes the window when the wizard has ended.
     void runStep(const std::function<void()>& step, bool rowsChanged);
+    void waitUntilShown();
     bool stepRunning() const { return stepDepth_ > 0; }
     // Everything the wizard decides, as the window shows it.
     void showWizardState(bool rowsChanged);

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -195,10 +196,15 @@ int main(int argc, char** argv)
     });
     about.exec();
 
-    HelpWindow* help = HelpWindow::showContents(&window);
-    if (help != nullptr) {
-        settle();
-        ok = save(help, output, QStringLiteral("help.png")) && ok;
+    // A missing help file would be reported in a message that waits for a person.
+    if (QFileInfo::exists(HelpWindow::helpFilePath())) {
+        if (HelpWindow* help = HelpWindow::showContents(&window)) {
+            settle();
+            ok = save(help, output, QStringLiteral("help.png")) && ok;
+        }
+    } else {
+        std::fprintf(stderr, "no help file at %s\n", qPrintable(HelpWindow::helpFilePath()));
+        ok = false;
     }
 
     window.close();

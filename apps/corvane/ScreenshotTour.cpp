@@ -68,28 +68,31 @@ void makeDatabase(const QString& folder, DataSetKind kind, const std::vector<Rec
 // A primary and a secondary that differ in every way a record can.
 void makeDemoData(const QString& primary, const QString& secondary)
 {
-    const std::vector<Record> shared{
-        {"20010305-0900", "45000.25", {{1, "2023-03-15"}, {7, "Dentist, Dr. Lind"}}},
-        {"20010306-1400", "45000.30", {{1, "2023-03-16"}, {7, "Quarterly review"}}},
+    const std::vector<Record> shared {
+        { "20010305-0900", "45000.25", { { 1, "2023-03-15" }, { 7, "Dentist, Dr. Lind" } } },
+        { "20010306-1400", "45000.30", { { 1, "2023-03-16" }, { 7, "Quarterly review" } } },
     };
     std::vector<Record> primaryAppointments = shared;
-    primaryAppointments.push_back({"20010307-1000", "45002.50", {{1, "2023-03-18"}, {7, "Team meeting (moved to 10:00)"}}});
-    primaryAppointments.push_back({"20010310-1830", "45003.10", {{1, "2023-03-21"}, {7, "Flight to Oslo, SK 1457"}}});
+    primaryAppointments.push_back(
+        { "20010307-1000", "45002.50", { { 1, "2023-03-18" }, { 7, "Team meeting (moved to 10:00)" } } });
+    primaryAppointments.push_back(
+        { "20010310-1830", "45003.10", { { 1, "2023-03-21" }, { 7, "Flight to Oslo, SK 1457" } } });
     std::vector<Record> secondaryAppointments = shared;
-    secondaryAppointments.push_back({"20010307-1000", "45001.75", {{1, "2023-03-18"}, {7, "Team meeting"}}});
-    secondaryAppointments.push_back({"20010312-1700", "45003.60", {{1, "2023-03-23"}, {7, "Piano lesson"}}});
+    secondaryAppointments.push_back({ "20010307-1000", "45001.75", { { 1, "2023-03-18" }, { 7, "Team meeting" } } });
+    secondaryAppointments.push_back({ "20010312-1700", "45003.60", { { 1, "2023-03-23" }, { 7, "Piano lesson" } } });
     makeDatabase(primary, DataSetKind::Appointments, primaryAppointments);
     makeDatabase(secondary, DataSetKind::Appointments, secondaryAppointments);
 
     makeDatabase(primary, DataSetKind::ToDoItems,
-                 {{"T-0001", "45000.40", {{10, "Renew passport"}}}, {"T-0002", "45002.20", {{10, "Book hotel in Oslo"}}}});
-    makeDatabase(secondary, DataSetKind::ToDoItems, {{"T-0001", "45000.40", {{10, "Renew passport"}}}});
+        { { "T-0001", "45000.40", { { 10, "Renew passport" } } },
+            { "T-0002", "45002.20", { { 10, "Book hotel in Oslo" } } } });
+    makeDatabase(secondary, DataSetKind::ToDoItems, { { "T-0001", "45000.40", { { 10, "Renew passport" } } } });
 
-    const std::vector<Record> phones{{"BERG-ANNA", "45000.10", {{1, "Anna"}, {2, "Berg"}, {6, "Dr."}}},
-                                     {"NYGAARD-OLE", "45000.12", {{1, "Ole"}, {2, "Nygaard"}}}};
+    const std::vector<Record> phones { { "BERG-ANNA", "45000.10", { { 1, "Anna" }, { 2, "Berg" }, { 6, "Dr." } } },
+        { "NYGAARD-OLE", "45000.12", { { 1, "Ole" }, { 2, "Nygaard" } } } };
     makeDatabase(primary, DataSetKind::TelephoneBook, phones);
     std::vector<Record> morePhones = phones;
-    morePhones.push_back({"ZHOU-MEI", "45003.90", {{1, "Mei"}, {2, "Zhou"}, {6, "Ms."}}});
+    morePhones.push_back({ "ZHOU-MEI", "45003.90", { { 1, "Mei" }, { 2, "Zhou" }, { 6, "Ms." } } });
     makeDatabase(secondary, DataSetKind::TelephoneBook, morePhones);
 }
 
@@ -106,7 +109,7 @@ void hoverCell(const frmMain& window, int detailsRow, int column)
     QTableView* grid = window.Grid();
     const QPoint at = grid->visualRect(grid->model()->index(detailsRow - 1, column)).center();
     QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(grid->viewport()->mapToGlobal(at)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(grid->viewport(), &move);
 }
 
@@ -120,7 +123,7 @@ void settle()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir work;
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/corvane-demo-XXXXXX"));
     // Settings and temporary copies of the tour stay in its own folder.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(work.filePath(QStringLiteral("config"))));
     QDir(work.path()).mkpath(QStringLiteral("tmp"));
@@ -145,7 +148,8 @@ int main(int argc, char** argv)
     QFile jobFile(job);
     if (!jobFile.open(QIODevice::WriteOnly))
         return 1;
-    jobFile.write(QStringLiteral("[Corvane]\nPrimary Folder=%1/\nSecondary Folder=%2/\n").arg(primary, secondary).toUtf8());
+    jobFile.write(
+        QStringLiteral("[Corvane]\nPrimary Folder=%1/\nSecondary Folder=%2/\n").arg(primary, secondary).toUtf8());
     jobFile.close();
 
     RecordEngine engine;
@@ -179,8 +183,8 @@ int main(int argc, char** argv)
         ok = save(&prompt, output, QStringLiteral("password-prompt.png")) && ok;
         prompt.close();
     });
-    prompt.prompt({QStringLiteral("Both Primary & Secondary Databases\nAppointments"), QString(), false},
-                  [](const QString&, bool) { return UserInterface::PasswordVerdict::Accepted; });
+    prompt.prompt({ QStringLiteral("Both Primary & Secondary Databases\nAppointments"), QString(), false },
+        [](const QString&, bool) { return UserInterface::PasswordVerdict::Accepted; });
 
     window.close();
     return ok ? 0 : 1;

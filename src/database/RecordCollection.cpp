@@ -89,9 +89,10 @@ bool RecordCollection::remove(std::string_view key)
 
 void RecordCollection::clear()
 {
-    entries_.clear();
-    removed_.clear();
-    slots_.clear();
+    // Gives the memory back: a million entries are worth returning between analyses.
+    entries_ = {};
+    removed_ = {};
+    slots_ = {};
     live_ = 0;
 }
 

@@ -37,16 +37,16 @@ void DetailsGridView::layOutColumns(int captionHeight)
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(DetailsGridModel::DirectionColumn, QHeaderView::Fixed);
     header->setSectionResizeMode(2, QHeaderView::Stretch);
-    header->resizeSection(DetailsGridModel::DirectionColumn,
-                          fontMetrics().horizontalAdvance(QStringLiteral("XXSync DirectionXX")));
+    header->resizeSection(
+        DetailsGridModel::DirectionColumn, fontMetrics().horizontalAdvance(QStringLiteral("XXSync DirectionXX")));
 }
 
 std::pair<int, int> DetailsGridView::cellAt(const QPoint& viewportPosition) const
 {
     const QModelIndex index = indexAt(viewportPosition);
     if (!index.isValid())
-        return {0, 0};
-    return {index.row() + 1, index.column()};
+        return { 0, 0 };
+    return { index.row() + 1, index.column() };
 }
 
 void DetailsGridView::mouseMoveEvent(QMouseEvent* event)

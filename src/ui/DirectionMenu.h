@@ -23,11 +23,11 @@ public:
 
     // mDirection(0..3), in menu order.
     QAction* item(int index) const { return items_.at(static_cast<std::size_t>(index)); }
-    static constexpr std::array<Direction, 4> Order{Direction::ToSecondary, Direction::ToPrimary, Direction::Delete,
-                                                    Direction::Ignore};
+    static constexpr std::array<Direction, 4> Order { Direction::ToSecondary, Direction::ToPrimary, Direction::Delete,
+        Direction::Ignore };
 
 private:
-    std::array<QAction*, 4> items_{};
+    std::array<QAction*, 4> items_ {};
 };
 
 } // namespace corvane

@@ -22,7 +22,7 @@ HelpWindow* HelpWindow::showContents(QWidget* owner, const QString& path)
 {
     if (!QFileInfo(path).isFile()) {
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Corvane"),
-                        QStringLiteral("The help file could not be found:\n%1").arg(path), QMessageBox::Ok, owner);
+            QStringLiteral("The help file could not be found:\n%1").arg(path), QMessageBox::Ok, owner);
         box.exec();
         return nullptr;
     }
@@ -45,7 +45,7 @@ HelpWindow::HelpWindow(const QString& path, QWidget* owner)
     setWindowIcon(Icons::application());
     setAttribute(Qt::WA_DeleteOnClose);
     browser_->setOpenExternalLinks(true);
-    browser_->setSearchPaths({QFileInfo(path).absolutePath()});
+    browser_->setSearchPaths({ QFileInfo(path).absolutePath() });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
     auto* layout = new QVBoxLayout(this);

@@ -75,7 +75,7 @@ QColor HoverButton::captionColor() const
 QSize HoverButton::sizeHint() const
 {
     const QSize caption = fontMetrics().size(Qt::TextShowMnemonic, text());
-    return {captionLeft() + caption.width() + 8, qMax(pictureSize(), caption.height()) + 8};
+    return { captionLeft() + caption.width() + 8, qMax(pictureSize(), caption.height()) + 8 };
 }
 
 int HoverButton::captionLeft() const
@@ -108,8 +108,8 @@ void HoverButton::paintEvent(QPaintEvent*)
     if (!icon().isNull()) {
         const QPoint at = picAlignment_ == PicAlignment::Top ? QPoint((width() - size) / 2, 0)
                                                              : QPoint(PictureLeft, (height() - size) / 2);
-        icon().paint(&painter, QRect(at, QSize(size, size)), Qt::AlignCenter,
-                     isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        icon().paint(
+            &painter, QRect(at, QSize(size, size)), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
     }
 
     // The caption: measured with word wrapping, then centred vertically (or

@@ -69,7 +69,7 @@ private:
     void setLook(Edge edge, bool hovering);
 
     QColor foreColor_;
-    QColor hoverColor_{0, 0, 255};
+    QColor hoverColor_ { 0, 0, 255 };
     PicAlignment picAlignment_ = PicAlignment::Left;
     int iconSpacing_ = 1;
     Edge edge_ = Edge::Flat;

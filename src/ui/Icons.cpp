@@ -36,20 +36,21 @@ QPixmap render(const Drawing& draw, int size, double ratio)
 QIcon drawnIcon(const Drawing& draw)
 {
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64})
-        for (const double ratio : {1.0, 2.0})
+    for (const int size : { 16, 24, 32, 48, 64 })
+        for (const double ratio : { 1.0, 2.0 })
             icon.addPixmap(render(draw, size, ratio));
     return icon;
 }
 
 QPen outline(const QColor& colour = Qt::black, double width = 0.8)
 {
-    return {colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin};
+    return { colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin };
 }
 
 void drawTriangle(QPainter& painter, bool pointingRight)
 {
-    const QPolygonF shape = pointingRight ? QPolygonF{{5, 3}, {11.5, 8}, {5, 13}} : QPolygonF{{11, 3}, {4.5, 8}, {11, 13}};
+    const QPolygonF shape = pointingRight ? QPolygonF { { 5, 3 }, { 11.5, 8 }, { 5, 13 } }
+                                          : QPolygonF { { 11, 3 }, { 4.5, 8 }, { 11, 13 } };
     painter.setPen(outline());
     painter.setBrush(Qt::black);
     painter.drawPolygon(shape);
@@ -62,9 +63,10 @@ void drawFolder(QPainter& painter, const QRectF& box)
     const double t = box.top();
     const double w = box.width();
     const double h = box.height();
-    const QPolygonF back{{l, t + h * 0.1},        {l + w * 0.38, t + h * 0.1}, {l + w * 0.48, t + h * 0.25},
-                         {l + w * 0.86, t + h * 0.25}, {l + w * 0.86, t + h},  {l, t + h}};
-    const QPolygonF front{{l + w * 0.18, t + h * 0.45}, {l + w, t + h * 0.45}, {l + w * 0.84, t + h}, {l, t + h}};
+    const QPolygonF back { { l, t + h * 0.1 }, { l + w * 0.38, t + h * 0.1 }, { l + w * 0.48, t + h * 0.25 },
+        { l + w * 0.86, t + h * 0.25 }, { l + w * 0.86, t + h }, { l, t + h } };
+    const QPolygonF front { { l + w * 0.18, t + h * 0.45 }, { l + w, t + h * 0.45 }, { l + w * 0.84, t + h },
+        { l, t + h } };
     painter.setPen(outline());
     painter.setBrush(FolderShade);
     painter.drawPolygon(back);
@@ -105,9 +107,9 @@ void drawApplication(QPainter& painter)
     painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::white);
     painter.drawLine(QPointF(3, 5.5), QPointF(11, 5.5));
-    painter.drawPolygon(QPolygonF{{10.5, 3}, {13.5, 5.5}, {10.5, 8}});
+    painter.drawPolygon(QPolygonF { { 10.5, 3 }, { 13.5, 5.5 }, { 10.5, 8 } });
     painter.drawLine(QPointF(13, 10.5), QPointF(5, 10.5));
-    painter.drawPolygon(QPolygonF{{5.5, 8}, {2.5, 10.5}, {5.5, 13}});
+    painter.drawPolygon(QPolygonF { { 5.5, 8 }, { 2.5, 10.5 }, { 5.5, 13 } });
 }
 
 } // namespace
@@ -149,7 +151,7 @@ QIcon ok()
 {
     static const QIcon icon = drawnIcon([](QPainter& p) {
         p.setPen(QPen(QColor(0, 70, 200), 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(QPolygonF{{2.5, 8.5}, {6.5, 12.5}, {13.5, 3.5}});
+        p.drawPolyline(QPolygonF { { 2.5, 8.5 }, { 6.5, 12.5 }, { 13.5, 3.5 } });
     });
     return icon;
 }

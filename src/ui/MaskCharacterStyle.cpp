@@ -12,8 +12,8 @@ MaskCharacterStyle::MaskCharacterStyle(QChar mask, QObject* owner)
     setParent(owner);
 }
 
-int MaskCharacterStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                                  QStyleHintReturn* returnData) const
+int MaskCharacterStyle::styleHint(
+    StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* returnData) const
 {
     if (hint == SH_LineEdit_PasswordCharacter)
         return mask_.unicode();

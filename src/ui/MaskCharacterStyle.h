@@ -14,7 +14,7 @@ public:
     explicit MaskCharacterStyle(QChar mask, QObject* owner);
 
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
-                  QStyleHintReturn* returnData = nullptr) const override;
+        QStyleHintReturn* returnData = nullptr) const override;
 
 private:
     QChar mask_;

@@ -23,7 +23,7 @@ ProgressStrip::ProgressStrip(QWidget* parent)
 
 QSize ProgressStrip::sizeHint() const
 {
-    return {twipsToPixels(7335), twipsToPixels(StripHeight)};
+    return { twipsToPixels(7335), twipsToPixels(StripHeight) };
 }
 
 void ProgressStrip::ShowProgress(std::int64_t count, std::int64_t total, const QString& caption)
@@ -62,8 +62,9 @@ int ProgressStrip::barWidth(std::int64_t count) const
     if (count <= 0)
         return 0;
     // Until a pass sets a scale the units are twips, as on any fresh drawing surface.
-    const double pixels = scaleWidth_ > 0 ? std::round(static_cast<double>(count) * width() / scaleWidth_)
-                                          : static_cast<double>(twipsToPixels(static_cast<int>(qMin<std::int64_t>(count, 1 << 20))));
+    const double pixels = scaleWidth_ > 0
+        ? std::round(static_cast<double>(count) * width() / scaleWidth_)
+        : static_cast<double>(twipsToPixels(static_cast<int>(qMin<std::int64_t>(count, 1 << 20))));
     return static_cast<int>(std::clamp(pixels, 0.0, static_cast<double>(width())));
 }
 
@@ -93,8 +94,8 @@ void ProgressStrip::render()
 void ProgressStrip::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.drawImage(event->rect(), image_, QRectF(event->rect().topLeft() * image_.devicePixelRatio(),
-                                                    event->rect().size() * image_.devicePixelRatio()));
+    painter.drawImage(event->rect(), image_,
+        QRectF(event->rect().topLeft() * image_.devicePixelRatio(), event->rect().size() * image_.devicePixelRatio()));
 }
 
 void ProgressStrip::resizeEvent(QResizeEvent* event)

@@ -52,8 +52,8 @@ QVariant SummaryGridModel::data(const QModelIndex& index, int role) const
         return {};
     case Qt::ForegroundRole:
         if (row == SummaryGrid::ToBeDeleted)
-            return QBrush(grid_.deletionsHighlighted ? QColor(255, 0, 0)
-                                                     : QApplication::palette().color(QPalette::ButtonText));
+            return QBrush(
+                grid_.deletionsHighlighted ? QColor(255, 0, 0) : QApplication::palette().color(QPalette::ButtonText));
         return {};
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignTop);

@@ -18,8 +18,8 @@ QStringList nameFilters(const QString& filter)
         const QString& description = items.at(i);
         const QString patterns = QString(items.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' '));
         filters << (description.contains(QLatin1Char('(') + patterns + QLatin1Char(')'))
-                        ? description
-                        : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+                ? description
+                : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
     }
     return filters;
 }

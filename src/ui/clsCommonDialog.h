@@ -17,7 +17,7 @@ class clsCommonDialog {
 public:
     // The file-dialog flag bits the callers pass.
     static constexpr std::int32_t OverwritePrompt = 0x2; // ask before replacing an existing file
-    static constexpr std::int32_t HideReadOnly = 0x4;    // no read-only box (this platform never shows one)
+    static constexpr std::int32_t HideReadOnly = 0x4; // no read-only box (this platform never shows one)
 
     // Description and pattern pairs, each item separated by "|":
     // "Sync Settings (*.sync)|*.sync".

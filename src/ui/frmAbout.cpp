@@ -22,8 +22,9 @@ QLabel* label(QWidget* parent, const QString& text, const QRect& geometry)
 } // namespace
 
 frmAbout::frmAbout(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                         | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(owner,
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+            | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setFont(designFont(font()));
@@ -41,8 +42,8 @@ frmAbout::frmAbout(QWidget* owner)
     black.setColor(QPalette::WindowText, Qt::black);
     version_->setPalette(black);
 
-    QLabel* tag = label(this, QStringLiteral("Intelligent File Synchronization for Almanor Data"),
-                        twipsRect(960, 960, 4215, 375));
+    QLabel* tag = label(
+        this, QStringLiteral("Intelligent File Synchronization for Almanor Data"), twipsRect(960, 960, 4215, 375));
     tag->setAlignment(Qt::AlignRight | Qt::AlignTop);
     tag->setWordWrap(true);
     QPalette blue = tag->palette();

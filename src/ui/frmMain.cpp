@@ -88,9 +88,9 @@ QString syncFileFolder()
 } // namespace
 
 frmMain::frmMain(Wizard& wizard, WidgetUserInterface& ui, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
-                              | Qt::MSWindowsFixedSizeDialogHint)
+    : QMainWindow(parent,
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , wizard_(wizard)
     , ui_(ui)
 {
@@ -161,15 +161,15 @@ void frmMain::buildSelectionPage()
     small->setGeometry(smallBox);
     small->setPixmap(Icons::application().pixmap(smallBox.size()));
 
-    QGroupBox* primary = frame(QStringLiteral("Primary Folder containing data files (.isd)"),
-                               twipsRect(120, 840, 7095, 855), page);
+    QGroupBox* primary
+        = frame(QStringLiteral("Primary Folder containing data files (.isd)"), twipsRect(120, 840, 7095, 855), page);
     txtSource_ = whiteTextBox(twipsRect(120, 360, 5415, 375), primary);
     txtSource_->setObjectName(QStringLiteral("txtSource"));
     browse_[0] = hoverButton(QStringLiteral("Browse"), Icons::folder(), twipsRect(5760, 360, 1095, 375), primary);
 
     QGroupBox* secondary
         = frame(QStringLiteral("Secondary Folder containing either data files (.isd) or backup files (.bak)"),
-                twipsRect(120, 1800, 7095, 855), page);
+            twipsRect(120, 1800, 7095, 855), page);
     txtDest_ = whiteTextBox(twipsRect(120, 360, 4815, 375), secondary);
     txtDest_->setObjectName(QStringLiteral("txtDest"));
     txtDest_->setStyle(new MaskCharacterStyle(QLatin1Char('*'), txtDest_));
@@ -191,8 +191,15 @@ void frmMain::buildSelectionPage()
     btnOpen_ = hoverButton(QStringLiteral("Next"), Icons::nextArrow(), twipsRect(6000, 3600, 1215, 495), page);
     btnOpen_->setObjectName(QStringLiteral("btnOpen"));
 
-    connect(txtSource_, &QLineEdit::textEdited, this, [this](const QString& text) { wizard_.setSourceText(text); });
-    connect(txtDest_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // Every change the person makes (typing, pasting, undo) goes to the
+    // wizard; the window's own refreshes do not come back.
+    connect(txtSource_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!showingFolderTexts_)
+            wizard_.setSourceText(text);
+    });
+    connect(txtDest_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (showingFolderTexts_)
+            return;
         wizard_.setDestText(text);
         showDestMask();
     });
@@ -211,8 +218,8 @@ void frmMain::buildResultsPage()
 
     tabGroup_ = new QButtonGroup(this);
     tabGroup_->setExclusive(true);
-    const std::array<QString, 2> tabCaptions{QStringLiteral("&Summary"), QStringLiteral("Sync &Details")};
-    const std::array<QRect, 2> tabBoxes{twipsRect(120, 300, 1335, 330), twipsRect(1440, 300, 1335, 330)};
+    const std::array<QString, 2> tabCaptions { QStringLiteral("&Summary"), QStringLiteral("Sync &Details") };
+    const std::array<QRect, 2> tabBoxes { twipsRect(120, 300, 1335, 330), twipsRect(1440, 300, 1335, 330) };
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
         tabs_[i] = new QPushButton(tabCaptions[i], page);
         tabs_[i]->setObjectName(QStringLiteral("iTab_%1").arg(i));
@@ -335,7 +342,8 @@ void frmMain::buildDataSetBoxes()
             slot->setObjectName(QStringLiteral("DataType_%1").arg(row));
             slot->setGeometry(box);
             slot->show();
-            connect(slot, &QCheckBox::clicked, this, [this, row] { wizard_.setDataSetCheck(row, DataType(row)->state()); });
+            connect(
+                slot, &QCheckBox::clicked, this, [this, row] { wizard_.setDataSetCheck(row, DataType(row)->state()); });
         }
     }
 }
@@ -407,10 +415,12 @@ void frmMain::showWizardState(bool rowsChanged)
 
 void frmMain::showFolderTexts()
 {
+    showingFolderTexts_ = true;
     if (txtSource_->text() != wizard_.sourceText())
         txtSource_->setText(wizard_.sourceText());
     if (txtDest_->text() != wizard_.destText())
         txtDest_->setText(wizard_.destText());
+    showingFolderTexts_ = false;
     showDestMask();
 }
 
@@ -503,7 +513,7 @@ void frmMain::onBrowse(int element)
     } else {
         QLineEdit* box = element == 0 ? txtSource_ : txtDest_;
         const QString folder = BrowseForFolder(this, QStringLiteral("Browse for Almanor Data Folder"),
-                                               element == 0 ? wizard_.sourceText() : wizard_.destText());
+            element == 0 ? wizard_.sourceText() : wizard_.destText());
         if (!folder.isEmpty()) {
             if (box == txtSource_)
                 wizard_.setSourceText(folder);
@@ -604,9 +614,9 @@ void frmMain::onGridPointer(int row, int column)
         return;
     }
     // One engine read per newly entered cell, not per pointer movement.
-    if (std::pair{row, column} == lastShownCell_)
+    if (std::pair { row, column } == lastShownCell_)
         return;
-    lastShownCell_ = {row, column};
+    lastShownCell_ = { row, column };
     progress_->printStatus(row >= 1 ? wizard_.recordSummary(row, column) : QString());
 }
 

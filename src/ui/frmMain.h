@@ -126,17 +126,17 @@ private:
     QWidget* selectionPage_ = nullptr;
     QWidget* resultsPage_ = nullptr;
     ProgressStrip* progress_ = nullptr;
-    std::array<QLabel*, 2> title_{};
+    std::array<QLabel*, 2> title_ {};
     QLineEdit* txtSource_ = nullptr;
     QLineEdit* txtDest_ = nullptr;
-    std::array<HoverButton*, 3> browse_{};
+    std::array<HoverButton*, 3> browse_ {};
     QWidget* dataFrame_ = nullptr;
     QCheckBox* dataTypeTemplate_ = nullptr;
-    std::array<DataSetCheckBox*, 3> dataType_{};
+    std::array<DataSetCheckBox*, 3> dataType_ {};
     HoverButton* btnHelp_ = nullptr;
     HoverButton* btnOpen_ = nullptr;
 
-    std::array<QPushButton*, 2> tabs_{};
+    std::array<QPushButton*, 2> tabs_ {};
     QButtonGroup* tabGroup_ = nullptr;
     QCheckBox* checkDelete_ = nullptr;
     QPlainTextEdit* tooltip_ = nullptr;
@@ -162,8 +162,9 @@ private:
     QPointer<HelpWindow> help_;
     int stepDepth_ = 0;
     bool positionRestored_ = false;
+    bool showingFolderTexts_ = false;
     // The record cell the status strip last described (grid row, column).
-    std::pair<int, int> lastShownCell_{0, 0};
+    std::pair<int, int> lastShownCell_ { 0, 0 };
 };
 
 } // namespace corvane

@@ -31,8 +31,9 @@ QString captionText(const QString& caption)
 }
 
 frmPassword::frmPassword(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                         | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(owner,
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+            | Qt::MSWindowsFixedSizeDialogHint)
     , label2_(new QLabel(this))
     , label3_(new QLabel(QStringLiteral("Please enter your access password ..."), this))
     , text1_(new QLineEdit(this))
@@ -85,8 +86,8 @@ bool frmPassword::prompt(const UserInterface::PasswordRequest& request, const Us
     check1_->setChecked(!request.savedPassword.isEmpty() && request.canSavePassword);
     check1_->setEnabled(request.canSavePassword);
     check1_->setToolTip(request.canSavePassword
-                            ? QString()
-                            : QStringLiteral("The password cannot be saved: no desktop keyring can be reached."));
+            ? QString()
+            : QStringLiteral("The password cannot be saved: no desktop keyring can be reached."));
     label2_->setText(captionText(request.description));
     text1_->setFocus();
 

@@ -207,10 +207,15 @@ TEST_F(CliTest, RunsAJobFileAndPrintsAnFtpAddressWithItsPasswordMasked)
     WriteIniValue(job, QStringLiteral("Corvane"), QStringLiteral("ToDo Items"), QStringLiteral("0"));
     WriteIniValue(job, QStringLiteral("Corvane"), QStringLiteral("Telephone Book"), QStringLiteral("0"));
 
-    // No appt.bak on the server yet: the upload offer needs an answer.
+    // No appt.bak on the server yet: the upload offer needs an answer; a dry
+    // run answers it No, since it changes no backup.
     const CliResult unanswered = run({QStringLiteral("run"), job});
     EXPECT_EQ(unanswered.exitCode, 3) << describe(unanswered);
     EXPECT_TRUE(unanswered.err.contains(QStringLiteral("Would you like us to upload your current data?")));
+    const CliResult dry = run({QStringLiteral("run"), job, QStringLiteral("--dry-run")});
+    EXPECT_EQ(dry.exitCode, 1) << describe(dry);
+    EXPECT_TRUE(dry.err.contains(QStringLiteral("No Data Selections have been made!"))) << describe(dry);
+    EXPECT_EQ(QDir(served).entryList(QDir::Files), QStringList());
 
     // Once a backup is there, the job runs through.
     {

@@ -98,6 +98,8 @@ TEST_F(WizardFlowTest, SynchronisesTwoFoldersOfLiveFiles)
     EXPECT_TRUE(w.backEnabled());
     EXPECT_FALSE(w.synchronizeEnabled());
     EXPECT_EQ(w.failedSyncRows(), 0);
+    // Committed when Synchronize returns, while the databases are still open.
+    EXPECT_EQ(test::readRecords(secondary + "~appt.isd").size(), 5u);
     w.finish();
     EXPECT_TRUE(w.ended());
 
@@ -463,6 +465,39 @@ TEST_F(WizardFlowTest, TheTemporaryFolderIsPrivateToTheRunAndGoneAfterIt)
     w.exit();
     EXPECT_FALSE(QFileInfo::exists(temp));
     EXPECT_TRUE(w.tempPath().isEmpty());
+}
+
+} // namespace
+} // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST_F(WizardFlowTest, TheHoverSummaryDescribesTheRecordInACell)
+{
+    qputenv("LC_ALL", "C");
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments,
+                  {{"1", stampOf(45000.5), {{1, "2001-03-05"}, {7, "Dentist, bring the card"}}},
+                   {"2", stampOf(45000.5), {{1, "next Tuesday"}, {7, "Lunch"}}}});
+    writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, {});
+    writeDatabase(primary + "~todo.isd", DataSetKind::ToDoItems, {});
+    writeDatabase(secondary + "~todo.isd", DataSetKind::ToDoItems, {{"7", stampOf(45000.5), {{10, "Call the bank"}}}});
+    writeDatabase(primary + "~phone.isd", DataSetKind::TelephoneBook,
+                  {{"9", stampOf(45000.5), {{1, "Anna"}, {2, "Berg"}, {6, "Dr."}}}});
+    writeDatabase(secondary + "~phone.isd", DataSetKind::TelephoneBook, {});
+    Wizard& w = startWizard();
+    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+    ASSERT_EQ(rowsOf(w), (std::vector<Row>{{"A1", "--->", ""}, {"A2", "--->", ""}, {"P9", "--->", ""},
+                                           {"", "<---", "T7"}}));
+    EXPECT_EQ(w.recordSummary(1, 0), QStringLiteral("05-Mar-01 Dentist, bring the card"));
+    EXPECT_EQ(w.recordSummary(2, 0), QStringLiteral("next Tuesday Lunch"));
+    EXPECT_EQ(w.recordSummary(3, 0), QStringLiteral("Dr. Anna Berg"));
+    EXPECT_EQ(w.recordSummary(4, 2), QStringLiteral("Call the bank"));
+    EXPECT_EQ(w.recordSummary(1, 1), QString());  // the direction column
+    EXPECT_EQ(w.recordSummary(1, 2), QString());  // an empty cell
+    EXPECT_EQ(w.recordSummary(9, 0), QString());  // no such row
+    qunsetenv("LC_ALL");
 }
 
 } // namespace

@@ -85,7 +85,7 @@ private slots:
         QCOMPARE(dialog.FileName, folder_->path(QStringLiteral("weekly.sync")));
         QCOMPARE(dialog.FileTitle, QStringLiteral("weekly.sync"));
         QCOMPARE(dialog.APIReturn, 1);
-        QCOMPARE(filters, QStringList{QStringLiteral("Sync Settings (*.sync)")});
+        QCOMPARE(filters, QStringList { QStringLiteral("Sync Settings (*.sync)") });
         QCOMPARE(title, QStringLiteral("Open As..."));
     }
 
@@ -110,8 +110,8 @@ private slots:
 
     void aNameTypedWithoutExtensionGetsSync()
     {
-        clsCommonDialog dialog = dialogLikeTheMenus(QStringLiteral("untitled.sync"),
-                                                    clsCommonDialog::HideReadOnly | clsCommonDialog::OverwritePrompt);
+        clsCommonDialog dialog = dialogLikeTheMenus(
+            QStringLiteral("untitled.sync"), clsCommonDialog::HideReadOnly | clsCommonDialog::OverwritePrompt);
         ModalAnswerer answerer;
         answerer.expect(choose(QStringLiteral("daily")));
         dialog.ShowSave();
@@ -123,8 +123,7 @@ private slots:
     {
         QTest::addColumn<std::int32_t>("flags");
         QTest::addColumn<bool>("asked");
-        QTest::newRow("overwrite prompt") << (clsCommonDialog::HideReadOnly | clsCommonDialog::OverwritePrompt)
-                                          << true;
+        QTest::newRow("overwrite prompt") << (clsCommonDialog::HideReadOnly | clsCommonDialog::OverwritePrompt) << true;
         QTest::newRow("no prompt") << std::int32_t(clsCommonDialog::HideReadOnly) << false;
     }
 

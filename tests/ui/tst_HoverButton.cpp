@@ -10,8 +10,8 @@ using corvane::HoverButton;
 
 namespace {
 
-void sendMouse(QWidget* target, QEvent::Type type, const QPoint& position, Qt::MouseButton button,
-               Qt::MouseButtons held)
+void sendMouse(
+    QWidget* target, QEvent::Type type, const QPoint& position, Qt::MouseButton button, Qt::MouseButtons held)
 {
     QMouseEvent event(type, QPointF(position), QPointF(target->mapToGlobal(position)), button, held, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
@@ -127,7 +127,7 @@ private slots:
     {
         const auto corners = [this] {
             const QImage image = button_->grab().toImage();
-            return std::pair{image.pixelColor(0, 0), image.pixelColor(image.width() - 1, image.height() - 1)};
+            return std::pair { image.pixelColor(0, 0), image.pixelColor(image.width() - 1, image.height() - 1) };
         };
         const QColor face = button_->palette().color(QPalette::Button);
         QCOMPARE(corners(), std::pair(face, face));

@@ -17,9 +17,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTextBrowser>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextBrowser>
 #include <QtTest>
 
 using namespace corvane;
@@ -163,7 +163,7 @@ private slots:
         // Saved whole, although the box showed it masked: the address in the
         // settings file, its password in the keyring.
         QCOMPARE(app_->setting(RecentFiles, QStringLiteral("LastUsedDest")),
-                 QStringLiteral("ftp://anna:@ftp.example.org/backup/"));
+            QStringLiteral("ftp://anna:@ftp.example.org/backup/"));
         QVERIFY(app_->vault.holds(QStringLiteral("s3cret")));
         QVERIFY(!readFile(app_->settings.filePath(QStringLiteral("Corvane"))).contains(QStringLiteral("s3cret")));
         QCOMPARE(app_->setting(RecentFiles, QStringLiteral("Appointments")), QStringLiteral("0"));
@@ -192,7 +192,7 @@ private slots:
         window.mEncrypt()->trigger();
         QCOMPARE(window.txtDest()->echoMode(), masked ? QLineEdit::Password : QLineEdit::Normal);
         QCOMPARE(window.txtDest()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, window.txtDest()),
-                 int('*'));
+            int('*'));
         QCOMPARE(window.txtDest()->text(), dest);
         window.mEncrypt()->trigger();
         QCOMPARE(window.txtDest()->echoMode(), QLineEdit::Normal);
@@ -212,9 +212,10 @@ private slots:
         window.mSaveAs()->trigger();
         QCOMPARE(title, QStringLiteral("Save As..."));
         const QString saved = folder_->path(QStringLiteral("weekly.sync"));
-        QCOMPARE(readFile(saved), QStringLiteral("[Corvane]\nPrimary Folder=/home/anna/pim/\n"
-                                                 "Secondary Folder=/media/usb/backup/\nAppointments=1\n"
-                                                 "ToDo Items=0\nTelephone Book=1\n"));
+        QCOMPARE(readFile(saved),
+            QStringLiteral("[Corvane]\nPrimary Folder=/home/anna/pim/\n"
+                           "Secondary Folder=/media/usb/backup/\nAppointments=1\n"
+                           "ToDo Items=0\nTelephone Book=1\n"));
         QCOMPARE(window.windowTitle(), QStringLiteral("Corvane v%1 - weekly.sync").arg(VersionText()));
 
         // Change the page, then open the file again.
@@ -310,7 +311,7 @@ private slots:
         QCOMPARE(HelpWindow::showContents(&app_->window, folder_->path(QStringLiteral("gone/Corvane.html"))), nullptr);
         QCOMPARE(answerer.messages().size(), 1);
         QVERIFY(answerer.messages().constFirst().contains(QStringLiteral("help file could not be found")));
-        QCOMPARE(answerer.titles(), QStringList{QStringLiteral("Corvane")});
+        QCOMPARE(answerer.titles(), QStringList { QStringLiteral("Corvane") });
     }
 
     void aboutShowsTheVersion()
@@ -342,15 +343,15 @@ private slots:
         window.pages()->setCurrentWidget(window.resultsPage());
         const QPoint at(40, 5);
         QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(window.CheckDelete()->mapToGlobal(at)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(window.CheckDelete(), &move);
         QVERIFY(window.tooltip()->isVisible());
-        QCOMPARE(window.tooltip()->x() + window.tooltip()->width(),
-                 window.CheckDelete()->x() + at.x() - twipsToPixels(250));
+        QCOMPARE(
+            window.tooltip()->x() + window.tooltip()->width(), window.CheckDelete()->x() + at.x() - twipsToPixels(250));
         QVERIFY(window.tooltip()->toPlainText().startsWith(QStringLiteral("If a record was deleted")));
 
         QMouseEvent away(QEvent::MouseMove, QPointF(5, 5), QPointF(window.resultsPage()->mapToGlobal(QPoint(5, 5))),
-                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(window.resultsPage(), &away);
         QVERIFY(!window.tooltip()->isVisible());
     }
@@ -363,14 +364,14 @@ private slots:
         grid.deletionsHighlighted = true;
         SummaryGridModel model(grid);
         QCOMPARE(model.index(SummaryGrid::Location, 2).data().toString(),
-                 QStringLiteral("ftp://anna:***@ftp.example.org/backup/"));
+            QStringLiteral("ftp://anna:***@ftp.example.org/backup/"));
         QCOMPARE(model.index(SummaryGrid::Location, 2).data(Qt::ToolTipRole).toString(),
-                 QStringLiteral("ftp://anna:***@ftp.example.org/backup/"));
+            QStringLiteral("ftp://anna:***@ftp.example.org/backup/"));
         QCOMPARE(model.index(SummaryGrid::ToBeDeleted, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
-                 QColor(255, 0, 0));
+            QColor(255, 0, 0));
         grid.deletionsHighlighted = false;
         QVERIFY(model.index(SummaryGrid::ToBeDeleted, 0).data(Qt::ForegroundRole).value<QBrush>().color()
-                != QColor(255, 0, 0));
+            != QColor(255, 0, 0));
         QVERIFY(model.index(SummaryGrid::Header, 0).data(Qt::FontRole).value<QFont>().bold());
         QVERIFY(model.index(SummaryGrid::Actual, 1).data(Qt::FontRole).value<QFont>().bold());
         QVERIFY(!model.index(SummaryGrid::Actual, 0).data(Qt::FontRole).isValid());
@@ -384,11 +385,11 @@ private slots:
         window.startUp(QString());
         window.iTab(0)->show();
         window.iTab(1)->show();
-        for (QWidget* page : {window.selectionPage(), window.resultsPage()}) {
+        for (QWidget* page : { window.selectionPage(), window.resultsPage() }) {
             for (auto* button : page->findChildren<HoverButton*>()) {
                 const int room = button->width() - 20 - 2;
-                QVERIFY2(button->fontMetrics().horizontalAdvance(button->caption()) <= room,
-                         qPrintable(button->caption()));
+                QVERIFY2(
+                    button->fontMetrics().horizontalAdvance(button->caption()) <= room, qPrintable(button->caption()));
             }
             for (auto* box : page->findChildren<QCheckBox*>()) {
                 QStyleOptionButton option;
@@ -396,14 +397,15 @@ private slots:
                 const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, box)
                     + box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, box);
                 QVERIFY2(box->fontMetrics().horizontalAdvance(box->text()) + indicator <= box->width(),
-                         qPrintable(box->text()));
+                    qPrintable(box->text()));
                 QVERIFY2(box->fontMetrics().height() <= box->height() + 2, qPrintable(box->text()));
             }
             for (auto* frame : page->findChildren<QGroupBox*>())
                 QVERIFY2(frame->fontMetrics().horizontalAdvance(frame->title()) + 16 <= frame->width(),
-                         qPrintable(frame->title()));
+                    qPrintable(frame->title()));
             for (auto* tab : page->findChildren<QPushButton*>())
-                QVERIFY2(tab->fontMetrics().horizontalAdvance(tab->text()) + 8 <= tab->width(), qPrintable(tab->text()));
+                QVERIFY2(
+                    tab->fontMetrics().horizontalAdvance(tab->text()) + 8 <= tab->width(), qPrintable(tab->text()));
         }
         const QLabel* title = window.Label1()[0];
         QVERIFY(title->heightForWidth(title->width()) <= title->height());

@@ -19,7 +19,7 @@ namespace {
 
 UserInterface::PasswordRequest request(const QString& saved = QString(), bool canSave = true)
 {
-    return {QStringLiteral("Both Primary && Secondary Databases\nAppointments"), saved, canSave};
+    return { QStringLiteral("Both Primary && Secondary Databases\nAppointments"), saved, canSave };
 }
 
 // Types an entry into the open prompt, sets the save box, presses OK.
@@ -89,8 +89,8 @@ private slots:
         ModalAnswerer answerer;
         answerer.expect(enter(QStringLiteral("SECRET"), true));
         QVERIFY(prompt.prompt(request(), check.function()));
-        QCOMPARE(check.entries, QStringList{QStringLiteral("SECRET")});
-        QCOMPARE(check.saveFlags, QList<bool>{true});
+        QCOMPARE(check.entries, QStringList { QStringLiteral("SECRET") });
+        QCOMPARE(check.saveFlags, QList<bool> { true });
         QVERIFY(!prompt.isVisible());
         // Nothing of the entry stays behind in the closed prompt.
         QVERIFY(prompt.Text1()->text().isEmpty());
@@ -105,9 +105,8 @@ private slots:
         ModalAnswerer answerer;
         answerer.expect(enter(QStringLiteral("guess")));
         answerer.expectMessage(); // "Invalid Password", shown by the check over the prompt
-        answerer.expect(enter(QStringLiteral("secret"), false, [&](frmPassword* prompt) {
-            boxAfterWrongEntry = prompt->Text1()->text();
-        }));
+        answerer.expect(enter(QStringLiteral("secret"), false,
+            [&](frmPassword* prompt) { boxAfterWrongEntry = prompt->Text1()->text(); }));
         const bool closedByCode = ui.promptPassword(request(QStringLiteral("saved")), [&](const QString& entry, bool) {
             ++calls;
             if (entry == QStringLiteral("secret"))
@@ -118,7 +117,7 @@ private slots:
         QVERIFY(closedByCode);
         QCOMPARE(calls, 2);
         QCOMPARE(boxAfterWrongEntry, QString());
-        QCOMPARE(answerer.messages(), QStringList{QStringLiteral("Invalid Password")});
+        QCOMPARE(answerer.messages(), QStringList { QStringLiteral("Invalid Password") });
         QVERIFY(!answerer.messages().join(QString()).contains(QStringLiteral("guess")));
     }
 
@@ -181,9 +180,8 @@ private slots:
             QCOMPARE(shown->Label3()->text(), QStringLiteral("Please enter your access password ..."));
             QCOMPARE(shown->Text1()->text(), saved);
             QCOMPARE(shown->Text1()->echoMode(), QLineEdit::Password);
-            QCOMPARE(shown->Text1()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
-                                                        shown->Text1()),
-                     int('@'));
+            QCOMPARE(shown->Text1()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, shown->Text1()),
+                int('@'));
             QCOMPARE(shown->Check1()->isChecked(), ticked);
             QCOMPARE(shown->Check1()->isEnabled(), saveEnabled);
             QCOMPARE(shown->Check1()->toolTip().isEmpty(), saveEnabled);
@@ -192,7 +190,7 @@ private slots:
         QVERIFY(prompt.prompt(request(saved, canSave), check.function()));
         QVERIFY(answerer.allAnswered());
         // Without a keyring the save choice is never passed on as made.
-        QCOMPARE(check.saveFlags, QList<bool>{canSave});
+        QCOMPARE(check.saveFlags, QList<bool> { canSave });
     }
 };
 

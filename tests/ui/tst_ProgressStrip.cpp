@@ -112,7 +112,7 @@ private slots:
         strip_->hide();
         strip_->show();
         QCOMPARE(strip_->grab().toImage().convertToFormat(QImage::Format_RGB32),
-                 image.convertToFormat(QImage::Format_RGB32));
+            image.convertToFormat(QImage::Format_RGB32));
     }
 
     void statusTextShowsWithoutABar()

@@ -51,8 +51,8 @@ private slots:
             box->button(QMessageBox::Ok)->click();
         });
         ui_->showMessage(QStringLiteral("Database's are Identical"));
-        QCOMPARE(answerer.messages(), QStringList{QStringLiteral("Database's are Identical")});
-        QCOMPARE(answerer.titles(), QStringList{QStringLiteral("Corvane")});
+        QCOMPARE(answerer.messages(), QStringList { QStringLiteral("Database's are Identical") });
+        QCOMPARE(answerer.titles(), QStringList { QStringLiteral("Corvane") });
         QVERIFY(!answerer.sawIcon());
     }
 
@@ -83,9 +83,9 @@ private slots:
             box->button(QMessageBox::StandardButton(button))->click();
         });
         QCOMPARE(int(ui_->ask(QStringLiteral("Would you like to enable Smart Delete?"), withCancel)), answer);
-        QCOMPARE(offered, withCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
-                                     : QMessageBox::Yes | QMessageBox::No);
-        QCOMPARE(answerer.titles(), QStringList{QStringLiteral("Corvane")});
+        QCOMPARE(offered,
+            withCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel : QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(answerer.titles(), QStringList { QStringLiteral("Corvane") });
         QVERIFY(!answerer.sawIcon());
     }
 
@@ -132,8 +132,8 @@ private slots:
         QTest::newRow("address") << QStringLiteral("ftp://anna:pa55@ftp.example.org/backup/")
                                  << QStringLiteral("ftp://anna:***@ftp.example.org/backup/");
         QTest::newRow("capitals") << QStringLiteral("FTP://Anna:Pa55@host/") << QStringLiteral("FTP://Anna:***@host/");
-        QTest::newRow("password holding @") << QStringLiteral("ftp://anna:p@ss@host/dir/")
-                                            << QStringLiteral("ftp://anna:***@host/dir/");
+        QTest::newRow("password holding @")
+            << QStringLiteral("ftp://anna:p@ss@host/dir/") << QStringLiteral("ftp://anna:***@host/dir/");
         QTest::newRow("empty password") << QStringLiteral("ftp://:@host/") << QStringLiteral("ftp://:@host/");
         QTest::newRow("no user") << QStringLiteral("ftp://host/dir/") << QStringLiteral("ftp://host/dir/");
         QTest::newRow("port, no user") << QStringLiteral("ftp://host:21/dir/") << QStringLiteral("ftp://host:21/dir/");

@@ -6,6 +6,8 @@
 #include "ui/DirectionMenu.h"
 #include "ui/HoverButton.h"
 #include "ui/ProgressStrip.h"
+#include "ui/Twips.h"
+#include "ui/frmPassword.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -28,7 +30,7 @@ const std::string Later = "44001.5";
 
 TestRecord appointment(const std::string& key, const std::string& stamp, const std::string& text)
 {
-    return {key, stamp, {{1, "2001-03-05"}, {7, text}}};
+    return { key, stamp, { { 1, "2001-03-05" }, { 7, text } } };
 }
 
 // Two folders that differ in every way a record can: A1001 the same on both
@@ -37,15 +39,15 @@ TestRecord appointment(const std::string& key, const std::string& stamp, const s
 void makeDemoFolders(const QString& primary, const QString& secondary)
 {
     uitest::makeDatabase(primary, DataSetKind::Appointments,
-                         {appointment("1001", Early, "Dentist"), appointment("1002", Later, "Team meeting (moved)"),
-                          appointment("1003", Later, "Flight to Oslo")});
+        { appointment("1001", Early, "Dentist"), appointment("1002", Later, "Team meeting (moved)"),
+            appointment("1003", Later, "Flight to Oslo") });
     uitest::makeDatabase(secondary, DataSetKind::Appointments,
-                         {appointment("1001", Early, "Dentist"), appointment("1002", Early, "Team meeting"),
-                          appointment("1004", Later, "Piano lesson")});
-    for (const QString& folder : {primary, secondary}) {
-        uitest::makeDatabase(folder, DataSetKind::ToDoItems, {{"2001", Early, {{10, "Renew passport"}}}});
-        uitest::makeDatabase(folder, DataSetKind::TelephoneBook,
-                             {{"3001", Early, {{1, "Anna"}, {2, "Berg"}, {6, "Dr."}}}});
+        { appointment("1001", Early, "Dentist"), appointment("1002", Early, "Team meeting"),
+            appointment("1004", Later, "Piano lesson") });
+    for (const QString& folder : { primary, secondary }) {
+        uitest::makeDatabase(folder, DataSetKind::ToDoItems, { { "2001", Early, { { 10, "Renew passport" } } } });
+        uitest::makeDatabase(
+            folder, DataSetKind::TelephoneBook, { { "3001", Early, { { 1, "Anna" }, { 2, "Berg" }, { 6, "Dr." } } } });
     }
 }
 
@@ -73,13 +75,13 @@ void rightClick(const frmMain& window, const QPoint& at)
 
 void hover(const frmMain& window, const QPoint& at)
 {
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(window.Grid()->viewport()->mapToGlobal(at)),
-                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(window.Grid()->viewport()->mapToGlobal(at)), Qt::NoButton,
+        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(window.Grid()->viewport(), &move);
 }
 
 struct MenuLook {
-    std::array<bool, 4> enabled{};
+    std::array<bool, 4> enabled {};
 };
 
 // Answers the direction pop-up: notes which items are enabled, then clicks
@@ -100,6 +102,18 @@ ModalAnswerer::Answer popUp(MenuLook* look, const QString& choice)
             }
         }
         QTest::keyClick(menu, Qt::Key_Escape);
+    };
+}
+
+// Answers the password prompt with an entry, ticking "Save Password" as asked.
+ModalAnswerer::Answer enterPassword(const QString& entry, bool save = false)
+{
+    return [=](QWidget* window) {
+        auto* prompt = qobject_cast<frmPassword*>(window);
+        QVERIFY2(prompt != nullptr, "expected the password prompt");
+        prompt->Text1()->setText(entry);
+        prompt->Check1()->setChecked(save);
+        QTest::keyClick(prompt->Text1(), Qt::Key_Return);
     };
 }
 
@@ -165,7 +179,7 @@ private slots:
         MenuLook secondaryMenu;
         answerer.expect(popUp(&secondaryMenu, QStringLiteral("DELETE")));
         rightClick(window, cellCentre(window, onlySecondary, 1));
-        QCOMPARE(secondaryMenu.enabled, (std::array{false, true, true, true}));
+        QCOMPARE(secondaryMenu.enabled, (std::array { false, true, true, true }));
         QCOMPARE(window.Grid()->model()->index(onlySecondary - 1, 1).data().toString(), QStringLiteral("DELETE"));
 
         // The record newer in the primary: leave it as it is.
@@ -173,7 +187,7 @@ private slots:
         MenuLook bothMenu;
         answerer.expect(popUp(&bothMenu, QStringLiteral("Ignore")));
         rightClick(window, cellCentre(window, newer, 1));
-        QCOMPARE(bothMenu.enabled, (std::array{true, true, false, true}));
+        QCOMPARE(bothMenu.enabled, (std::array { true, true, false, true }));
 
         QTest::mouseClick(window.btnSync(), Qt::LeftButton);
         QVERIFY(window.btnFinished()->isVisible());
@@ -188,13 +202,18 @@ private slots:
         QTest::mouseClick(window.btnFinished(), Qt::LeftButton);
         QVERIFY(app_->wizard.ended());
         QVERIFY(!window.isVisible());
+        QCOMPARE(app_->setting(QStringLiteral("Recent File List"), QStringLiteral("LastUsedSource")), primary_);
+        QCOMPARE(app_->setting(QStringLiteral("Settings"), QStringLiteral("Left")),
+            QString::number(pixelsToTwips(window.x())));
         QVERIFY(answerer.allAnswered());
         QCOMPARE(answerer.unexpected(), 0);
 
-        const auto expectedPrimary = std::map<std::string, std::string>{{"1001", Early}, {"1002", Later}, {"1003", Later}};
+        const auto expectedPrimary
+            = std::map<std::string, std::string> { { "1001", Early }, { "1002", Later }, { "1003", Later } };
         QCOMPARE(uitest::stampsIn(primary_, DataSetKind::Appointments), expectedPrimary);
         // A1003 copied, A1004 deleted, A1002 left alone as chosen.
-        const auto expectedSecondary = std::map<std::string, std::string>{{"1001", Early}, {"1002", Early}, {"1003", Later}};
+        const auto expectedSecondary
+            = std::map<std::string, std::string> { { "1001", Early }, { "1002", Early }, { "1003", Later } };
         QCOMPARE(uitest::stampsIn(secondary_, DataSetKind::Appointments), expectedSecondary);
         QVERIFY(uitest::dictionaryEntry(secondary_, DataSetKind::Appointments, "~1004").has_value());
         QVERIFY(!uitest::dictionaryEntry(primary_, DataSetKind::Appointments, "~1004").has_value());
@@ -222,7 +241,7 @@ private slots:
         MenuLook look;
         answerer.expect(popUp(&look, QString()));
         rightClick(window, cellCentre(window, row, 1));
-        QCOMPARE(look.enabled, (std::array{true, false, true, true}));
+        QCOMPARE(look.enabled, (std::array { true, false, true, true }));
         QCOMPARE(window.Grid()->model()->index(row - 1, 1).data().toString(), QStringLiteral("--->"));
         QVERIFY(answerer.allAnswered());
     }
@@ -285,7 +304,7 @@ private slots:
         QTest::keyClicks(app_->window.txtDest(), secondary_);
         QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
         QTest::mouseClick(app_->window.btnAnalyze(), Qt::LeftButton);
-        QCOMPARE(answerer.messages(), QStringList{QStringLiteral("Database's are Identical")});
+        QCOMPARE(answerer.messages(), QStringList { QStringLiteral("Database's are Identical") });
         QVERIFY(app_->window.btnFinished()->isVisible());
         QVERIFY(!app_->window.iTab(0)->isVisible());
     }
@@ -299,7 +318,8 @@ private slots:
         QTest::keyClicks(app_->window.txtDest(), primary_ + QStringLiteral("/"));
         QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
         QCOMPARE(answerer.messages(),
-                 QStringList{QStringLiteral("The Primary Folder and the Secondary Folder MUST be different from one another!")});
+            QStringList {
+                QStringLiteral("The Primary Folder and the Secondary Folder MUST be different from one another!") });
         QCOMPARE(app_->window.pages()->currentWidget(), app_->window.selectionPage());
         QVERIFY(app_->window.btnOpen()->isEnabled());
     }
@@ -309,7 +329,8 @@ private slots:
         const QString job = folder_->path(QStringLiteral("daily.sync"));
         QFile file(job);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("[Corvane]\nPrimary Folder=%1/\nSecondary Folder=%2/\n").arg(primary_, secondary_).toUtf8());
+        file.write(
+            QStringLiteral("[Corvane]\nPrimary Folder=%1/\nSecondary Folder=%2/\n").arg(primary_, secondary_).toUtf8());
         file.close();
 
         ModalAnswerer answerer;
@@ -327,7 +348,7 @@ private slots:
     {
         QFile::remove(QDir(primary_).filePath(QStringLiteral("~appt.isd")));
         QFile::remove(QDir(primary_).filePath(QStringLiteral("~appt.ism")));
-        uitest::makeDatabase(primary_, DataSetKind::Appointments, {appointment("1001", Early, "Dentist")}, "Secret");
+        uitest::makeDatabase(primary_, DataSetKind::Appointments, { appointment("1001", Early, "Dentist") }, "Secret");
 
         ModalAnswerer answerer;
         QString heading;
@@ -344,10 +365,58 @@ private slots:
         QTest::keyClicks(app_->window.txtDest(), secondary_);
         QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
         QCOMPARE(heading, QStringLiteral("Primary Database\nAppointments"));
-        QCOMPARE(answerer.messages(), QStringList{QStringLiteral("Access Denied")});
+        QCOMPARE(answerer.messages(), QStringList { QStringLiteral("Access Denied") });
         QVERIFY(app_->wizard.ended());
         QVERIFY(!app_->window.isVisible());
         QCOMPARE(app_->setting(QStringLiteral("Recent File List"), QStringLiteral("LastUsedSource")), primary_);
+    }
+
+    void rightPasswordOpensThePairAndSavesItWhenAsked()
+    {
+        QFile::remove(QDir(primary_).filePath(QStringLiteral("~appt.isd")));
+        QFile::remove(QDir(primary_).filePath(QStringLiteral("~appt.ism")));
+        uitest::makeDatabase(primary_, DataSetKind::Appointments, { appointment("1001", Early, "Dentist") }, "Secret");
+
+        ModalAnswerer answerer;
+        answerer.expect(enterPassword(QStringLiteral("wrong")));
+        answerer.expectMessage(); // Invalid Password
+        answerer.expect(enterPassword(QStringLiteral("sECRET"), true));
+        app_->window.startUp(QString());
+        QTest::keyClicks(app_->window.txtSource(), primary_);
+        QTest::keyClicks(app_->window.txtDest(), secondary_);
+        QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
+        QCOMPARE(answerer.messages(), QStringList { QStringLiteral("Invalid Password") });
+        QVERIFY(!answerer.messages().join(QString()).contains(QStringLiteral("wrong")));
+        QCOMPARE(app_->window.pages()->currentWidget(), app_->window.resultsPage());
+        QVERIFY(app_->vault.holds(QStringLiteral("sECRET")));
+        QVERIFY(answerer.allAnswered());
+        QCOMPARE(answerer.unexpected(), 0);
+    }
+
+    void fifthWrongPasswordEndsTheProgram()
+    {
+        QFile::remove(QDir(secondary_).filePath(QStringLiteral("~todo.isd")));
+        QFile::remove(QDir(secondary_).filePath(QStringLiteral("~todo.ism")));
+        uitest::makeDatabase(
+            secondary_, DataSetKind::ToDoItems, { { "2001", Early, { { 10, "Renew passport" } } } }, "Secret");
+
+        ModalAnswerer answerer;
+        for (int attempt = 1; attempt <= 5; ++attempt) {
+            answerer.expect(enterPassword(QStringLiteral("guess%1").arg(attempt)));
+            answerer.expectMessage();
+        }
+        answerer.expectMessage(); // Too many password attempts
+        answerer.expectMessage(); // Access Denied
+        app_->window.startUp(QString());
+        QTest::keyClicks(app_->window.txtSource(), primary_);
+        QTest::keyClicks(app_->window.txtDest(), secondary_);
+        QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
+        QStringList expected(5, QStringLiteral("Invalid Password"));
+        expected << QStringLiteral("Too many password attempts") << QStringLiteral("Access Denied");
+        QCOMPARE(answerer.messages(), expected);
+        QVERIFY(app_->wizard.ended());
+        QVERIFY(!app_->window.isVisible());
+        QCOMPARE(answerer.unexpected(), 0);
     }
 };
 

@@ -61,7 +61,7 @@ int runJob(const CliOptions& options)
     RecordEngine engine;
     IniSettingsStore settings;
     KeychainPasswordVault vault;
-    TerminalUserInterface ui(options.smartDelete);
+    TerminalUserInterface ui(options.smartDelete, options.dryRun);
     Wizard wizard(engine, settings, vault, ui);
     // A scheduled job must not change what the window shows next time.
     wizard.setSavesSelection(false);

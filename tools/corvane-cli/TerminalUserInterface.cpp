@@ -51,8 +51,8 @@ std::optional<std::string> readHiddenLine()
 
 } // namespace
 
-TerminalUserInterface::TerminalUserInterface(SmartDeleteMode smartDelete)
-    : smartDelete_(smartDelete), canAsk_(isatty(STDIN_FILENO) != 0), showsProgress_(isatty(STDERR_FILENO) != 0)
+TerminalUserInterface::TerminalUserInterface(SmartDeleteMode smartDelete, bool dryRun)
+    : smartDelete_(smartDelete), dryRun_(dryRun), canAsk_(isatty(STDIN_FILENO) != 0), showsProgress_(isatty(STDERR_FILENO) != 0)
 {
 }
 
@@ -77,6 +77,12 @@ UserInterface::Answer TerminalUserInterface::ask(const QString& text, bool withC
         const bool yes = smartDelete_ == SmartDeleteMode::Yes;
         printErr(yes ? QStringLiteral("(--smart-delete=yes: Yes)") : QStringLiteral("(--smart-delete=no: No)"));
         return yes ? Answer::Yes : Answer::No;
+    }
+    // The only Yes/No question: whether to upload the primary data.
+    if (dryRun_ && !withCancel) {
+        printErr(text);
+        printErr(QStringLiteral("(--dry-run: No)"));
+        return Answer::No;
     }
     if (canAsk_)
         return askOnTerminal(text, withCancel);

@@ -17,7 +17,9 @@ namespace corvane::cli {
 // password, and any other question stops the run (answerNeeded()).
 class TerminalUserInterface : public UserInterface {
 public:
-    explicit TerminalUserInterface(SmartDeleteMode smartDelete);
+    // dryRun: the offer to upload the primary data to an FTP directory that
+    // lacks a backup is answered No, since a dry run changes no backup.
+    TerminalUserInterface(SmartDeleteMode smartDelete, bool dryRun);
 
     void showMessage(const QString& text) override;
     Answer ask(const QString& text, bool withCancel) override;
@@ -34,6 +36,7 @@ private:
     bool promptOnTerminal(const PasswordRequest& request, const PasswordCheck& check);
 
     SmartDeleteMode smartDelete_;
+    bool dryRun_;
     bool canAsk_;         // standard input is a terminal
     bool showsProgress_;  // standard error is a terminal
     bool answerNeeded_ = false;

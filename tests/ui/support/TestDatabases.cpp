@@ -16,8 +16,8 @@ std::string fileOf(const QString& folder, DataSetKind kind)
 
 } // namespace
 
-void makeDatabase(const QString& folder, DataSetKind kind, const std::vector<TestRecord>& records,
-                  const std::string& password)
+void makeDatabase(
+    const QString& folder, DataSetKind kind, const std::vector<TestRecord>& records, const std::string& password)
 {
     RecordEngine engine;
     const std::string path = fileOf(folder, kind);

@@ -22,8 +22,8 @@ struct TestRecord {
 
 // A database of the data set's kind in folder (its .isd and .ism files),
 // holding the records, with an access password when one is given.
-void makeDatabase(const QString& folder, DataSetKind kind, const std::vector<TestRecord>& records,
-                  const std::string& password = {});
+void makeDatabase(
+    const QString& folder, DataSetKind kind, const std::vector<TestRecord>& records, const std::string& password = {});
 // Every record of a database: key -> last-modified stamp.
 std::map<std::string, std::string> stampsIn(const QString& folder, DataSetKind kind);
 // A dictionary entry of a database, or nothing.

@@ -41,8 +41,9 @@ void ModalAnswerer::expectMessage(QMessageBox::StandardButton button)
 {
     expect([this, button](QWidget* window) {
         auto* box = qobject_cast<QMessageBox*>(window);
-        QVERIFY2(box != nullptr, qPrintable(QStringLiteral("expected a message box, got %1")
-                                                .arg(QString::fromLatin1(window->metaObject()->className()))));
+        QVERIFY2(box != nullptr,
+            qPrintable(QStringLiteral("expected a message box, got %1")
+                           .arg(QString::fromLatin1(window->metaObject()->className()))));
         recordMessage(box);
         pressButton(box, button);
     });
@@ -68,8 +69,8 @@ void ModalAnswerer::poll()
         if (auto* box = qobject_cast<QMessageBox*>(window))
             recordMessage(box);
         qWarning("unexpected window %s: %s", window->metaObject()->className(),
-                 qPrintable(qobject_cast<QMessageBox*>(window) ? qobject_cast<QMessageBox*>(window)->text()
-                                                               : window->windowTitle()));
+            qPrintable(qobject_cast<QMessageBox*>(window) ? qobject_cast<QMessageBox*>(window)->text()
+                                                          : window->windowTitle()));
         window->close();
         return;
     }

@@ -18,8 +18,8 @@ struct WizardHarness {
     IniSettingsStore settings;
     MemoryPasswordVault vault;
     WidgetUserInterface ui;
-    Wizard wizard{engine, settings, vault, ui};
-    frmMain window{wizard, ui};
+    Wizard wizard { engine, settings, vault, ui };
+    frmMain window { wizard, ui };
 
     QString setting(const QString& section, const QString& key) const
     {

@@ -42,8 +42,9 @@ QLineEdit* textBox(const QString& name, const QRect& geometry, QWidget* parent)
 } // namespace
 
 frmFtpInfo::frmFtpInfo(Wizard& wizard, SettingsStore& settings, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                         | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(owner,
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+            | Qt::MSWindowsFixedSizeDialogHint)
     , wizard_(wizard)
     , settings_(settings)
 {
@@ -127,15 +128,15 @@ void frmFtpInfo::load()
 
 void frmFtpInfo::onUseProxy(bool ticked)
 {
-    for (QWidget* field : {static_cast<QWidget*>(lblProxyAddress_), static_cast<QWidget*>(txtProxyAddress_),
-                           static_cast<QWidget*>(lblProxyPort_), static_cast<QWidget*>(txtProxyPort_)})
+    for (QWidget* field : { static_cast<QWidget*>(lblProxyAddress_), static_cast<QWidget*>(txtProxyAddress_),
+             static_cast<QWidget*>(lblProxyPort_), static_cast<QWidget*>(txtProxyPort_) })
         field->setEnabled(ticked);
 }
 
 QString frmFtpInfo::address() const
 {
-    QString result = AddPathSeparator(Scheme + txtUser_->text() + QLatin1Char(':') + txtPassword_->text()
-                                      + QLatin1Char('@') + txtServer_->text());
+    QString result = AddPathSeparator(
+        Scheme + txtUser_->text() + QLatin1Char(':') + txtPassword_->text() + QLatin1Char('@') + txtServer_->text());
     QString directory = txtInitDir_->text();
     if (directory.startsWith(QLatin1Char('/')))
         directory.remove(0, 1);
@@ -146,7 +147,7 @@ void frmFtpInfo::onOk()
 {
     // Stored also when no proxy is used, so the address is there next time.
     settings_.write(Application, Section, QStringLiteral("Proxy Use"),
-                    chkUseProxy_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        chkUseProxy_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     settings_.write(Application, Section, QStringLiteral("ProxyServer"), txtProxyAddress_->text());
     settings_.write(Application, Section, QStringLiteral("ProxyPort"), txtProxyPort_->text());
     wizard_.setDestText(address());

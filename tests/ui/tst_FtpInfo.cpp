@@ -30,10 +30,9 @@ struct Parts {
 // Types the parts into the dialog's boxes as a person would.
 void type(frmFtpInfo& dialog, const Parts& parts)
 {
-    const std::pair<QLineEdit*, QString> boxes[] = {{dialog.txtServer(), parts.server},
-                                                    {dialog.txtUser(), parts.user},
-                                                    {dialog.txtPassword(), parts.password},
-                                                    {dialog.txtInitDir(), parts.directory}};
+    const std::pair<QLineEdit*, QString> boxes[]
+        = { { dialog.txtServer(), parts.server }, { dialog.txtUser(), parts.user },
+              { dialog.txtPassword(), parts.password }, { dialog.txtInitDir(), parts.directory } };
     for (const auto& [box, text] : boxes) {
         box->clear();
         QTest::keyClicks(box, text);
@@ -42,16 +41,16 @@ void type(frmFtpInfo& dialog, const Parts& parts)
 
 Parts shown(const frmFtpInfo& dialog)
 {
-    return {dialog.txtServer()->text(), dialog.txtUser()->text(), dialog.txtPassword()->text(),
-            dialog.txtInitDir()->text()};
+    return { dialog.txtServer()->text(), dialog.txtUser()->text(), dialog.txtPassword()->text(),
+        dialog.txtInitDir()->text() };
 }
 
 bool proxyFieldsEnabled(const frmFtpInfo& dialog)
 {
     const bool all = dialog.txtProxyAddress()->isEnabled() && dialog.txtProxyPort()->isEnabled()
-                     && dialog.lblProxyAddress()->isEnabled() && dialog.lblProxyPort()->isEnabled();
+        && dialog.lblProxyAddress()->isEnabled() && dialog.lblProxyPort()->isEnabled();
     const bool none = !dialog.txtProxyAddress()->isEnabled() && !dialog.txtProxyPort()->isEnabled()
-                      && !dialog.lblProxyAddress()->isEnabled() && !dialog.lblProxyPort()->isEnabled();
+        && !dialog.lblProxyAddress()->isEnabled() && !dialog.lblProxyPort()->isEnabled();
     if (!all && !none)
         qWarning("the proxy fields are not enabled together");
     return all;
@@ -102,8 +101,7 @@ private:
     void wireFtpButton()
     {
         // As the program does it.
-        app_->window.setFtpDialog(
-            [this](QWidget* owner) { frmFtpInfo::Show(app_->wizard, app_->settings, owner); });
+        app_->window.setFtpDialog([this](QWidget* owner) { frmFtpInfo::Show(app_->wizard, app_->settings, owner); });
     }
 
 private slots:
@@ -150,7 +148,7 @@ private slots:
         const QRgb shadow = dialog->palette().color(QPalette::Shadow).rgb();
         const QRgb face = dialog->palette().color(QPalette::Window).rgb();
         QVERIFY(light != face && shadow != face);
-        for (int x : {left, (left + right) / 2, right}) {
+        for (int x : { left, (left + right) / 2, right }) {
             QCOMPARE(picture.pixel(x, y), light);
             QCOMPARE(picture.pixel(x, y - twipsToPixels(25)), shadow);
         }
@@ -163,29 +161,30 @@ private slots:
         QTest::addColumn<Parts>("typed");
         QTest::addColumn<QString>("address");
         QTest::addColumn<Parts>("reopened");
-        const Parts full{QStringLiteral("ftp.example.org"), QStringLiteral("anna"), QStringLiteral("s3cret"),
-                         QStringLiteral("/backup/")};
+        const Parts full { QStringLiteral("ftp.example.org"), QStringLiteral("anna"), QStringLiteral("s3cret"),
+            QStringLiteral("/backup/") };
         const QString fullAddress = QStringLiteral("ftp://anna:s3cret@ftp.example.org/backup/");
-        QTest::newRow("directory /backup") << Parts{full.server, full.user, full.password, QStringLiteral("/backup")}
-                                           << fullAddress << full;
-        QTest::newRow("directory backup") << Parts{full.server, full.user, full.password, QStringLiteral("backup")}
-                                          << fullAddress << full;
+        QTest::newRow("directory /backup")
+            << Parts { full.server, full.user, full.password, QStringLiteral("/backup") } << fullAddress << full;
+        QTest::newRow("directory backup")
+            << Parts { full.server, full.user, full.password, QStringLiteral("backup") } << fullAddress << full;
         QTest::newRow("directory /backup/") << full << fullAddress << full;
         QTest::newRow("nested directory")
-            << Parts{full.server, full.user, full.password, QStringLiteral("pim/backup")}
+            << Parts { full.server, full.user, full.password, QStringLiteral("pim/backup") }
             << QStringLiteral("ftp://anna:s3cret@ftp.example.org/pim/backup/")
-            << Parts{full.server, full.user, full.password, QStringLiteral("/pim/backup/")};
-        QTest::newRow("no directory") << Parts{full.server, full.user, full.password, QString()}
+            << Parts { full.server, full.user, full.password, QStringLiteral("/pim/backup/") };
+        QTest::newRow("no directory") << Parts { full.server, full.user, full.password, QString() }
                                       << QStringLiteral("ftp://anna:s3cret@ftp.example.org/")
-                                      << Parts{full.server, full.user, full.password, QStringLiteral("/")};
+                                      << Parts { full.server, full.user, full.password, QStringLiteral("/") };
         QTest::newRow("empty user and password")
-            << Parts{full.server, QString(), QString(), QString()} << QStringLiteral("ftp://:@ftp.example.org/")
-            << Parts{full.server, QString(), QString(), QStringLiteral("/")};
+            << Parts { full.server, QString(), QString(), QString() } << QStringLiteral("ftp://:@ftp.example.org/")
+            << Parts { full.server, QString(), QString(), QStringLiteral("/") };
         // Copied as typed, nothing escaped: the client takes the parts apart again.
-        QTest::newRow("characters kept as typed")
-            << Parts{full.server, QStringLiteral("anna b"), QStringLiteral("p%20w#1"), QStringLiteral("Backup Files")}
-            << QStringLiteral("ftp://anna b:p%20w#1@ftp.example.org/Backup Files/")
-            << Parts{full.server, QStringLiteral("anna b"), QStringLiteral("p%20w#1"), QStringLiteral("/Backup Files/")};
+        QTest::newRow("characters kept as typed") << Parts { full.server, QStringLiteral("anna b"),
+            QStringLiteral("p%20w#1"),
+            QStringLiteral("Backup Files") } << QStringLiteral("ftp://anna b:p%20w#1@ftp.example.org/Backup Files/")
+                                                  << Parts { full.server, QStringLiteral("anna b"),
+                                                         QStringLiteral("p%20w#1"), QStringLiteral("/Backup Files/") };
     }
 
     void okFormsTheAddressAndOpeningAgainSplitsIt()
@@ -237,7 +236,7 @@ private slots:
             QCOMPARE(parts.directory, QStringLiteral("/backup/"));
         } else {
             QVERIFY(parts.server.isEmpty() && parts.user.isEmpty() && parts.password.isEmpty()
-                    && parts.directory.isEmpty());
+                && parts.directory.isEmpty());
         }
         QCOMPARE(app_->wizard.destText(), dest);
     }
@@ -263,7 +262,7 @@ private slots:
         QTest::keyClicks(first->txtProxyPort(), QStringLiteral("3128"));
         first->chkUseProxy()->click();
         QVERIFY(!proxyFieldsEnabled(*first));
-        type(*first, {QStringLiteral("host"), QStringLiteral("anna"), QStringLiteral("pw"), QString()});
+        type(*first, { QStringLiteral("host"), QStringLiteral("anna"), QStringLiteral("pw"), QString() });
         QTest::mouseClick(first->hBtnOK(), Qt::LeftButton);
         QCOMPARE(app_->setting(Settings, QStringLiteral("Proxy Use")), QStringLiteral("0"));
         QCOMPARE(app_->setting(Settings, QStringLiteral("ProxyServer")), QStringLiteral("proxy.lan"));
@@ -306,11 +305,11 @@ private slots:
         QFETCH(QString, way);
         const QString before = QStringLiteral("ftp://anna:pw@host/backup/");
         app_->wizard.setDestText(before);
-        app_->settings.write(QStringLiteral("Corvane"), Settings, QStringLiteral("ProxyServer"),
-                             QStringLiteral("proxy.lan"));
+        app_->settings.write(
+            QStringLiteral("Corvane"), Settings, QStringLiteral("ProxyServer"), QStringLiteral("proxy.lan"));
 
         auto dialog = open();
-        type(*dialog, {QStringLiteral("other"), QStringLiteral("bob"), QStringLiteral("x"), QStringLiteral("y")});
+        type(*dialog, { QStringLiteral("other"), QStringLiteral("bob"), QStringLiteral("x"), QStringLiteral("y") });
         dialog->chkUseProxy()->click();
         dialog->txtProxyAddress()->clear();
         QTest::keyClicks(dialog->txtProxyPort(), QStringLiteral("8080"));
@@ -345,8 +344,9 @@ private slots:
             QVERIFY(dialog->isModal());
             // Centred over the main window.
             QVERIFY(qAbs(dialog->frameGeometry().center().x() - window.frameGeometry().center().x()) <= 2);
-            type(*dialog, {QStringLiteral("ftp.example.org"), QStringLiteral("anna"), QStringLiteral("s3cret"),
-                           QStringLiteral("backup")});
+            type(*dialog,
+                { QStringLiteral("ftp.example.org"), QStringLiteral("anna"), QStringLiteral("s3cret"),
+                    QStringLiteral("backup") });
             QTest::mouseClick(dialog->hBtnOK(), Qt::LeftButton);
         });
         QTest::mouseClick(window.HoverButton1(2), Qt::LeftButton);
@@ -383,7 +383,8 @@ private slots:
         answerer.expect([](QWidget* shownWindow) {
             auto* dialog = qobject_cast<frmFtpInfo*>(shownWindow);
             QVERIFY(dialog != nullptr);
-            type(*dialog, {QStringLiteral("host"), QStringLiteral("anna"), QStringLiteral("pw"), QStringLiteral("b")});
+            type(
+                *dialog, { QStringLiteral("host"), QStringLiteral("anna"), QStringLiteral("pw"), QStringLiteral("b") });
             QTest::mouseClick(dialog->hBtnOK(), Qt::LeftButton);
         });
         window.mEncrypt()->trigger();

@@ -10,6 +10,7 @@
 #include "settings/KeychainPasswordVault.h"
 #include "ui/Icons.h"
 #include "ui/WidgetUserInterface.h"
+#include "ui/frmFtpInfo.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     corvane::WidgetUserInterface ui;
     corvane::Wizard wizard(engine, settings, vault, ui);
     corvane::frmMain window(wizard, ui);
+    window.setFtpDialog([&](QWidget* owner) { corvane::frmFtpInfo::Show(wizard, settings, owner); });
 
     window.startUp(QApplication::arguments().mid(1).join(QLatin1Char(' ')));
     // An unattended pass (or "Access Denied") may have ended the program already.

@@ -1,0 +1,173 @@
+#include "ui/frmFtpInfo.h"
+
+#include "app/Wizard.h"
+#include "secondary/FtpClass.h"
+#include "secondary/FtpSecondary.h"
+#include "settings/SettingsStore.h"
+#include "ui/DesignFont.h"
+#include "ui/HoverButton.h"
+#include "ui/Icons.h"
+#include "ui/Twips.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+
+#include <optional>
+
+namespace corvane {
+
+namespace {
+const QString Application = QStringLiteral("Corvane");
+const QString Section = QStringLiteral("Settings");
+// The dialog splits only an address written with the scheme in small
+// letters, as it writes them itself; "FTP://" is left for the person.
+const QString Scheme = QStringLiteral("ftp://");
+
+QLabel* label(const QString& caption, const QRect& geometry, QWidget* parent)
+{
+    auto* result = new QLabel(caption, parent);
+    result->setGeometry(geometry);
+    return result;
+}
+
+QLineEdit* textBox(const QString& name, const QRect& geometry, QWidget* parent)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setGeometry(geometry);
+    return box;
+}
+} // namespace
+
+frmFtpInfo::frmFtpInfo(Wizard& wizard, SettingsStore& settings, QWidget* owner)
+    : QDialog(owner,
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+            | Qt::MSWindowsFixedSizeDialogHint)
+    , wizard_(wizard)
+    , settings_(settings)
+{
+    setObjectName(QStringLiteral("frmFtpInfo"));
+    setFont(designFont(font()));
+    setWindowTitle(QStringLiteral("FTP Information"));
+    setWindowIcon(owner != nullptr ? owner->windowIcon() : Icons::application());
+    setFixedSize(twipsToPixels(5610), twipsToPixels(4305));
+    buildControls();
+    load();
+}
+
+void frmFtpInfo::Show(Wizard& wizard, SettingsStore& settings, QWidget* owner)
+{
+    frmFtpInfo dialog(wizard, settings, owner);
+    dialog.exec();
+}
+
+void frmFtpInfo::buildControls()
+{
+    // Created in the order the Tab key walks them.
+    label(QStringLiteral("FTP Server Address"), twipsRect(240, 360, 2055, 255), this);
+    text1_ = textBox(QStringLiteral("Text1"), twipsRect(240, 600, 615, 375), this);
+    text1_->setText(Scheme);
+    text1_->setReadOnly(true);
+    text1_->setEnabled(false);
+    txtServer_ = textBox(QStringLiteral("txtServer"), twipsRect(840, 600, 4575, 375), this);
+
+    label(QStringLiteral("User Name"), twipsRect(240, 1080, 1455, 255), this);
+    txtUser_ = textBox(QStringLiteral("txtUser"), twipsRect(240, 1320, 3375, 375), this);
+    label(QStringLiteral("Password"), twipsRect(3720, 1080, 1335, 255), this);
+    txtPassword_ = textBox(QStringLiteral("txtPassword"), twipsRect(3720, 1320, 1695, 375), this);
+
+    label(QStringLiteral("Subdirectory containing BAK (backup) files"), twipsRect(240, 1800, 3735, 255), this);
+    txtInitDir_ = textBox(QStringLiteral("txtInitDir"), twipsRect(240, 2040, 5175, 375), this);
+
+    chkUseProxy_ = new QCheckBox(QStringLiteral("Use Proxy Server"), this);
+    chkUseProxy_->setObjectName(QStringLiteral("chkUseProxy"));
+    chkUseProxy_->setGeometry(twipsRect(240, 2640, 1935, 255));
+    lblProxyAddress_ = label(QStringLiteral("Proxy Server Address"), twipsRect(240, 3000, 2655, 255), this);
+    lblProxyAddress_->setObjectName(QStringLiteral("lblProxyAddress"));
+    txtProxyAddress_ = textBox(QStringLiteral("txtProxyAddress"), twipsRect(240, 3240, 4335, 375), this);
+    lblProxyPort_ = label(QStringLiteral("Port #"), twipsRect(4560, 3000, 975, 255), this);
+    lblProxyPort_->setObjectName(QStringLiteral("lblProxyPort"));
+    txtProxyPort_ = textBox(QStringLiteral("txtProxyPort"), twipsRect(4560, 3240, 855, 375), this);
+    onUseProxy(false);
+    connect(chkUseProxy_, &QCheckBox::toggled, this, &frmFtpInfo::onUseProxy);
+
+    hBtnOK_ = new HoverButton(QStringLiteral("OK"), Icons::ok(), this);
+    hBtnOK_->setObjectName(QStringLiteral("hBtnOK"));
+    hBtnOK_->setGeometry(twipsRect(3720, 3720, 735, 495));
+    hBtnCancel_ = new HoverButton(QStringLiteral("Cancel"), Icons::cancel(), this);
+    hBtnCancel_->setObjectName(QStringLiteral("hBtnCancel"));
+    hBtnCancel_->setGeometry(twipsRect(4560, 3720, 855, 495));
+    connect(hBtnOK_, &HoverButton::Click, this, &frmFtpInfo::onOk);
+    connect(hBtnCancel_, &HoverButton::Click, this, &QDialog::reject);
+}
+
+void frmFtpInfo::load()
+{
+    QString proxyServer;
+    QString proxyPort;
+    if (ReadProxySettings(settings_, proxyServer, proxyPort))
+        chkUseProxy_->setChecked(true);
+    txtProxyAddress_->setText(proxyServer);
+    txtProxyPort_->setText(proxyPort);
+
+    const QString dest = wizard_.destText();
+    if (!dest.contains(Scheme, Qt::CaseSensitive))
+        return;
+    std::optional<QString> server;
+    std::optional<QString> directory;
+    std::optional<QString> user;
+    std::optional<QString> password;
+    ftpClass::Parse_ServerName(dest, server, directory, user, password);
+    txtServer_->setText(server.value_or(QString()));
+    txtUser_->setText(user.value_or(QString()));
+    txtPassword_->setText(password.value_or(QString()));
+    txtInitDir_->setText(directory.value_or(QString()));
+}
+
+void frmFtpInfo::onUseProxy(bool ticked)
+{
+    for (QWidget* field : { static_cast<QWidget*>(lblProxyAddress_), static_cast<QWidget*>(txtProxyAddress_),
+             static_cast<QWidget*>(lblProxyPort_), static_cast<QWidget*>(txtProxyPort_) })
+        field->setEnabled(ticked);
+}
+
+QString frmFtpInfo::address() const
+{
+    QString result = AddPathSeparator(
+        Scheme + txtUser_->text() + QLatin1Char(':') + txtPassword_->text() + QLatin1Char('@') + txtServer_->text());
+    QString directory = txtInitDir_->text();
+    if (directory.startsWith(QLatin1Char('/')))
+        directory.remove(0, 1);
+    return AddPathSeparator(result + directory);
+}
+
+void frmFtpInfo::onOk()
+{
+    // Stored also when no proxy is used, so the address is there next time.
+    settings_.write(Application, Section, QStringLiteral("Proxy Use"),
+        chkUseProxy_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    settings_.write(Application, Section, QStringLiteral("ProxyServer"), txtProxyAddress_->text());
+    settings_.write(Application, Section, QStringLiteral("ProxyPort"), txtProxyPort_->text());
+    wizard_.setDestText(address());
+    accept();
+}
+
+void frmFtpInfo::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    // An etched rule: a highlight line with a dark shadow line 25 twips
+    // above it, from beside the check box to near the dialog's right edge.
+    const QRect box = chkUseProxy_->geometry();
+    const int left = box.x() + box.width() + twipsToPixels(100);
+    const int right = width() - twipsToPixels(100);
+    const int y = box.y() + box.height() / 2;
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawLine(left, y, right, y);
+    painter.setPen(palette().color(QPalette::Shadow));
+    painter.drawLine(left, y - twipsToPixels(25), right, y - twipsToPixels(25));
+}
+
+} // namespace corvane

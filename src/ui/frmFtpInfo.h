@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+namespace corvane {
+
+class HoverButton;
+class SettingsStore;
+class Wizard;
+
+// The FTP information dialog: puts the secondary FTP address together from
+// its parts (server, user name, password, directory) and holds the
+// program-wide proxy settings. Each showing reads the proxy settings and the
+// wizard's secondary text afresh and keeps nothing afterwards.
+//
+// OK stores the proxy settings and sets the wizard's secondary text to
+// "ftp://user:password@server/directory/", the parts copied as typed
+// (nothing escaped). Cancel, Escape and the close box change nothing. The
+// password is shown in clear: this is the box where the person types it. It
+// goes nowhere but into the address.
+class frmFtpInfo : public QDialog {
+    Q_OBJECT
+public:
+    frmFtpInfo(Wizard& wizard, SettingsStore& settings, QWidget* owner);
+
+    // Shows the dialog modally over owner; returns when it has closed.
+    static void Show(Wizard& wizard, SettingsStore& settings, QWidget* owner);
+
+    // The controls, named as designed, for tests and screenshots.
+    QLineEdit* Text1() const { return text1_; }
+    QLineEdit* txtServer() const { return txtServer_; }
+    QLineEdit* txtUser() const { return txtUser_; }
+    QLineEdit* txtPassword() const { return txtPassword_; }
+    QLineEdit* txtInitDir() const { return txtInitDir_; }
+    QCheckBox* chkUseProxy() const { return chkUseProxy_; }
+    QLabel* lblProxyAddress() const { return lblProxyAddress_; }
+    QLineEdit* txtProxyAddress() const { return txtProxyAddress_; }
+    QLabel* lblProxyPort() const { return lblProxyPort_; }
+    QLineEdit* txtProxyPort() const { return txtProxyPort_; }
+    HoverButton* hBtnOK() const { return hBtnOK_; }
+    HoverButton* hBtnCancel() const { return hBtnCancel_; }
+
+    // The address OK forms from the boxes as they stand.
+    QString address() const;
+
+protected:
+    // The etched rule to the right of "Use Proxy Server".
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void buildControls();
+    void load();
+    void onUseProxy(bool ticked);
+    void onOk();
+
+    Wizard& wizard_;
+    SettingsStore& settings_;
+
+    QLineEdit* text1_ = nullptr;
+    QLineEdit* txtServer_ = nullptr;
+    QLineEdit* txtUser_ = nullptr;
+    QLineEdit* txtPassword_ = nullptr;
+    QLineEdit* txtInitDir_ = nullptr;
+    QCheckBox* chkUseProxy_ = nullptr;
+    QLabel* lblProxyAddress_ = nullptr;
+    QLineEdit* txtProxyAddress_ = nullptr;
+    QLabel* lblProxyPort_ = nullptr;
+    QLineEdit* txtProxyPort_ = nullptr;
+    HoverButton* hBtnOK_ = nullptr;
+    HoverButton* hBtnCancel_ = nullptr;
+};
+
+} // namespace corvane

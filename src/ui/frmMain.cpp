@@ -197,12 +197,15 @@ void frmMain::buildSelectionPage()
 
     // Every change the person makes (typing, pasting, undo) goes to the
     // wizard; the window's own refreshes do not come back.
+    // A step in progress (which lets events through after each pair it
+    // opens) is not disturbed: the boxes show the wizard's state again when
+    // it ends.
     connect(txtSource_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (!showingFolderTexts_)
+        if (!showingFolderTexts_ && !stepRunning())
             wizard_.setSourceText(text);
     });
     connect(txtDest_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (showingFolderTexts_)
+        if (showingFolderTexts_ || stepRunning())
             return;
         wizard_.setDestText(text);
         showDestMask();
@@ -242,7 +245,12 @@ void frmMain::buildResultsPage()
     checkDelete_->setEnabled(false);
     checkDelete_->setMouseTracking(true);
     checkDelete_->installEventFilter(this);
-    connect(checkDelete_, &QCheckBox::clicked, this, [this](bool checked) { wizard_.setSmartDeleteChecked(checked); });
+    connect(checkDelete_, &QCheckBox::clicked, this, [this](bool checked) {
+        if (stepRunning())
+            checkDelete_->setChecked(wizard_.smartDeleteChecked());
+        else
+            wizard_.setSmartDeleteChecked(checked);
+    });
 
     grids_ = new QStackedWidget(page);
     grids_->setGeometry(twipsRect(120, 600, 7095, 2895));
@@ -346,8 +354,12 @@ void frmMain::buildDataSetBoxes()
             slot->setObjectName(QStringLiteral("DataType_%1").arg(row));
             slot->setGeometry(box);
             slot->show();
-            connect(
-                slot, &QCheckBox::clicked, this, [this, row] { wizard_.setDataSetCheck(row, DataType(row)->state()); });
+            connect(slot, &QCheckBox::clicked, this, [this, row] {
+                if (stepRunning())
+                    DataType(row)->setState(wizard_.dataSetCheck(row));
+                else
+                    wizard_.setDataSetCheck(row, DataType(row)->state());
+            });
         }
     }
 }

@@ -418,6 +418,31 @@ private slots:
         QVERIFY(!app_->window.isVisible());
         QCOMPARE(answerer.unexpected(), 0);
     }
+
+    void clicksWhileAStepRunsDoNotChangeIt()
+    {
+        // A missing primary file makes Next say so midway; meanwhile the
+        // person unticks a box and types into a folder box.
+        QFile::remove(QDir(primary_).filePath(QStringLiteral("~todo.isd")));
+        ModalAnswerer answerer;
+        answerer.expect([this, &answerer](QWidget* window) {
+            app_->window.DataType(3)->click();
+            app_->window.txtSource()->insert(QStringLiteral("typed"));
+            answerer.recordMessage(qobject_cast<QMessageBox*>(window));
+            uitest::pressButton(window, QMessageBox::Ok);
+        });
+        app_->window.startUp(QString());
+        QTest::keyClicks(app_->window.txtSource(), primary_);
+        QTest::keyClicks(app_->window.txtDest(), secondary_);
+        QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
+        QCOMPARE(answerer.messages().size(), 1);
+        QVERIFY(answerer.messages().constFirst().startsWith(QStringLiteral("Unable to locate or open database!")));
+        QCOMPARE(app_->wizard.dataSetCheck(3), CheckState::Ticked);
+        QCOMPARE(app_->window.DataType(3)->state(), CheckState::Ticked);
+        QCOMPARE(app_->wizard.sourceText(), primary_);
+        QCOMPARE(app_->window.txtSource()->text(), primary_);
+        QVERIFY(app_->window.btnOpen()->isEnabled());
+    }
 };
 
 QTEST_MAIN(WizardTest)

@@ -45,7 +45,10 @@ QString MaskFtpPassword(const QString& location)
     const PasswordSpan span = passwordSpan(location);
     if (span.start < 0 || span.start == span.end)
         return location;
-    return location.left(span.start) + QStringLiteral("***") + location.mid(span.end);
+    // Hidden up to the last "@", not the first the client splits at: a
+    // password typed with an "@" in it never shows in part, at worst some
+    // of the directory is hidden with it.
+    return location.left(span.start) + QStringLiteral("***") + location.mid(location.lastIndexOf(QLatin1Char('@')));
 }
 
 SplitAddress SplitFtpPassword(const QString& location)

@@ -1,6 +1,5 @@
 #include "ui/SummaryGridModel.h"
 
-#include "ui/LocationMask.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -35,10 +34,9 @@ QVariant SummaryGridModel::data(const QModelIndex& index, int role) const
     const bool label = column == 1 && row > SummaryGrid::Header;
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole: {
-        const QString& text = grid_.cell(row, column);
-        return row == SummaryGrid::Location ? maskFtpPassword(text) : text;
-    }
+    case Qt::ToolTipRole:
+        // The wizard writes an FTP location here with its password masked.
+        return grid_.cell(row, column);
     case Qt::FontRole:
         if (row == SummaryGrid::Header || label) {
             QFont font = font_;

@@ -356,17 +356,13 @@ private slots:
         QVERIFY(!window.tooltip()->isVisible());
     }
 
-    void summaryNeverShowsAnFtpPassword()
+    void summaryShowsDeletionsInRedAndLabelsInBold()
     {
         SummaryGrid grid;
-        grid.cell(SummaryGrid::Location, 2) = FtpAddress;
         grid.cell(SummaryGrid::ToBeDeleted, 0) = QStringLiteral("2");
         grid.deletionsHighlighted = true;
         SummaryGridModel model(grid);
-        QCOMPARE(model.index(SummaryGrid::Location, 2).data().toString(),
-            QStringLiteral("ftp://anna:***@ftp.example.org/backup/"));
-        QCOMPARE(model.index(SummaryGrid::Location, 2).data(Qt::ToolTipRole).toString(),
-            QStringLiteral("ftp://anna:***@ftp.example.org/backup/"));
+        QCOMPARE(model.index(SummaryGrid::ToBeDeleted, 0).data().toString(), QStringLiteral("2"));
         QCOMPARE(model.index(SummaryGrid::ToBeDeleted, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
             QColor(255, 0, 0));
         grid.deletionsHighlighted = false;

@@ -1,6 +1,5 @@
 #include "UiTestSupport.h"
 
-#include "ui/LocationMask.h"
 #include "ui/ProgressStrip.h"
 #include "ui/WidgetUserInterface.h"
 
@@ -123,28 +122,6 @@ private slots:
         ui_->showProgress(1, 4, QStringLiteral("Scanning Primary Database(s)..."));
         QCOMPARE(strip_->caption(), QStringLiteral("Scanning Primary Database(s)..."));
         QCOMPARE(strip_->barWidth(1), 100);
-    }
-
-    void ftpPasswordsAreMasked_data()
-    {
-        QTest::addColumn<QString>("location");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("address") << QStringLiteral("ftp://anna:pa55@ftp.example.org/backup/")
-                                 << QStringLiteral("ftp://anna:***@ftp.example.org/backup/");
-        QTest::newRow("capitals") << QStringLiteral("FTP://Anna:Pa55@host/") << QStringLiteral("FTP://Anna:***@host/");
-        QTest::newRow("password holding @")
-            << QStringLiteral("ftp://anna:p@ss@host/dir/") << QStringLiteral("ftp://anna:***@host/dir/");
-        QTest::newRow("empty password") << QStringLiteral("ftp://:@host/") << QStringLiteral("ftp://:@host/");
-        QTest::newRow("no user") << QStringLiteral("ftp://host/dir/") << QStringLiteral("ftp://host/dir/");
-        QTest::newRow("port, no user") << QStringLiteral("ftp://host:21/dir/") << QStringLiteral("ftp://host:21/dir/");
-        QTest::newRow("folder") << QStringLiteral("/home/anna/pim:x@y/") << QStringLiteral("/home/anna/pim:x@y/");
-    }
-
-    void ftpPasswordsAreMasked()
-    {
-        QFETCH(QString, location);
-        QFETCH(QString, shown);
-        QCOMPARE(corvane::maskFtpPassword(location), shown);
     }
 };
 

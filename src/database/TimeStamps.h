@@ -13,7 +13,7 @@
 // 00:00, written "#######.#######" with the user's decimal separator.
 //
 // Local moments are naive: only the date and time fields of a QDateTime count,
-// whatever its time spec, so no Qt zone rule ever shifts them. Moments this
+// whatever its Qt::TimeSpec, so no Qt zone rule ever shifts them. Moments this
 // module returns carry their fields in a Qt::UTC QDateTime for the same reason.
 
 namespace corvane {

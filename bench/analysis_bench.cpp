@@ -18,6 +18,8 @@
 
 #include <QTemporaryDir>
 
+#include "support/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -222,46 +224,17 @@ BENCHMARK(BM_AnalysisFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->Setup
     sides();
 });
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                secondsPerRun_[run.run_name.function_name] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-    }
-
-    void printSummary() const
-    {
-        const auto a = secondsPerRun_.find("BM_Analysis");
-        const auto f = secondsPerRun_.find("BM_AnalysisFloor");
-        if (a != secondsPerRun_.end() && f != secondsPerRun_.end() && f->second > 0) {
-            const double ratio = a->second / f->second;
-            std::printf("analysis of 2 x %d records (%lld differ): %.1f ms, floor %.1f ms, ratio %.2f (target <= 2.0) %s\n",
-                        RecordCount, static_cast<long long>(differing), a->second * 1000, f->second * 1000, ratio,
-                        ratio <= 2.0 ? "ok" : "MISSED");
-        }
-        if (bytesPerRecord > 0)
-            std::printf("peak heap during the analysis: %.1f bytes per scanned record (target < 200) %s\n",
-                        bytesPerRecord, bytesPerRecord < 200 ? "ok" : "MISSED");
-    }
-
-private:
-    std::map<std::string, double> secondsPerRun_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummary();
-    benchmark::Shutdown();
-    return 0;
+    return corvane::bench::runBenchmarks(argc, argv, [](const corvane::bench::RatioReporter& reporter) {
+        const std::string what = "analysis of 2 x " + std::to_string(RecordCount) + " records";
+        reporter.printRatio(what.c_str(), "BM_Analysis", "BM_AnalysisFloor", 2.0);
+        if (differing > 0)
+            std::printf("%lld records differ\n", static_cast<long long>(differing));
+        if (bytesPerRecord > 0)
+            std::printf("peak heap during the analysis: %.1f bytes per scanned record (target < 200): %s\n",
+                        bytesPerRecord, bytesPerRecord < 200 ? "met" : "MISSED");
+    });
 }

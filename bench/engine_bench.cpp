@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -295,65 +297,12 @@ BENCHMARK(BM_RawBatchUpsert)->Unit(benchmark::kMillisecond)->Iterations(3)->Setu
     rawTemplate();
 });
 
-// Prints the usual table, then the engine-to-SQLite ratios of wall-clock and
-// CPU time (the machine may be shared: CPU time is the steadier figure).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter()
-        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular)
-    {
-    }
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations <= 0)
-                continue;
-            const auto n = static_cast<double>(run.iterations);
-            perRun_[run.run_name.function_name] = { run.real_accumulated_time / n, run.cpu_accumulated_time / n };
-        }
-    }
-
-    void printRatios() const
-    {
-        printRatio("scan with stamp fetch", "BM_EngineScan", "BM_RawScan", 1.5);
-        printRatio("batched upserts", "BM_EngineBatchUpsert", "BM_RawBatchUpsert", 2.0);
-    }
-
-private:
-    struct Seconds {
-        double real = 0;
-        double cpu = 0;
-    };
-
-    void printRatio(const char* what, const std::string& engine, const std::string& raw, double target) const
-    {
-        const auto e = perRun_.find(engine);
-        const auto r = perRun_.find(raw);
-        if (e == perRun_.end() || r == perRun_.end() || r->second.real <= 0 || r->second.cpu <= 0)
-            return;
-        const double real = e->second.real / r->second.real;
-        const double cpu = e->second.cpu / r->second.cpu;
-        std::printf("%-22s engine %7.1f ms (cpu %7.1f)  sqlite %7.1f ms (cpu %7.1f)  ratio %.2f (cpu %.2f), "
-                    "target <= %.1f: %s\n",
-            what, e->second.real * 1000, e->second.cpu * 1000, r->second.real * 1000, r->second.cpu * 1000, real, cpu,
-            target, real <= target && cpu <= target ? "met" : "MISSED");
-    }
-
-    std::map<std::string, Seconds> perRun_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return corvane::bench::runBenchmarks(argc, argv, [](const corvane::bench::RatioReporter& reporter) {
+        reporter.printRatio("scan with stamp fetch", "BM_EngineScan", "BM_RawScan", 1.5);
+        reporter.printRatio("batched upserts", "BM_EngineBatchUpsert", "BM_RawBatchUpsert", 2.0);
+    });
 }

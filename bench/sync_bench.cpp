@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -202,42 +204,12 @@ void BM_RawCopy(benchmark::State& state)
 BENCHMARK(BM_Sync)->Unit(benchmark::kMillisecond)->Iterations(5)->Setup([](const benchmark::State&) { files(); });
 BENCHMARK(BM_RawCopy)->Unit(benchmark::kMillisecond)->Iterations(5)->Setup([](const benchmark::State&) { files(); });
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                secondsPerRun_[run.run_name.function_name] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-    }
-
-    void printRatio() const
-    {
-        const auto s = secondsPerRun_.find("BM_Sync");
-        const auto r = secondsPerRun_.find("BM_RawCopy");
-        if (s == secondsPerRun_.end() || r == secondsPerRun_.end() || r->second <= 0)
-            return;
-        const double ratio = s->second / r->second;
-        std::printf("sync of %d rows: %.1f ms, raw batched copy %.1f ms, ratio %.2f (target <= 3.0) %s\n", RowCount,
-                    s->second * 1000, r->second * 1000, ratio, ratio <= 3.0 ? "ok" : "MISSED");
-    }
-
-private:
-    std::map<std::string, double> secondsPerRun_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio();
-    benchmark::Shutdown();
-    return 0;
+    return corvane::bench::runBenchmarks(argc, argv, [](const corvane::bench::RatioReporter& reporter) {
+        const std::string what = "sync of " + std::to_string(RowCount) + " rows";
+        reporter.printRatio(what.c_str(), "BM_Sync", "BM_RawCopy", 3.0);
+    });
 }

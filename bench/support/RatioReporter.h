@@ -1,0 +1,75 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace corvane::bench {
+
+// Prints Google Benchmark's usual table, then how a measured run compares
+// with the floor it is held against (the same work done with raw SQLite in
+// the same run), in wall-clock and CPU time: the machine may be shared, and
+// CPU time is then the steadier figure.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter()
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular)
+    {
+    }
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations <= 0)
+                continue;
+            const auto n = static_cast<double>(run.iterations);
+            perRun_[run.run_name.function_name] = {run.real_accumulated_time / n, run.cpu_accumulated_time / n};
+        }
+    }
+
+    // One line: "what", both times of both runs, the ratios and whether they
+    // are within target. Nothing when either run did not take place.
+    void printRatio(const char* what, const std::string& measured, const std::string& floor, double target) const
+    {
+        const auto m = perRun_.find(measured);
+        const auto f = perRun_.find(floor);
+        if (m == perRun_.end() || f == perRun_.end() || f->second.real <= 0 || f->second.cpu <= 0)
+            return;
+        const double real = m->second.real / f->second.real;
+        const double cpu = m->second.cpu / f->second.cpu;
+        std::printf("%-26s %8.1f ms (cpu %8.1f)  floor %8.1f ms (cpu %8.1f)  ratio %.2f (cpu %.2f), "
+                    "target <= %.1f: %s\n",
+            what, m->second.real * 1000, m->second.cpu * 1000, f->second.real * 1000, f->second.cpu * 1000, real, cpu,
+            target, real <= target && cpu <= target ? "met" : "MISSED");
+    }
+
+private:
+    struct Seconds {
+        double real = 0;
+        double cpu = 0;
+    };
+    std::map<std::string, Seconds> perRun_;
+};
+
+// The main of a benchmark program: runs what the command line selects, then
+// lets printSummary add its ratio lines.
+inline int runBenchmarks(int argc, char** argv, const std::function<void(const RatioReporter&)>& printSummary)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printSummary(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace corvane::bench

@@ -94,7 +94,7 @@ QString syncFileFolder()
 frmMain::frmMain(Wizard& wizard, WidgetUserInterface& ui, QWidget* parent)
     : QMainWindow(parent,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+            | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , wizard_(wizard)
     , ui_(ui)
 {

@@ -126,6 +126,9 @@ private slots:
         QVERIFY(!window.CheckDelete()->isChecked());
         QVERIFY(window.txtSource()->text().isEmpty());
         QVERIFY(!window.iTab(0)->isVisible() && !window.iTab(1)->isVisible());
+        // A fixed dialog frame: it cannot be minimised, maximised or resized.
+        QVERIFY(!(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(window.minimumSize(), window.maximumSize());
     }
 
     void everyWayOutSavesEverySetting_data()

@@ -18,6 +18,7 @@
 
 #include <QTemporaryDir>
 
+#include "support/BenchData.h"
 #include "support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -33,46 +34,15 @@
 namespace {
 
 using namespace corvane;
+using bench::appointmentOf;
+using bench::check;
 
 constexpr int RecordCount = 1'000'000;
-
-const char* const Subjects[] = {"Team meeting", "Dentist", "Project review", "Lunch with Anna Berg",
-                                "Quarterly report review", "Workshop with Northwind Traders", "Call Hugo Jensen",
-                                "Car service"};
-const char* const Texts[] = {"Bring the printed agenda.", "Prepare the figures for Q2.",
-                             "Confirm by phone the day before.",
-                             "Follow up on last month's open points with the whole team."};
-
-void check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "analysis_bench: %s failed\n", what);
-        std::exit(1);
-    }
-}
 
 std::size_t heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
-}
-
-// An appointment of 100-200 bytes; version 1 is a later edit of version 0.
-RecordData recordOf(int i, int version)
-{
-    RecordData data;
-    char date[16];
-    std::snprintf(date, sizeof date, "2024-%02d-%02d", 1 + i % 12, 1 + i % 28);
-    char stamp[24];
-    std::snprintf(stamp, sizeof stamp, "%.7f", 45000.0 + i / 1000.0 + version * 0.25);
-    RecordEngine::VmxStoreField(data, 1, date);
-    RecordEngine::VmxStoreField(data, 2, i % 2 ? "09:30" : "14:00");
-    RecordEngine::VmxStoreField(data, 3, i % 2 ? "10:30" : "15:30");
-    RecordEngine::VmxStoreField(data, 5, Subjects[(i + version) % 8]);
-    RecordEngine::VmxStoreField(data, 6, stamp);
-    RecordEngine::VmxStoreField(data, 7, Texts[i % 4]);
-    RecordEngine::VmxStoreField(data, 8, "Business");
-    return data;
 }
 
 // The two sides: record i has key 1000000+i on both, except that every 40th
@@ -94,7 +64,7 @@ void fill(const std::string& path, bool primarySide)
         const bool oneSided = i % 40 == 0;
         const int key = oneSided && !primarySide ? 3'000'000 + i : 1'000'000 + i;
         const bool edited = i % 20 == 1 && ((i / 20) % 2 == 0) == primarySide;
-        check(engine.VmxPut(handle, std::to_string(key), recordOf(i, edited ? 1 : 0), Vmx::PutAddOrReplace) == Vmx::Ok,
+        check(engine.VmxPut(handle, std::to_string(key), appointmentOf(i, edited ? 1 : 0), Vmx::PutAddOrReplace) == Vmx::Ok,
               "VmxPut");
     }
     check(engine.VmxClose(handle) == Vmx::Ok, "VmxClose");

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/BenchData.h"
 #include "support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -28,38 +29,11 @@
 namespace {
 
 using namespace corvane;
+using bench::appointmentOf;
+using bench::check;
+using bench::keyOf;
 
 constexpr int RecordCount = 1'000'000;
-
-const char* const Subjects[] = { "Team meeting", "Dentist", "Project review", "Lunch with Anna Berg",
-    "Quarterly report review", "Workshop with Northwind Traders", "Call Hugo Jensen", "Car service" };
-const char* const Locations[] = { "Office, room 2.14", "Conference room B", "Video call", "Client site", "Home" };
-const char* const Texts[] = { "Bring the printed agenda.", "Prepare the figures for Q2.",
-    "Confirm by phone the day before.", "Follow up on last month's open points with the whole team." };
-
-std::string keyOf(int i)
-{
-    return std::to_string(1'000'000 + i);
-}
-
-// An appointment of 100-200 bytes in eight fields; version makes a changed copy.
-RecordData recordOf(int i, int version)
-{
-    RecordData data;
-    char date[16];
-    std::snprintf(date, sizeof date, "2024-%02d-%02d", 1 + i % 12, 1 + i % 28);
-    char stamp[24];
-    std::snprintf(stamp, sizeof stamp, "%.7f", 45000.0 + i / 1000.0 + version * 0.25);
-    RecordEngine::VmxStoreField(data, 1, date);
-    RecordEngine::VmxStoreField(data, 2, i % 2 ? "09:30" : "14:00");
-    RecordEngine::VmxStoreField(data, 3, i % 2 ? "10:30" : "15:30");
-    RecordEngine::VmxStoreField(data, 4, Locations[i % 5]);
-    RecordEngine::VmxStoreField(data, 5, Subjects[(i + version) % 8]);
-    RecordEngine::VmxStoreField(data, 6, stamp);
-    RecordEngine::VmxStoreField(data, 7, Texts[i % 4]);
-    RecordEngine::VmxStoreField(data, 8, "Business");
-    return data;
-}
 
 // Both sides in one folder that lives as long as the program.
 QTemporaryDir& benchFolder()
@@ -73,14 +47,6 @@ std::string fileIn(const char* name)
     return (benchFolder().path() + QLatin1Char('/') + QLatin1String(name)).toStdString();
 }
 
-void check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "engine_bench: %s failed\n", what);
-        std::exit(1);
-    }
-}
-
 // --- the engine side -------------------------------------------------------
 
 // Fills a new engine file with the records every step-th key (from first), in one batch.
@@ -92,7 +58,7 @@ void engineFill(const std::string& path, int first, int step, int version)
     check(engine.VmxOpen(path, 0, Vmx::OpenReadWrite, handle) == Vmx::Ok, "VmxOpen");
     check(engine.VmxBeginBatch(handle) == Vmx::Ok, "VmxBeginBatch");
     for (int i = first; i < RecordCount; i += step)
-        check(engine.VmxPut(handle, keyOf(i), recordOf(i, version), Vmx::PutAddOrReplace) == Vmx::Ok, "VmxPut");
+        check(engine.VmxPut(handle, keyOf(i), appointmentOf(i, version), Vmx::PutAddOrReplace) == Vmx::Ok, "VmxPut");
     check(engine.VmxClose(handle) == Vmx::Ok, "VmxClose");
 }
 
@@ -125,7 +91,7 @@ void rawUpsertAll(sqlite3* db, int first, int step, int version)
     check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK, "begin");
     for (int i = first; i < RecordCount; i += step) {
         const auto key = keyOf(i);
-        const auto data = recordOf(i, version);
+        const auto data = appointmentOf(i, version);
         sqlite3_bind_blob(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         sqlite3_bind_blob(upsert, 2, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
         check(sqlite3_step(upsert) == SQLITE_DONE, "upsert");
@@ -256,7 +222,7 @@ void BM_EngineBatchUpsert(benchmark::State& state)
         state.ResumeTiming();
         check(engine.VmxBeginBatch(handle) == Vmx::Ok, "VmxBeginBatch");
         for (int i = 0; i < RecordCount; ++i)
-            check(engine.VmxPut(handle, keyOf(i), recordOf(i, 1), Vmx::PutAddOrReplace) == Vmx::Ok, "VmxPut");
+            check(engine.VmxPut(handle, keyOf(i), appointmentOf(i, 1), Vmx::PutAddOrReplace) == Vmx::Ok, "VmxPut");
         check(engine.VmxCommitBatch(handle) == Vmx::Ok, "VmxCommitBatch");
         state.PauseTiming();
         VmxInfoRecord info;

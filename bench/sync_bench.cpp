@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/BenchData.h"
 #include "support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -25,18 +26,10 @@
 namespace {
 
 using namespace corvane;
+using bench::check;
+using bench::keyOf;
 
 constexpr int RowCount = 100'000;
-
-void check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "sync_bench: %s failed\n", what);
-        std::exit(1);
-    }
-}
-
-std::string keyOf(int i) { return std::to_string(1'000'000 + i); }
 
 // A Details record cell: the to-do type letter and the key.
 std::string cellOf(int i)

@@ -108,6 +108,34 @@ TEST_F(CliTest, BadUsageExitsWithTwoAndTheUsage)
     EXPECT_TRUE(run({QStringLiteral("run")}).err.contains(QStringLiteral("Usage:")));
 }
 
+// --help and --version answer on standard output and run nothing, wherever
+// they stand and whatever else is given.
+TEST_F(CliTest, HelpAndVersionAnswerWithoutRunning)
+{
+    writeDifferingFolders();
+    const QString job = path(QStringLiteral("job.sync"));
+    const struct {
+        QStringList arguments;
+        const char* expected;
+    } cases[] = {
+        {{QStringLiteral("--help")}, "Usage:\n  corvane-cli run JOB.sync"},
+        {{QStringLiteral("-h")}, "\nExit codes:\n"},
+        {{QStringLiteral("run"), job, QStringLiteral("--help")}, "  --smart-delete=MODE"},
+        {{QStringLiteral("--version")}, "corvane-cli " CORVANE_VERSION "\n"},
+        {{QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), secondary,
+          QStringLiteral("--version")},
+         "corvane-cli " CORVANE_VERSION "\n"},
+    };
+    for (const auto& c : cases) {
+        const CliResult result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, 0) << describe(result);
+        EXPECT_TRUE(result.out.contains(QString::fromUtf8(c.expected))) << describe(result);
+        EXPECT_TRUE(result.err.isEmpty()) << describe(result);
+    }
+    // Nothing ran: no settings were written.
+    EXPECT_FALSE(QFileInfo::exists(configHome() + QStringLiteral("/Corvane/Corvane.ini")));
+}
+
 TEST_F(CliTest, SynchronisesThenFindsTheFoldersIdentical)
 {
     writeDifferingFolders();

@@ -164,6 +164,49 @@ TEST_F(CliTest, SynchronisesThenFindsTheFoldersIdentical)
     EXPECT_EQ(settingOf(QStringLiteral("Recent File List"), QStringLiteral("LastUsedSource")), QStringLiteral("<unset>"));
 }
 
+// Every run, whatever its end, appends one line to the run log in the state
+// folder, readable by the owner only and without an FTP password.
+TEST_F(CliTest, EachRunAppendsOneLineToTheOwnerOnlyRunLog)
+{
+    writeDifferingFolders();
+    const QString ftp = QStringLiteral("ftp://ann:secret@127.0.0.1/backups/");
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* line; // after the time stamp
+    } runs[] = {
+        {{QStringLiteral("--smart-delete=no")}, 0, R"(job="\S+ <-> \S+" differences=2 applied=2 failed=0 outcome=synchronised exit=0)"},
+        {{QStringLiteral("--smart-delete=no")}, 0, R"(differences=0 applied=0 failed=0 outcome=identical exit=0)"},
+        {{}, 3, R"(differences=0 applied=0 failed=0 outcome=cancelled exit=3)"},
+        {{QStringLiteral("--help")}, 0, nullptr},
+        {{QStringLiteral("--dry-run"), QStringLiteral("--secondary"), ftp}, 1,
+         R"(job="\S+ <-> ftp://ann:\*\*\*@127\.0\.0\.1/backups/" .* outcome=failed exit=1)"},
+    };
+    QStringList expected;
+    for (const auto& r : runs) {
+        const CliResult result = runFolders(r.arguments);
+        EXPECT_EQ(result.exitCode, r.exitCode) << describe(result);
+        if (r.line != nullptr)
+            expected << QString::fromUtf8(r.line);
+    }
+    const CliResult missing = run({QStringLiteral("run"), path(QStringLiteral("gone.sync"))});
+    EXPECT_EQ(missing.exitCode, 2) << describe(missing);
+    expected << QStringLiteral(R"(job="\S+/gone\.sync" differences=0 applied=0 failed=0 outcome=not-run exit=2)");
+
+    QFile log(stateHome() + QStringLiteral("/Corvane/corvane-cli.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_FALSE(text.contains(QStringLiteral("secret")));
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), expected.size()) << text.toStdString();
+    const QString time = QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d) )");
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].contains(QRegularExpression(time + QStringLiteral(".*") + expected[i] + QLatin1Char('$'))))
+            << lines[i].toStdString() << "\n  expected " << expected[i].toStdString();
+}
+
 TEST_F(CliTest, SmartDeleteYesDeletesWhatWasDeletedSinceTheLastRun)
 {
     writeDifferingFolders();

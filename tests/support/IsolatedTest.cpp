@@ -7,6 +7,7 @@ namespace corvane::test {
 void IsolatedTest::SetUp()
 {
     savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
+    savedStateHome_ = qgetenv("XDG_STATE_HOME");
     savedTmpDir_ = qgetenv("TMPDIR");
     root_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/corvane-test-XXXXXX"));
     ASSERT_TRUE(root_->isValid());
@@ -14,15 +15,19 @@ void IsolatedTest::SetUp()
     QDir(root_->path()).mkpath(QStringLiteral("config"));
     QDir(root_->path()).mkpath(QStringLiteral("tmp"));
     qputenv("XDG_CONFIG_HOME", configHome().toLocal8Bit());
+    qputenv("XDG_STATE_HOME", stateHome().toLocal8Bit());
     qputenv("TMPDIR", tempDir().toLocal8Bit());
 }
 
 void IsolatedTest::TearDown()
 {
     qputenv("XDG_CONFIG_HOME", savedConfigHome_);
+    qputenv("XDG_STATE_HOME", savedStateHome_);
     qputenv("TMPDIR", savedTmpDir_);
     if (savedConfigHome_.isEmpty())
         qunsetenv("XDG_CONFIG_HOME");
+    if (savedStateHome_.isEmpty())
+        qunsetenv("XDG_STATE_HOME");
     if (savedTmpDir_.isEmpty())
         qunsetenv("TMPDIR");
     root_.reset();
@@ -30,6 +35,7 @@ void IsolatedTest::TearDown()
 
 QString IsolatedTest::workDir() const { return root_->path() + QStringLiteral("/work"); }
 QString IsolatedTest::configHome() const { return root_->path() + QStringLiteral("/config"); }
+QString IsolatedTest::stateHome() const { return root_->path() + QStringLiteral("/state"); }
 QString IsolatedTest::tempDir() const { return root_->path() + QStringLiteral("/tmp"); }
 QString IsolatedTest::path(const QString& relative) const { return workDir() + QLatin1Char('/') + relative; }
 

@@ -3,6 +3,7 @@
 #include "ResultTables.h"
 #include "TerminalUserInterface.h"
 
+#include "app/LocationText.h"
 #include "app/Wizard.h"
 #include "engine/RecordEngine.h"
 #include "settings/IniSettingsStore.h"
@@ -10,6 +11,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <iostream>
 
 namespace corvane::cli {
@@ -23,8 +25,8 @@ bool fillSelection(Wizard& wizard, const CliOptions& options)
     // The run's own choices only, never what the window last used.
     wizard.setSmartDeleteChecked(false);
     for (int row = 1; row <= DataSetTable::RowCount; ++row)
-        wizard.setDataSetCheck(row, options.dataSets.at(static_cast<std::size_t>(row - 1)) ? CheckState::Ticked
-                                                                                           : CheckState::Unticked);
+        wizard.setDataSetCheck(
+            row, options.dataSets.at(static_cast<std::size_t>(row - 1)) ? CheckState::Ticked : CheckState::Unticked);
     if (options.jobFile.isEmpty()) {
         wizard.setSourceText(options.primary);
         wizard.setDestText(options.secondary);
@@ -42,20 +44,51 @@ bool fillSelection(Wizard& wizard, const CliOptions& options)
     return true;
 }
 
-int finishWith(Wizard& wizard, int code)
+RunOutcome outcomeOf(int code)
+{
+    switch (code) {
+    case ExitSuccess:
+        return RunOutcome::Synchronised;
+    case ExitCancelled:
+        return RunOutcome::Cancelled;
+    case ExitUsage:
+        return RunOutcome::NotRun;
+    default:
+        return RunOutcome::Failed;
+    }
+}
+
+// Ends the run: the wizard finishes, the report gets its exit code and
+// outcome (a success keeps the outcome already set).
+RunReport finishWith(Wizard& wizard, RunReport report, int code)
 {
     if (!wizard.ended())
         wizard.finish();
-    return code;
+    report.exitCode = code;
+    if (code != ExitSuccess || report.outcome == RunOutcome::NotRun)
+        report.outcome = outcomeOf(code);
+    return report;
+}
+
+void countDetails(const DetailsGrid& details, RunReport& report)
+{
+    report.differences = static_cast<std::int64_t>(details.rows.size());
+    report.toApply = std::count_if(details.rows.begin(), details.rows.end(),
+        [](const DetailsRow& row) { return row.direction != Direction::Ignore; });
 }
 
 } // namespace
 
-int runJob(const CliOptions& options)
+RunReport runJob(const CliOptions& options)
 {
+    RunReport report;
+    report.job = options.jobFile.isEmpty() ? QString() : QFileInfo(options.jobFile).absoluteFilePath();
+    report.primary = MaskFtpPassword(options.primary);
+    report.secondary = MaskFtpPassword(options.secondary);
     if (!options.jobFile.isEmpty() && !QFileInfo(options.jobFile).isFile()) {
         std::cerr << "corvane-cli: " << options.jobFile.toStdString() << ": no such file" << std::endl;
-        return ExitUsage;
+        report.exitCode = ExitUsage;
+        return report;
     }
 
     RecordEngine engine;
@@ -68,32 +101,38 @@ int runJob(const CliOptions& options)
     wizard.setDryRun(options.dryRun);
     wizard.startUp(QString());
     if (!fillSelection(wizard, options))
-        return finishWith(wizard, ExitUsage);
+        return finishWith(wizard, report, ExitUsage);
+    report.primary = MaskFtpPassword(wizard.sourceText());
+    report.secondary = MaskFtpPassword(wizard.destText());
 
     const bool opened = wizard.next();
     ui.endProgressLine();
     if (wizard.ended() || wizard.passwordAborted())
-        return finishWith(wizard, ExitCancelled);
+        return finishWith(wizard, report, ExitCancelled);
     if (!opened)
-        return finishWith(wizard, ui.answerNeeded() ? ExitCancelled : ExitFailure);
+        return finishWith(wizard, report, ui.answerNeeded() ? ExitCancelled : ExitFailure);
     if (options.smartDelete == SmartDeleteMode::Yes && wizard.smartDeleteEnabled())
         wizard.setSmartDeleteChecked(true);
 
     const AnalyzeOutcome outcome = wizard.analyze();
     ui.endProgressLine();
     if (outcome == AnalyzeOutcome::Cancelled || ui.answerNeeded())
-        return finishWith(wizard, ExitCancelled);
+        return finishWith(wizard, report, ExitCancelled);
     const int analysed = wizard.analysisIncomplete() ? ExitFailure : ExitSuccess;
+    countDetails(wizard.details(), report);
     printSummary(std::cout, wizard.summary(), wizard.primaryPath(), wizard.secondaryPath(), SummaryGrid::Expected);
     std::cout << '\n';
-    if (outcome == AnalyzeOutcome::Identical)
-        return finishWith(wizard, analysed);
+    if (outcome == AnalyzeOutcome::Identical) {
+        report.outcome = RunOutcome::Identical;
+        return finishWith(wizard, report, analysed);
+    }
 
     printDetails(std::cout, wizard.details());
     std::cout << std::flush;
     if (options.dryRun) {
         std::cout << "\nDry run: nothing was changed.\n";
-        return finishWith(wizard, analysed);
+        report.outcome = RunOutcome::DryRun;
+        return finishWith(wizard, report, analysed);
     }
 
     wizard.synchronize();
@@ -101,6 +140,8 @@ int runJob(const CliOptions& options)
     std::cout << '\n';
     printSummary(std::cout, wizard.summary(), wizard.primaryPath(), wizard.secondaryPath(), SummaryGrid::Actual);
     std::cout << std::flush;
+    report.outcome = RunOutcome::Synchronised;
+    report.failed = wizard.failedSyncRows();
     int code = analysed;
     if (wizard.failedSyncRows() > 0) {
         std::cerr << wizard.failedSyncRows()
@@ -109,7 +150,7 @@ int runJob(const CliOptions& options)
     }
     if (wizard.writeBackFailed())
         code = ExitFailure;
-    return finishWith(wizard, code);
+    return finishWith(wizard, report, code);
 }
 
 } // namespace corvane::cli

@@ -4,6 +4,7 @@
 #include "CliDoc.h"
 #include "CliOptions.h"
 #include "CliRun.h"
+#include "RunLog.h"
 
 #include <QCoreApplication>
 
@@ -30,5 +31,10 @@ int main(int argc, char** argv)
     case CliRequest::Run:
         break;
     }
-    return runJob(*parsed.options);
+    const RunReport report = runJob(*parsed.options);
+    QString error;
+    if (!appendRunLog(report, error))
+        std::cerr << "corvane-cli: cannot write the run log " << runLogPath().toStdString() << ": "
+                  << error.toStdString() << std::endl;
+    return report.exitCode;
 }

@@ -12,9 +12,9 @@ ProgramDoc makeDoc()
     doc.summary = "synchronise Almanor databases without a window";
     doc.commands = {
         { "run",
-            { "JOB.sync [--smart-delete=ask|yes|no] [--dry-run]",
+            { "JOB.sync [--smart-delete=ask|yes|no] [--dry-run] [--json]",
                 "--primary DIR --secondary LOCATION [--data-sets appointments,todo,phone] [--smart-delete=ask|yes|no] "
-                "[--dry-run]" },
+                "[--dry-run] [--json]" },
             { syncFile }, "open both sides, analyse every record and (unless --dry-run) synchronise them" },
     };
     doc.options = {
@@ -28,6 +28,10 @@ ProgramDoc makeDoc()
             "the answer to the Smart Delete question: ask (on the terminal; without one the run stops with exit code "
             "3), yes, or no (the default is ask)" },
         { "dry-run", "", {}, "analyse and show what would be done; change nothing" },
+        { "json", "", {},
+            "write one JSON document on standard output (the locations with passwords masked, the Summary's counts, "
+            "per data set the rows by direction, the copies applied, the conflicts and what was left out and why, "
+            "and the outcome) and the tables on standard error; the exit code is the same" },
         helpOption(),
         versionOption(),
     };

@@ -72,6 +72,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
     const QString dataSets = optionNamed("data-sets");
     const QString smartDelete = optionNamed("smart-delete");
     const QString dryRun = optionNamed("dry-run");
+    const QString json = optionNamed("json");
 
     if (!parser.parse(QStringList { QStringLiteral("corvane-cli") } + arguments))
         return bad(parser.errorText());
@@ -93,6 +94,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
         options.smartDelete = *mode;
     }
     options.dryRun = parser.isSet(dryRun);
+    options.json = parser.isSet(json);
 
     const bool byFolders = parser.isSet(primary) || parser.isSet(secondary);
     if (positional.size() > 2)

@@ -6,6 +6,7 @@
 #include "app/LocationText.h"
 #include "app/Wizard.h"
 #include "engine/RecordEngine.h"
+#include "engine/RecordLayout.h"
 #include "settings/IniSettingsStore.h"
 #include "settings/KeychainPasswordVault.h"
 
@@ -32,11 +33,7 @@ bool fillSelection(Wizard& wizard, const CliOptions& options)
         wizard.setDestText(options.secondary);
         return true;
     }
-    const QFileInfo job(options.jobFile);
-    const QString caption = wizard.windowCaption();
-    wizard.loadSyncFile(job.absoluteFilePath());
-    // The caption names the file only when every value of it was read.
-    if (wizard.windowCaption() == caption) {
+    if (wizard.loadSyncFile(QFileInfo(options.jobFile).absoluteFilePath()) != LoadOutcome::Loaded) {
         std::cerr << "corvane-cli: " << options.jobFile.toStdString()
                   << ": a data-set value is not 0, 1 or 2; the job was not run" << std::endl;
         return false;
@@ -58,6 +55,86 @@ RunOutcome outcomeOf(int code)
     }
 }
 
+// The data sets as the job chose them, before Next greys any.
+void noteSelection(const Wizard& wizard, RunReport& report)
+{
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        DataSetReport& set = report.dataSets.at(static_cast<std::size_t>(i - 1));
+        set.selected = wizard.dataSetCheck(i) == CheckState::Ticked;
+        if (!set.selected)
+            set.leftOut = QStringLiteral("not selected");
+    }
+}
+
+// What Next left out and opened.
+void noteOpened(const Wizard& wizard, RunReport& report)
+{
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        DataSetReport& set = report.dataSets.at(static_cast<std::size_t>(i - 1));
+        if (!set.selected)
+            continue;
+        if (wizard.dataSetCheck(i) != CheckState::Ticked) {
+            set.leftOut = QStringLiteral("no secondary copy could be made from its backup");
+            continue;
+        }
+        const DataSetRow& row = wizard.dataSetTable().row(i);
+        set.primaryRecords = row.PrimaryCount;
+        set.secondaryRecords = row.SecondaryCount;
+    }
+}
+
+// The data set of a Details row: the type letter of either cell.
+DataSetReport* dataSetOf(const Wizard& wizard, RunReport& report, const DetailsRow& row)
+{
+    const std::string& cell = row.primaryCell.empty() ? row.secondaryCell : row.primaryCell;
+    for (int i = 1; i <= DataSetTable::RowCount; ++i)
+        if (!cell.empty() && wizard.dataSetTable().row(i).TypeCode == cell.front())
+            return &report.dataSets.at(static_cast<std::size_t>(i - 1));
+    return nullptr;
+}
+
+void noteAnalysis(const Wizard& wizard, RunReport& report)
+{
+    report.analysed = true;
+    report.analysisIncomplete = wizard.analysisIncomplete();
+    report.summary = wizard.summary();
+    const DetailsGrid& details = wizard.details();
+    report.differences = static_cast<std::int64_t>(details.rows.size());
+    report.toApply = std::count_if(details.rows.begin(), details.rows.end(),
+        [](const DetailsRow& row) { return row.direction != Direction::Ignore; });
+    for (const DetailsRow& row : details.rows) {
+        DataSetReport* set = dataSetOf(wizard, report, row);
+        if (set == nullptr)
+            continue;
+        switch (row.direction) {
+        case Direction::ToSecondary:
+            ++set->toSecondary;
+            break;
+        case Direction::ToPrimary:
+            ++set->toPrimary;
+            break;
+        case Direction::Delete:
+            ++set->deletions;
+            break;
+        case Direction::Ignore:
+            ++set->ignored;
+            break;
+        case Direction::Applied:
+            break;
+        }
+    }
+}
+
+void noteSynchronised(const Wizard& wizard, RunReport& report, const SynchronizeOutcome& outcome)
+{
+    report.synchronised = true;
+    report.failed = outcome.failedRows;
+    report.summary = wizard.summary();
+    for (const DetailsRow& row : wizard.details().rows)
+        if (DataSetReport* set = dataSetOf(wizard, report, row); set != nullptr && row.direction == Direction::Applied)
+            ++set->copied;
+}
+
 // Ends the run: the wizard finishes, the report gets its exit code and
 // outcome (a success keeps the outcome already set).
 RunReport finishWith(Wizard& wizard, RunReport report, int code)
@@ -70,18 +147,20 @@ RunReport finishWith(Wizard& wizard, RunReport report, int code)
     return report;
 }
 
-void countDetails(const DetailsGrid& details, RunReport& report)
-{
-    report.differences = static_cast<std::int64_t>(details.rows.size());
-    report.toApply = std::count_if(details.rows.begin(), details.rows.end(),
-        [](const DetailsRow& row) { return row.direction != Direction::Ignore; });
-}
-
 } // namespace
 
 RunReport runJob(const CliOptions& options)
 {
+    // With --json, standard output carries the JSON document alone.
+    std::ostream& tables = options.json ? std::cerr : std::cout;
     RunReport report;
+    report.dryRun = options.dryRun;
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        DataSetReport& set = report.dataSets.at(static_cast<std::size_t>(i - 1));
+        const RecordLayout& layout = layoutOf(static_cast<DataSetKind>(i));
+        set.name = QString::fromLatin1(layout.setName.data(), static_cast<qsizetype>(layout.setName.size()));
+        set.caption = DataSetTable().row(i).Caption;
+    }
     report.job = options.jobFile.isEmpty() ? QString() : QFileInfo(options.jobFile).absoluteFilePath();
     report.primary = MaskFtpPassword(options.primary);
     report.secondary = MaskFtpPassword(options.secondary);
@@ -104,12 +183,14 @@ RunReport runJob(const CliOptions& options)
         return finishWith(wizard, report, ExitUsage);
     report.primary = MaskFtpPassword(wizard.sourceText());
     report.secondary = MaskFtpPassword(wizard.destText());
+    noteSelection(wizard, report);
 
-    const bool opened = wizard.next();
+    const NextOutcome opened = wizard.next();
     ui.endProgressLine();
-    if (wizard.ended() || wizard.passwordAborted())
+    noteOpened(wizard, report);
+    if (opened == NextOutcome::AccessDenied)
         return finishWith(wizard, report, ExitCancelled);
-    if (!opened)
+    if (opened != NextOutcome::Opened)
         return finishWith(wizard, report, ui.answerNeeded() ? ExitCancelled : ExitFailure);
     if (options.smartDelete == SmartDeleteMode::Yes && wizard.smartDeleteEnabled())
         wizard.setSmartDeleteChecked(true);
@@ -119,38 +200,34 @@ RunReport runJob(const CliOptions& options)
     if (outcome == AnalyzeOutcome::Cancelled || ui.answerNeeded())
         return finishWith(wizard, report, ExitCancelled);
     const int analysed = wizard.analysisIncomplete() ? ExitFailure : ExitSuccess;
-    countDetails(wizard.details(), report);
-    printSummary(std::cout, wizard.summary(), wizard.primaryPath(), wizard.secondaryPath(), SummaryGrid::Expected);
-    std::cout << '\n';
+    noteAnalysis(wizard, report);
+    printSummary(tables, wizard.summary(), wizard.primaryPath(), wizard.secondaryPath(), SummaryGrid::Expected);
+    tables << '\n';
     if (outcome == AnalyzeOutcome::Identical) {
         report.outcome = RunOutcome::Identical;
         return finishWith(wizard, report, analysed);
     }
 
-    printDetails(std::cout, wizard.details());
-    std::cout << std::flush;
+    printDetails(tables, wizard.details());
+    tables << std::flush;
     if (options.dryRun) {
-        std::cout << "\nDry run: nothing was changed.\n";
+        tables << "\nDry run: nothing was changed.\n";
         report.outcome = RunOutcome::DryRun;
         return finishWith(wizard, report, analysed);
     }
 
-    wizard.synchronize();
+    const SynchronizeOutcome synchronised = wizard.synchronize();
     ui.endProgressLine();
-    std::cout << '\n';
-    printSummary(std::cout, wizard.summary(), wizard.primaryPath(), wizard.secondaryPath(), SummaryGrid::Actual);
-    std::cout << std::flush;
+    tables << '\n';
+    printSummary(tables, wizard.summary(), wizard.primaryPath(), wizard.secondaryPath(), SummaryGrid::Actual);
+    tables << std::flush;
     report.outcome = RunOutcome::Synchronised;
-    report.failed = wizard.failedSyncRows();
-    int code = analysed;
-    if (wizard.failedSyncRows() > 0) {
-        std::cerr << wizard.failedSyncRows()
+    noteSynchronised(wizard, report, synchronised);
+    if (synchronised.failedRows > 0)
+        std::cerr << synchronised.failedRows
                   << " record(s) could not be copied or deleted; their pairs keep their last-sync date." << std::endl;
-        code = ExitFailure;
-    }
-    if (wizard.writeBackFailed())
-        code = ExitFailure;
-    return finishWith(wizard, report, code);
+    const bool complete = synchronised.status == SynchronizeOutcome::Status::Synchronized;
+    return finishWith(wizard, report, complete ? analysed : ExitFailure);
 }
 
 } // namespace corvane::cli

@@ -4,6 +4,7 @@
 #include "CliDoc.h"
 #include "CliOptions.h"
 #include "CliRun.h"
+#include "RunJson.h"
 #include "RunLog.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,8 @@ int main(int argc, char** argv)
         break;
     }
     const RunReport report = runJob(*parsed.options);
+    if (parsed.options->json)
+        std::cout << runJson(report).toStdString() << std::flush;
     QString error;
     if (!appendRunLog(report, error))
         std::cerr << "corvane-cli: cannot write the run log " << runLogPath().toStdString() << ": "

@@ -1,6 +1,6 @@
-#include "base/UserInterface.h"
 #include "app/WizardMessages.h"
 #include "app/WizardState.h"
+#include "base/UserInterface.h"
 #include "database/TimeStamps.h"
 #include "engine/RecordEngine.h"
 #include "settings/SettingsKeys.h"
@@ -70,9 +70,14 @@ SynchronizeOutcome Wizard::synchronize()
             synchronised = false;
             d->ui.showMessage(WizardMessages::WriteBackFailed(row.Caption));
         }
-        if (synchronised) {
-            const QString section = identityOf(d->engine, row.PrimaryHandle) + QLatin1Char('@') +
-                                    identityOf(d->engine, row.SecondaryHandle);
+        // A file whose identity could not be stored (or read) cannot be
+        // recognised again; a section with that side empty could be found by
+        // another pair whose identity could not be read, which would then
+        // take this pair's moment for its own.
+        const QString primaryIdentity = identityOf(d->engine, row.PrimaryHandle);
+        const QString secondaryIdentity = identityOf(d->engine, row.SecondaryHandle);
+        if (synchronised && !primaryIdentity.isEmpty() && !secondaryIdentity.isEmpty()) {
+            const QString section = primaryIdentity + QLatin1Char('@') + secondaryIdentity;
             WriteSetting(d->settings, SettingsKeys::LastSync(section), QString::fromStdString(d->analysisMoment));
         }
     }

@@ -54,7 +54,15 @@ inline void PrintTo(const PairRecords& pair, std::ostream* out)
 
 // Per data-set row 1..3; index 0 unused.
 using Sides = std::array<PairRecords, DataSetTable::RowCount + 1>;
-using Stamps = std::array<QString, DataSetTable::RowCount + 1>;
+
+// What a run keeps about a pair that says the two sides were alike at a
+// moment: a run marks a pair only when that is true. Everything Corvane keeps
+// per pair for the next run's analysis belongs here.
+struct PairMark {
+    QString lastSync; // "<unset>" for none
+    bool operator==(const PairMark&) const = default;
+};
+using PairMarks = std::array<PairMark, DataSetTable::RowCount + 1>;
 
 // A person who agrees to Smart Delete and to uploads and reads every message.
 class AgreeingUserInterface : public UserInterface {
@@ -190,24 +198,31 @@ protected:
         }
     }
 
-    // Both sides held the same records at the last sync; since then each
-    // side changed records, added some and deleted some, in every data set,
-    // so a sync copies both ways and deletes on both sides.
-    void buildSyncedThenChangedPair()
+    // Two sides never synchronised: the first sync gives both files their
+    // identities and copies records both ways.
+    void buildNeverSyncedPair()
     {
         const auto old = [](const char* key) { return TestRecord { key, stampOf(45000.5) }; };
-        // Later than the last sync, which is now.
-        const auto changed = [](const char* key, const char* text) {
-            return TestRecord { key, stampOf(60000.5), { { 1, text } } };
-        };
         writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { old("1"), old("2"), old("3") });
         writeSecondary(1, { old("1"), old("4") });
         writeDatabase(primary + "~todo.isd", DataSetKind::ToDoItems, { old("10"), old("11") });
         writeSecondary(2, { old("10") });
         writeDatabase(primary + "~phone.isd", DataSetKind::TelephoneBook, { old("20") });
         writeSecondary(3, { old("21") });
+    }
+
+    // Both sides held the same records at the last sync; since then each
+    // side changed records, added some and deleted some, in every data set,
+    // so a sync copies both ways and deletes on both sides.
+    void buildSyncedThenChangedPair()
+    {
+        buildNeverSyncedPair();
         const RunResult first = runSync();
         ASSERT_EQ(first.sync.status, SynchronizeOutcome::Status::Synchronized);
+        // Later than the last sync, which is now.
+        const auto changed = [](const char* key, const char* text) {
+            return TestRecord { key, stampOf(60000.5), { { 1, text } } };
+        };
 
         editDatabase(primary + "~appt.isd", DataSetKind::Appointments, { changed("2", "primary"), changed("5", "new") },
             { "3" });
@@ -246,20 +261,22 @@ protected:
         return result;
     }
 
-    // The pair's last sync; "<unset>" when it has none.
-    QString lastSyncOf(const QString& primaryFile, const QString& secondaryFile) const
+    PairMark pairMarkOf(const QString& primaryFile, const QString& secondaryFile) const
     {
         const QString section
             = QString::fromStdString(readDictionary(primaryFile)["ID"] + "@" + readDictionary(secondaryFile)["ID"]);
-        return settings.read(SettingsKeys::Application, section, QStringLiteral("LastSync"), QStringLiteral("<unset>"));
+        PairMark mark;
+        mark.lastSync
+            = settings.read(SettingsKeys::Application, section, QStringLiteral("LastSync"), QStringLiteral("<unset>"));
+        return mark;
     }
 
-    Stamps lastSyncs()
+    PairMarks pairMarks()
     {
-        Stamps stamps;
+        PairMarks marks;
         for (int row = 1; row <= DataSetTable::RowCount; ++row)
-            stamps.at(static_cast<std::size_t>(row)) = lastSyncOf(primary + rowOf(row).PrimaryFile, secondaryFile(row));
-        return stamps;
+            marks.at(static_cast<std::size_t>(row)) = pairMarkOf(primary + rowOf(row).PrimaryFile, secondaryFile(row));
+        return marks;
     }
 
     // PRAGMA integrity_check on the file, opened for writing as the program
@@ -331,12 +348,31 @@ protected:
         }
     }
 
-    // A pair whose last sync moved holds the same records on both sides.
-    void expectStampsOnlyForEqualSides(const Stamps& before, const Sides& after)
+    // Every last sync is kept under a section that names both files: one
+    // with a side missing could be found again by another pair whose
+    // identity could not be read, which would then take that date for its own.
+    void expectMarksOnlyForIdentifiedPairs() const
     {
-        const Stamps now = lastSyncs();
+        for (const auto& [key, value] : settings.values) {
+            const auto& [application, section, name] = key;
+            if (name != QStringLiteral("LastSync"))
+                continue;
+            EXPECT_FALSE(section.startsWith(QLatin1Char('@')) || section.endsWith(QLatin1Char('@')))
+                << "a last sync under " << section.toStdString();
+        }
+    }
+
+    // A pair whose mark moved holds the same records on both sides, and no
+    // pair loses the mark it had.
+    void expectMarksOnlyForEqualSides(const PairMarks& before, const Sides& after)
+    {
+        expectMarksOnlyForIdentifiedPairs();
+        const PairMarks now = pairMarks();
         for (std::size_t row = 1; row <= DataSetTable::RowCount; ++row) {
-            EXPECT_NE(now.at(row), QStringLiteral("<unset>")) << "row " << row << ": the pair lost its last sync";
+            if (before.at(row).lastSync != QStringLiteral("<unset>")) {
+                EXPECT_NE(now.at(row).lastSync, QStringLiteral("<unset>"))
+                    << "row " << row << ": the pair lost its last sync";
+            }
             if (now.at(row) != before.at(row)) {
                 EXPECT_EQ(after.at(row).primary, after.at(row).secondary)
                     << "row " << row << ": marked as synchronised with different sides";

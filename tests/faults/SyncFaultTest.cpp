@@ -11,6 +11,7 @@
 #include "support/FaultVfs.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace corvane::test {
 namespace {
@@ -20,6 +21,7 @@ using Operation = FaultVfs::Operation;
 struct FaultCase {
     Operation operation;
     SecondaryKind secondary;
+    bool firstSync = false; // the pair was never synchronised: Next gives the files their identities
 };
 
 class SyncFaultTest : public SyncFaultFixture, public ::testing::WithParamInterface<FaultCase> {
@@ -28,7 +30,10 @@ protected:
     {
         SyncFaultFixture::SetUp();
         secondaryKind = GetParam().secondary;
-        buildSyncedThenChangedPair();
+        if (GetParam().firstSync)
+            buildNeverSyncedPair();
+        else
+            buildSyncedThenChangedPair();
     }
 };
 
@@ -63,7 +68,7 @@ TEST_P(SyncFaultTest, EveryFaultLeavesWholeFilesNoLossAndAStampOnlyForEqualSides
     for (int n = 1; n <= calls; ++n) {
         SCOPED_TRACE(testing::Message() << FaultVfs::name(operation) << " fault at call " << n << " of " << calls);
         restoreTemplate();
-        const Stamps stampsBefore = lastSyncs();
+        const PairMarks marksBefore = pairMarks();
 
         FaultVfs::arm(operation, n);
         const RunResult faulted = runSync();
@@ -73,7 +78,7 @@ TEST_P(SyncFaultTest, EveryFaultLeavesWholeFilesNoLossAndAStampOnlyForEqualSides
 
         const Sides after = readSides(); // checks every file's integrity first
         expectNothingLost(before, expected, after);
-        expectStampsOnlyForEqualSides(stampsBefore, after);
+        expectMarksOnlyForEqualSides(marksBefore, after);
         if (faulted.reachedSync && faulted.sync.status == SynchronizeOutcome::Status::Synchronized) {
             EXPECT_EQ(after, expected) << "a sync that said it was complete was not";
         }
@@ -96,23 +101,26 @@ TEST_P(SyncFaultTest, EveryFaultLeavesWholeFilesNoLossAndAStampOnlyForEqualSides
         if (testing::Test::HasFailure())
             break; // the first failing call says it all
     }
-    std::printf("[ faults   ] %s on a %s: %d calls; Next failed %d, sync incomplete %d (%d rows not applied), "
+    std::printf("[ faults   ] %s on a %s, %s: %d calls; Next failed %d, sync incomplete %d (%d rows not applied), "
                 "complete %d\n",
-        FaultVfs::name(operation), secondaryKind == SecondaryKind::LiveFolder ? "live folder" : "backup folder", calls,
-        tally.openFailed, tally.incomplete, tally.rolledBackRows, tally.synchronized);
+        FaultVfs::name(operation), secondaryKind == SecondaryKind::LiveFolder ? "live folder" : "backup folder",
+        GetParam().firstSync ? "first sync" : "later sync", calls, tally.openFailed, tally.incomplete,
+        tally.rolledBackRows, tally.synchronized);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, SyncFaultTest,
-    ::testing::Values(FaultCase { Operation::Write, SecondaryKind::LiveFolder },
-        FaultCase { Operation::Write, SecondaryKind::BackupFolder },
-        FaultCase { Operation::Sync, SecondaryKind::LiveFolder },
-        FaultCase { Operation::Sync, SecondaryKind::BackupFolder },
-        FaultCase { Operation::Lock, SecondaryKind::LiveFolder },
-        FaultCase { Operation::Lock, SecondaryKind::BackupFolder },
-        FaultCase { Operation::Delete, SecondaryKind::LiveFolder },
-        FaultCase { Operation::Delete, SecondaryKind::BackupFolder }),
-    [](const ::testing::TestParamInfo<FaultCase>& info) {
-        return std::string(FaultVfs::name(info.param.operation))
+std::vector<FaultCase> allCases()
+{
+    std::vector<FaultCase> cases;
+    for (const bool firstSync : { false, true })
+        for (const Operation operation : { Operation::Write, Operation::Sync, Operation::Lock, Operation::Delete })
+            for (const SecondaryKind secondary : { SecondaryKind::LiveFolder, SecondaryKind::BackupFolder })
+                cases.push_back({ operation, secondary, firstSync });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SyncFaultTest, ::testing::ValuesIn(allCases()), [](const ::testing::TestParamInfo<FaultCase>& info) {
+        return std::string(info.param.firstSync ? "FirstSync" : "LaterSync") + FaultVfs::name(info.param.operation)
             + (info.param.secondary == SecondaryKind::LiveFolder ? "OnLiveFolder" : "OnBackupFolder");
     });
 

@@ -39,7 +39,6 @@ protected:
 
 // What the runs of one case did, for the line printed at the end.
 struct Tally {
-    int runs = 0;
     int openFailed = 0;
     int incomplete = 0;
     int rolledBackRows = 0;
@@ -93,7 +92,6 @@ TEST_P(SyncFaultTest, EveryFaultLeavesWholeFilesNoLossAndAStampOnlyForEqualSides
         const RunResult check = runSync();
         EXPECT_EQ(check.analyze, AnalyzeOutcome::Identical);
 
-        ++tally.runs;
         tally.openFailed += faulted.next != NextOutcome::Opened;
         tally.incomplete += faulted.reachedSync && faulted.sync.status == SynchronizeOutcome::Status::Incomplete;
         tally.rolledBackRows += static_cast<int>(faulted.sync.failedRows);

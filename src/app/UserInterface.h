@@ -41,6 +41,9 @@ public:
     virtual void setBusy(bool) {}
     // Lets a view process its pending events (after each opened pair, during transfers).
     virtual void processEvents() {}
+    // True once the person asked to stop the running step (a transfer ends
+    // then, as cancelled, leaving nothing half-written).
+    virtual bool cancelRequested() { return false; }
 };
 
 } // namespace corvane

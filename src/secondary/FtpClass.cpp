@@ -1,5 +1,7 @@
 #include "secondary/FtpClass.h"
 
+#include "secondary/Netrc.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -256,8 +258,12 @@ bool ftpClass::FtpSession_Open(const QString& ServerName)
             address_.user.reset();
             address_.password.reset();
         }
-    } else if (!address_.password && !isSftp()) {
-        address_.password = QString();
+    } else if (!address_.password) {
+        // "user@host": the password ~/.netrc keeps for them; SSH may do
+        // without one (key, agent), FTP sends an empty one.
+        address_.password = NetrcPassword(UserNetrcPath(), address_.host, *address_.user);
+        if (!address_.password && !isSftp())
+            address_.password = QString();
     }
     currentDirectory_.clear();
     deadline_ = std::chrono::steady_clock::now() + timeouts_.total;

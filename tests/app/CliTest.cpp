@@ -290,5 +290,37 @@ TEST_F(CliTest, AnAddressWithoutAnyPasswordSaysTheLoginWasRefused)
     EXPECT_TRUE(result.err.contains(QStringLiteral("Appointments left out"))) << describe(result);
 }
 
+// A password written in the address on the command line is blanked in the
+// process list as soon as the program has read it.
+TEST_F(CliTest, APasswordOnTheCommandLineLeavesTheProcessList)
+{
+    useOwnHome();
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}});
+    test::FtpServer::Options options;
+    options.root = makeDir(QStringLiteral("ftp-root"));
+    options.password = QStringLiteral("argv-secret-4711");
+    options.silentAfterLogin = true; // keeps the program running after its login
+    test::FtpServer server(options);
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-cli/corvane-cli"),
+                  {QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"),
+                   server.address(), QStringLiteral("--data-sets=appointments")});
+    ASSERT_TRUE(process.waitForStarted());
+    // Once the server has seen the login, the program has long read its arguments.
+    for (int i = 0; i < 200 && !server.commandLog().contains(QStringLiteral("PASS")); ++i)
+        process.waitForFinished(50);
+    ASSERT_TRUE(server.commandLog().contains(QStringLiteral("PASS"))) << server.commandLog().toStdString();
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(process.processId()));
+    ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
+    const QByteArray shown = commandLine.readAll();
+    EXPECT_FALSE(shown.contains(options.password.toUtf8())) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(server.host().toUtf8())) << "the rest of the address stays readable";
+    process.kill();
+    process.waitForFinished();
+}
+
 } // namespace
 } // namespace corvane

@@ -13,6 +13,7 @@ const char* const IsolatedVariables[] = { "HOME", "SSL_CERT_FILE" };
 void IsolatedTest::SetUp()
 {
     savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
+    savedStateHome_ = qgetenv("XDG_STATE_HOME");
     savedTmpDir_ = qgetenv("TMPDIR");
     for (const char* name : IsolatedVariables)
         savedVariables_.emplace_back(
@@ -25,15 +26,19 @@ void IsolatedTest::SetUp()
     QDir(root_->path()).mkpath(QStringLiteral("home"));
     qunsetenv("SSL_CERT_FILE");
     qputenv("XDG_CONFIG_HOME", configHome().toLocal8Bit());
+    qputenv("XDG_STATE_HOME", stateHome().toLocal8Bit());
     qputenv("TMPDIR", tempDir().toLocal8Bit());
 }
 
 void IsolatedTest::TearDown()
 {
     qputenv("XDG_CONFIG_HOME", savedConfigHome_);
+    qputenv("XDG_STATE_HOME", savedStateHome_);
     qputenv("TMPDIR", savedTmpDir_);
     if (savedConfigHome_.isEmpty())
         qunsetenv("XDG_CONFIG_HOME");
+    if (savedStateHome_.isEmpty())
+        qunsetenv("XDG_STATE_HOME");
     if (savedTmpDir_.isEmpty())
         qunsetenv("TMPDIR");
     for (const auto& [name, value] : savedVariables_) {
@@ -46,31 +51,13 @@ void IsolatedTest::TearDown()
     root_.reset();
 }
 
-QString IsolatedTest::workDir() const
-{
-    return root_->path() + QStringLiteral("/work");
-}
-QString IsolatedTest::configHome() const
-{
-    return root_->path() + QStringLiteral("/config");
-}
-void IsolatedTest::useOwnHome() const
-{
-    qputenv("HOME", homeDir().toLocal8Bit());
-}
-
-QString IsolatedTest::homeDir() const
-{
-    return root_->path() + QStringLiteral("/home");
-}
-QString IsolatedTest::tempDir() const
-{
-    return root_->path() + QStringLiteral("/tmp");
-}
-QString IsolatedTest::path(const QString& relative) const
-{
-    return workDir() + QLatin1Char('/') + relative;
-}
+QString IsolatedTest::workDir() const { return root_->path() + QStringLiteral("/work"); }
+QString IsolatedTest::configHome() const { return root_->path() + QStringLiteral("/config"); }
+QString IsolatedTest::stateHome() const { return root_->path() + QStringLiteral("/state"); }
+QString IsolatedTest::tempDir() const { return root_->path() + QStringLiteral("/tmp"); }
+QString IsolatedTest::path(const QString& relative) const { return workDir() + QLatin1Char('/') + relative; }
+QString IsolatedTest::homeDir() const { return root_->path() + QStringLiteral("/home"); }
+void IsolatedTest::useOwnHome() const { qputenv("HOME", homeDir().toLocal8Bit()); }
 
 QString IsolatedTest::makeDir(const QString& relative) const
 {

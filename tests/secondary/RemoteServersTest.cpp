@@ -128,8 +128,7 @@ TEST_F(RemoteServersTest, SftpAbsoluteDirectoryIsUsedAsWritten)
     startSsh();
     ftpClass ftp;
     ASSERT_TRUE(ftp.Internet_Open({}, {}));
-    const QString address
-        = QStringLiteral("sftp://%1@%2%3/backups/").arg(SshServer::userName(), ssh->host(), serverRoot);
+    const QString address = ssh->address() + serverRoot.mid(1) + QStringLiteral("/backups/");
     ASSERT_TRUE(ftp.FtpSession_Open(address)) << ftp.lastError().toStdString();
     ASSERT_TRUE(writeBytes(serverRoot + QStringLiteral("/backups/todo.bak"), "absolute"));
     ASSERT_TRUE(ftp.DownloadFile(QStringLiteral("todo.bak"), localDir + QStringLiteral("todo.bak"), {}));

@@ -109,16 +109,20 @@ bool SshServer::start()
     // sshd started as root wants its privilege-separation folder.
     if (geteuid() == 0)
         QDir().mkpath(QStringLiteral("/run/sshd"));
-    for (int attempt = 0; attempt < StartTries; ++attempt)
+    // Port 22 where it is free; a machine whose own sshd listens on every
+    // address keeps it, and the tests then use a port of their own.
+    for (int attempt = 0; attempt < StartTries; ++attempt) {
+        port_ = attempt < StartTries / 2 ? 22 : static_cast<quint16>(QRandomGenerator::global()->bounded(20000, 30000));
         if (startOnce(randomLoopbackAddress()))
             return true;
+    }
     return false;
 }
 
 bool SshServer::startOnce(const QString& host)
 {
     const QString config = files_.filePath(QStringLiteral("sshd_config"));
-    const QByteArray text = "ListenAddress " + host.toUtf8() + ":22\n" + "HostKey "
+    const QByteArray text = "ListenAddress " + host.toUtf8() + ':' + QByteArray::number(port_) + "\n" + "HostKey "
         + files_.filePath(QStringLiteral("host_key")).toUtf8() + "\n" + "AuthorizedKeysFile "
         + files_.filePath(QStringLiteral("authorized_keys")).toUtf8() + "\n"
         + "PidFile none\nStrictModes no\nPermitRootLogin prohibit-password\nPasswordAuthentication no\n"
@@ -144,7 +148,7 @@ bool SshServer::startOnce(const QString& host)
             process_.reset();
             return false;
         }
-        if (accepts(host, 22)) {
+        if (accepts(host, port_)) {
             host_ = host;
             return true;
         }
@@ -183,12 +187,16 @@ bool SshServer::installClientFiles(const QString& home, bool knownKey)
     QFile::setPermissions(ssh + QStringLiteral("/id_ed25519"), QFile::ReadOwner | QFile::WriteOwner);
     const QString hostKey
         = files_.filePath(knownKey ? QStringLiteral("host_key.pub") : QStringLiteral("other_key.pub"));
-    return writeWhole(ssh + QStringLiteral("/known_hosts"), host_.toUtf8() + ' ' + keyOf(hostKey) + '\n');
+    const QByteArray name = port_ == 22 ? host_.toUtf8() : '[' + host_.toUtf8() + "]:" + QByteArray::number(port_);
+    return writeWhole(ssh + QStringLiteral("/known_hosts"), name + ' ' + keyOf(hostKey) + '\n');
 }
 
 QString SshServer::address(const QString& dir) const
 {
-    QString text = QStringLiteral("sftp://") + userName() + QLatin1Char('@') + host_ + QLatin1Char('/');
+    QString text = QStringLiteral("sftp://") + userName() + QLatin1Char('@') + host_;
+    if (port_ != 22)
+        text += QLatin1Char(':') + QString::number(port_);
+    text += QLatin1Char('/');
     if (!dir.isEmpty())
         text += dir + QLatin1Char('/');
     return text;

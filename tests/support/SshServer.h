@@ -8,8 +8,9 @@
 
 namespace corvane::test {
 
-// A real SFTP server: OpenSSH's sshd with internal-sftp only, on port 22 of
-// a loopback address of its own (127.x.y.z, picked at random), with a host
+// A real SFTP server: OpenSSH's sshd with internal-sftp only, on port 22 (or,
+// where the machine's own sshd holds it, another port) of a loopback address
+// of its own (127.x.y.z, picked at random), with a host
 // key made for it. Logins are by key, as the user running the tests; the
 // session starts in `root`. Stops when the object goes.
 class SshServer {
@@ -40,6 +41,7 @@ private:
     QTemporaryDir files_;
     std::unique_ptr<QProcess> process_;
     QString host_;
+    quint16 port_ = 22;
     QString error_;
 };
 

@@ -69,14 +69,18 @@ void Wizard::startUp(const QString& commandLine)
             .value_or(0) != 0;
     d->smartDeleteEnabled = false;
 
+    const QString storedDest = settings.read(kApplication, kRecent, QStringLiteral("LastUsedDest"));
+    // The keyring (a session service) is reached only for an address that
+    // can hold a password, never for a folder.
+    d->storedDestHasPasswordPlace = HasFtpPasswordPlace(storedDest);
     if (parsed.syncFile.isEmpty()) {
         d->sourceText = settings.read(kApplication, kRecent, QStringLiteral("LastUsedSource"));
         if (d->sourceText.isEmpty())
             d->sourceText = settings.read(QStringLiteral("ALMANOR"), kSettings, QStringLiteral("Default Folder"));
-        const QString dest = settings.read(kApplication, kRecent, QStringLiteral("LastUsedDest"));
-        const std::optional<QString> password =
-            d->vault.available() ? d->vault.read(kLastUsedDestVaultKey) : std::nullopt;
-        d->destText = JoinFtpPassword(dest, password.value_or(QString()));
+        const std::optional<QString> password = d->storedDestHasPasswordPlace && d->vault.available()
+            ? d->vault.read(kLastUsedDestVaultKey)
+            : std::nullopt;
+        d->destText = JoinFtpPassword(storedDest, password.value_or(QString()));
     } else if (QFileInfo(parsed.syncFile).isFile()) {
         loadSyncFile(parsed.syncFile);
     } else {
@@ -115,7 +119,10 @@ void Wizard::unload()
         // that, and where there is none the password is not kept at all.
         const SplitAddress dest = SplitFtpPassword(d->destText);
         settings.write(kApplication, kRecent, QStringLiteral("LastUsedDest"), dest.withoutPassword);
-        if (d->vault.available())
+        // Only an FTP address has a password to keep, and only one stored
+        // before may have left one to remove.
+        const bool passwordKept = HasFtpPasswordPlace(dest.withoutPassword) || d->storedDestHasPasswordPlace;
+        if (passwordKept && d->vault.available())
             d->vault.write(kLastUsedDestVaultKey, dest.password);
         for (int i = 1; i <= DataSetTable::RowCount; ++i)
             settings.write(kApplication, kRecent, d->table.row(i).Caption, settingsTextOf(dataSetCheck(i)));

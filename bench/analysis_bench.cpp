@@ -8,7 +8,7 @@
 // the heap in use before it, divided by the 2,000,000 records scanned, is
 // printed as bytes per scanned record. Target: under 200.
 
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 #include "database/DataSetTable.h"
 #include "database/RecordCollection.h"
 #include "database/ScanDatabase.h"
@@ -87,7 +87,7 @@ const Sides& sides()
 class MeasuringInterface : public UserInterface {
 public:
     void showMessage(const QString&) override {}
-    Answer ask(const QString&, bool) override { return Answer::No; }
+    Answer ask(Question, const QString&, bool) override { return Answer::No; }
     bool promptPassword(const PasswordRequest&, const PasswordCheck&) override { return false; }
     void showProgress(std::int64_t, std::int64_t, const QString&) override
     {

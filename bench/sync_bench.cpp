@@ -5,7 +5,7 @@
 // secondary.
 // Target: the sync within 3x of the raw copy.
 
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 #include "database/DataSetTable.h"
 #include "engine/RecordEngine.h"
 #include "sync/ApplySync.h"
@@ -108,7 +108,7 @@ std::string freshSecondary()
 class QuietInterface : public UserInterface {
 public:
     void showMessage(const QString&) override {}
-    Answer ask(const QString&, bool) override { return Answer::No; }
+    Answer ask(Question, const QString&, bool) override { return Answer::No; }
     bool promptPassword(const PasswordRequest&, const PasswordCheck&) override { return false; }
     void showProgress(std::int64_t, std::int64_t, const QString&) override {}
 };
@@ -130,7 +130,7 @@ void BM_Sync(benchmark::State& state)
         QuietInterface ui;
         state.ResumeTiming();
 
-        const SyncOutcome outcome = ApplySyncRows(engine, table, details, ui);
+        const ApplyOutcome outcome = ApplySyncRows(engine, table, details, ui);
 
         state.PauseTiming();
         check(outcome.failedRows == 0 && details.rows.back().direction == Direction::Applied, "sync");

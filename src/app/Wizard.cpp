@@ -1,7 +1,7 @@
 #include "app/Wizard.h"
 
 #include "app/LocationText.h"
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 #include "app/WizardState.h"
 #include "database/DatabaseIdentity.h"
 #include "database/TimeStamps.h"
@@ -156,7 +156,5 @@ bool Wizard::analysisIncomplete() const
     return false;
 }
 
-std::int64_t Wizard::failedSyncRows() const { return d->failedSyncRows; }
-bool Wizard::writeBackFailed() const { return d->writeBackFailed; }
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/StepOutcome.h"
 #include "database/DataSetTable.h"
 #include "sync/ResultGrids.h"
 
@@ -23,7 +24,6 @@ enum class WizardPage { Selection, Results };
 // Analyze, Synchronize and Finish share one place on the results page; one is on top.
 enum class ActionButton { Analyze, Synchronize, Finish };
 enum class ResultTab { Summary, Details };
-enum class AnalyzeOutcome { Cancelled, Identical, Recommendations };
 
 // The wizard: all state of the main window and every step of the flow
 // (start-up, Next, Analyze, Synchronize, Back, Finish, the unattended pass,
@@ -74,10 +74,9 @@ public:
     void setWindowPosition(int left, int top);
 
     // --- the flow --------------------------------------------------------
-    // True when the results page came to the front.
-    bool next();
+    NextOutcome next();
     AnalyzeOutcome analyze();
-    void synchronize();
+    SynchronizeOutcome synchronize();
     void back();
     void finish();
     void exit();                                 // Exit menu or close box
@@ -103,8 +102,8 @@ public:
     QString recordSummary(int detailsRow, int column) const;
 
     // --- .sync files -----------------------------------------------------
-    void loadSyncFile(const QString& path);
-    void saveSyncFile(const QString& path);
+    LoadOutcome loadSyncFile(const QString& path);
+    SaveOutcome saveSyncFile(const QString& path);
     // "Corvane v2.12.7", then " - " and the .sync file's title once one was loaded or saved.
     QString windowCaption() const;
 
@@ -128,11 +127,6 @@ public:
     // The last analysis left a data set out because one of its databases
     // could not be read to the end (a message said which).
     bool analysisIncomplete() const;
-    // Details rows the last Synchronize could not apply (a copy or deletion
-    // failed); their pairs keep their last-sync stamps.
-    std::int64_t failedSyncRows() const;
-    // The last Synchronize could not return a backup copy to its place.
-    bool writeBackFailed() const;
 
 private:
     struct State;

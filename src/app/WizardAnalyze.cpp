@@ -1,4 +1,4 @@
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 #include "app/WizardMessages.h"
 #include "app/WizardState.h"
 #include "database/ScanDatabase.h"
@@ -35,7 +35,7 @@ AnalyzeOutcome Wizard::analyze()
             continue;
         const DataSetRow& row = d->table.row(i);
         if (lastSyncDays(row) > 0 && !d->smartDeleteChecked && !asked) {
-            const UserInterface::Answer answer = d->ui.ask(WizardMessages::SmartDeleteQuestion(), true);
+            const UserInterface::Answer answer = d->ui.ask(Question::SmartDelete, WizardMessages::SmartDeleteQuestion(), true);
             if (answer == UserInterface::Answer::Cancel) {
                 d->primaryRecords.clear();
                 d->analyzeEnabled = true;

@@ -27,7 +27,6 @@ inline QString NoDataSelections()
     return QStringLiteral(
         "No Data Selections have been made!\nPlease select one or more databases then click NEXT to continue.");
 }
-inline QString AccessDenied() { return QStringLiteral("Access Denied"); }
 // A scan that stopped before the end of a database.
 inline QString LeftOutOfAnalysis(const QString& caption, bool primarySide)
 {

@@ -1,5 +1,5 @@
 #include "app/LocationText.h"
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 #include "app/WizardMessages.h"
 #include "app/WizardState.h"
 #include "database/OpenDataSetPair.h"
@@ -20,7 +20,7 @@ bool holdsDataFiles(const QString& folder)
 
 } // namespace
 
-bool Wizard::next()
+NextOutcome Wizard::next()
 {
     d->passwords.PasswordAborted = false;
     d->table.BuildDataSetTable();
@@ -32,11 +32,11 @@ bool Wizard::next()
 
     if (SameLocation(d->primaryPath, d->secondaryPath)) {
         d->ui.showMessage(WizardMessages::SameFolders());
-        return false;
+        return NextOutcome::SameLocations;
     }
     if (!holdsDataFiles(d->primaryPath)) {
         d->ui.showMessage(WizardMessages::NoPrimaryDataFiles());
-        return false;
+        return NextOutcome::NoPrimaryData;
     }
 
     d->nextEnabled = false;
@@ -58,7 +58,7 @@ bool Wizard::next()
     if (selected == 0) {
         d->ui.showMessage(WizardMessages::NoDataSelections());
         d->nextEnabled = true;
-        return false;
+        return NextOutcome::NothingSelected;
     }
 
     const PairOpening opening{d->engine,       d->settings,      d->vault,    d->ui,
@@ -72,7 +72,7 @@ bool Wizard::next()
         const PairOpenResult opened = OpenDataSetPair(opening, row, d->pairSection, d->passwords);
         if (opened == PairOpenResult::AccessDenied) {
             unload();
-            return false;
+            return NextOutcome::AccessDenied;
         }
         // A pair never synchronised cannot tell deleted records from new ones.
         if (row.LastSync == QLatin1String("0")) {
@@ -81,7 +81,7 @@ bool Wizard::next()
         }
         if (opened == PairOpenResult::Failed) {
             d->nextEnabled = true;
-            return false;
+            return NextOutcome::OpenFailed;
         }
         primaryTotal += row.PrimaryCount;
         secondaryTotal += row.SecondaryCount;
@@ -92,7 +92,7 @@ bool Wizard::next()
     d->actionOnTop = ActionButton::Analyze;
     d->page = WizardPage::Results;
     d->tab = ResultTab::Summary;
-    return true;
+    return NextOutcome::Opened;
 }
 
 } // namespace corvane

@@ -1,4 +1,4 @@
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 #include "app/WizardMessages.h"
 #include "app/WizardState.h"
 #include "secondary/BackupSecondary.h"

@@ -1,10 +1,10 @@
 #include "app/CheckStateText.h"
 #include "app/CommandLine.h"
 #include "app/LocationText.h"
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 #include "app/WizardState.h"
 #include "settings/PasswordVault.h"
-#include "settings/SettingsStore.h"
+#include "settings/SettingsKeys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,13 +12,6 @@
 namespace corvane {
 
 namespace {
-
-const QString kApplication = QStringLiteral("Corvane");
-const QString kSettings = QStringLiteral("Settings");
-const QString kRecent = QStringLiteral("Recent File List");
-// The password of the last-used FTP address lives in the keyring under this
-// name, never in the settings file.
-const QString kLastUsedDestVaultKey = QStringLiteral("Recent File List/LastUsedDest");
 
 std::optional<int> numberFrom(const QString& text)
 {
@@ -51,34 +44,28 @@ void Wizard::startUp(const QString& commandLine)
 
     // A stored value that does not read as its kind leaves the control as designed.
     const SettingsStore& settings = d->settings;
-    d->windowLeft = numberFrom(settings.read(kApplication, kSettings, QStringLiteral("Left"), QStringLiteral("0")))
-                        .value_or(0);
-    d->windowTop = numberFrom(settings.read(kApplication, kSettings, QStringLiteral("Top"), QStringLiteral("0")))
-                       .value_or(0);
-    d->encryptFtpPaths =
-        booleanFrom(settings.read(kApplication, kSettings, QStringLiteral("Encrypt"), QStringLiteral("0")))
-            .value_or(false);
+    d->windowLeft = numberFrom(ReadSetting(settings, SettingsKeys::WindowLeft())).value_or(0);
+    d->windowTop = numberFrom(ReadSetting(settings, SettingsKeys::WindowTop())).value_or(0);
+    d->encryptFtpPaths = booleanFrom(ReadSetting(settings, SettingsKeys::EncryptFtpPaths())).value_or(false);
 
     d->table.BuildDataSetTable();
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
-        const QString stored = settings.read(kApplication, kRecent, d->table.row(i).Caption, QStringLiteral("1"));
+        const QString stored = ReadSetting(settings, SettingsKeys::DataSetChoice(d->table.row(i).Caption));
         setDataSetCheck(i, checkStateFromText(stored).value_or(CheckState::Ticked));
     }
-    d->smartDeleteChecked =
-        numberFrom(settings.read(kApplication, kRecent, QStringLiteral("DeleteOpt"), QStringLiteral("0")))
-            .value_or(0) != 0;
+    d->smartDeleteChecked = numberFrom(ReadSetting(settings, SettingsKeys::SmartDeleteChoice())).value_or(0) != 0;
     d->smartDeleteEnabled = false;
 
-    const QString storedDest = settings.read(kApplication, kRecent, QStringLiteral("LastUsedDest"));
+    const QString storedDest = ReadSetting(settings, SettingsKeys::LastUsedDest());
     // The keyring (a session service) is reached only for an address that
     // can hold a password, never for a folder.
     d->storedDestHasPasswordPlace = HasFtpPasswordPlace(storedDest);
     if (parsed.syncFile.isEmpty()) {
-        d->sourceText = settings.read(kApplication, kRecent, QStringLiteral("LastUsedSource"));
+        d->sourceText = ReadSetting(settings, SettingsKeys::LastUsedSource());
         if (d->sourceText.isEmpty())
-            d->sourceText = settings.read(QStringLiteral("ALMANOR"), kSettings, QStringLiteral("Default Folder"));
+            d->sourceText = ReadSetting(settings, SettingsKeys::ManagerDataFolder());
         const std::optional<QString> password = d->storedDestHasPasswordPlace && d->vault.available()
-            ? d->vault.read(kLastUsedDestVaultKey)
+            ? d->vault.read(SettingsKeys::LastUsedDestVaultKey)
             : std::nullopt;
         d->destText = JoinFtpPassword(storedDest, password.value_or(QString()));
     } else if (QFileInfo(parsed.syncFile).isFile()) {
@@ -96,7 +83,7 @@ void Wizard::runUnattended()
     d->autoRunMode = true;
     d->ui.setBusy(true);
     // A Next that stopped leaves nothing sound to analyse: the pass ends there.
-    if (next() && !d->ended) {
+    if (next() == NextOutcome::Opened && !d->ended) {
         const AnalyzeOutcome outcome = analyze();
         if (!d->ended && outcome == AnalyzeOutcome::Recommendations && d->synchronizeEnabled)
             synchronize();
@@ -114,24 +101,24 @@ void Wizard::unload()
     d->CloseAllDatabases();
     if (d->savesSelection) {
         SettingsStore& settings = d->settings;
-        settings.write(kApplication, kRecent, QStringLiteral("LastUsedSource"), d->sourceText);
+        WriteSetting(settings, SettingsKeys::LastUsedSource(), d->sourceText);
         // An FTP address is stored without its password; the keyring keeps
         // that, and where there is none the password is not kept at all.
         const SplitAddress dest = SplitFtpPassword(d->destText);
-        settings.write(kApplication, kRecent, QStringLiteral("LastUsedDest"), dest.withoutPassword);
+        WriteSetting(settings, SettingsKeys::LastUsedDest(), dest.withoutPassword);
         // Only an FTP address has a password to keep, and only one stored
         // before may have left one to remove.
         const bool passwordKept = HasFtpPasswordPlace(dest.withoutPassword) || d->storedDestHasPasswordPlace;
         if (passwordKept && d->vault.available())
-            d->vault.write(kLastUsedDestVaultKey, dest.password);
+            d->vault.write(SettingsKeys::LastUsedDestVaultKey, dest.password);
         for (int i = 1; i <= DataSetTable::RowCount; ++i)
-            settings.write(kApplication, kRecent, d->table.row(i).Caption, settingsTextOf(dataSetCheck(i)));
-        settings.write(kApplication, kRecent, QStringLiteral("DeleteOpt"),
-                       d->smartDeleteChecked ? QStringLiteral("1") : QStringLiteral("0"));
-        settings.write(kApplication, kSettings, QStringLiteral("Left"), QString::number(d->windowLeft));
-        settings.write(kApplication, kSettings, QStringLiteral("Top"), QString::number(d->windowTop));
-        settings.write(kApplication, kSettings, QStringLiteral("Encrypt"),
-                       d->encryptFtpPaths ? QStringLiteral("True") : QStringLiteral("False"));
+            WriteSetting(settings, SettingsKeys::DataSetChoice(d->table.row(i).Caption), settingsTextOf(dataSetCheck(i)));
+        WriteSetting(settings, SettingsKeys::SmartDeleteChoice(),
+                     d->smartDeleteChecked ? QStringLiteral("1") : QStringLiteral("0"));
+        WriteSetting(settings, SettingsKeys::WindowLeft(), QString::number(d->windowLeft));
+        WriteSetting(settings, SettingsKeys::WindowTop(), QString::number(d->windowTop));
+        WriteSetting(settings, SettingsKeys::EncryptFtpPaths(),
+                     d->encryptFtpPaths ? QStringLiteral("True") : QStringLiteral("False"));
     }
     if (d->tempFolder)
         d->tempFolder->remove();

@@ -73,8 +73,6 @@ struct Wizard::State {
     AnalysisCounts counts;
     std::array<bool, DataSetTable::RowCount + 1> leftOut{}; // rows 1..3 not read completely
     std::string analysisMoment; // stamp of the last Analyze's start: what LastSync records
-    std::int64_t failedSyncRows = 0;
-    bool writeBackFailed = false;
 
     bool ticked(int row) const { return checks.at(static_cast<std::size_t>(row - 1)) == CheckState::Ticked; }
     void CloseAllDatabases();

@@ -1,5 +1,5 @@
 #include "app/CheckStateText.h"
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 #include "app/WizardMessages.h"
 #include "app/WizardState.h"
 #include "settings/FileTitle.h"
@@ -13,7 +13,7 @@ const QString kSection = QStringLiteral("Corvane");
 
 } // namespace
 
-void Wizard::loadSyncFile(const QString& path)
+LoadOutcome Wizard::loadSyncFile(const QString& path)
 {
     d->sourceText = ReadIniValue(path, kSection, QStringLiteral("Primary Folder"), QString());
     d->destText = ReadIniValue(path, kSection, QStringLiteral("Secondary Folder"), QString());
@@ -23,13 +23,14 @@ void Wizard::loadSyncFile(const QString& path)
         // A value that is not a box state ends the load here: the later boxes
         // and the caption stay as they were.
         if (!state)
-            return;
+            return LoadOutcome::BadDataSetValue;
         setDataSetCheck(i, *state);
     }
     d->syncFileTitle = FileTitleOf(path);
+    return LoadOutcome::Loaded;
 }
 
-void Wizard::saveSyncFile(const QString& path)
+SaveOutcome Wizard::saveSyncFile(const QString& path)
 {
     bool saved = WriteIniValue(path, kSection, QStringLiteral("Primary Folder"), d->sourceText);
     saved = saved && WriteIniValue(path, kSection, QStringLiteral("Secondary Folder"), d->destText);
@@ -39,9 +40,10 @@ void Wizard::saveSyncFile(const QString& path)
     // The caption names the file only when the file holds these settings.
     if (!saved) {
         d->ui.showMessage(WizardMessages::SyncFileNotSaved(path));
-        return;
+        return SaveOutcome::NotWritten;
     }
     d->syncFileTitle = FileTitleOf(path);
+    return SaveOutcome::Saved;
 }
 
 } // namespace corvane

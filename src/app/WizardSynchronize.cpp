@@ -1,9 +1,9 @@
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 #include "app/WizardMessages.h"
 #include "app/WizardState.h"
 #include "database/TimeStamps.h"
 #include "engine/RecordEngine.h"
-#include "settings/SettingsStore.h"
+#include "settings/SettingsKeys.h"
 #include "sync/ApplySync.h"
 #include "sync/ResultGridsSetUp.h"
 
@@ -28,21 +28,21 @@ std::int32_t recordCount(RecordEngine& engine, EngineHandle handle)
 
 } // namespace
 
-void Wizard::synchronize()
+SynchronizeOutcome Wizard::synchronize()
 {
     d->backEnabled = false;
     d->synchronizeEnabled = false;
-    d->failedSyncRows = 0;
-    d->writeBackFailed = false;
+    SynchronizeOutcome result;
     if (d->dryRun) {
         d->backEnabled = true;
-        return;
+        result.status = SynchronizeOutcome::Status::DryRun;
+        return result;
     }
 
     // Every change is committed here, before any stamp is saved or any copy
     // is packed for its way back.
-    const SyncOutcome outcome = ApplySyncRows(d->engine, d->table, d->details, d->ui);
-    d->failedSyncRows = outcome.failedRows;
+    const ApplyOutcome outcome = ApplySyncRows(d->engine, d->table, d->details, d->ui);
+    result.failedRows = outcome.failedRows;
 
     std::int64_t primaryTotal = 0;
     std::int64_t secondaryTotal = 0;
@@ -66,15 +66,14 @@ void Wizard::synchronize()
         // and a later Smart Delete would then delete what was never copied.
         bool synchronised = !outcome.failed.at(index);
         if (row.SecondaryIsTemp && !d->WriteBackSecondary(row)) {
-            d->writeBackFailed = true;
+            result.writeBackFailed = true;
             synchronised = false;
             d->ui.showMessage(WizardMessages::WriteBackFailed(row.Caption));
         }
         if (synchronised) {
             const QString section = identityOf(d->engine, row.PrimaryHandle) + QLatin1Char('@') +
                                     identityOf(d->engine, row.SecondaryHandle);
-            d->settings.write(QStringLiteral("Corvane"), section, QStringLiteral("LastSync"),
-                              QString::fromStdString(d->analysisMoment));
+            WriteSetting(d->settings, SettingsKeys::LastSync(section), QString::fromStdString(d->analysisMoment));
         }
     }
 
@@ -82,6 +81,9 @@ void Wizard::synchronize()
     d->tab = ResultTab::Summary;
     d->actionOnTop = ActionButton::Finish;
     d->backEnabled = true;
+    if (result.failedRows > 0 || result.writeBackFailed)
+        result.status = SynchronizeOutcome::Status::Incomplete;
+    return result;
 }
 
 } // namespace corvane

@@ -2,7 +2,7 @@
 
 #include "database/TimeStamps.h"
 #include "engine/RecordEngine.h"
-#include "settings/SettingsStore.h"
+#include "settings/SettingsKeys.h"
 
 #include <QRandomGenerator>
 
@@ -10,7 +10,6 @@ namespace corvane {
 
 namespace {
 
-const QString kApplication = QStringLiteral("Corvane");
 const std::string kIdentityEntry = "ID";
 
 } // namespace
@@ -43,7 +42,7 @@ QString ReadPairLastSync(RecordEngine& engine, const DataSetRow& row, const Sett
     const QString secondary = DatabaseIdentity(engine, row.SecondaryHandle, row.TypeCode, writeIdentities);
     pairSection = primary + QLatin1Char('@') + secondary;
 
-    QString lastSync = settings.read(kApplication, pairSection, QStringLiteral("LastSync"), QString());
+    QString lastSync = ReadSetting(settings, SettingsKeys::LastSync(pairSection));
     if (!lastSync.isEmpty() && !isDateTimeText(lastSync))
         lastSync.clear();
     return lastSync.isEmpty() ? QStringLiteral("0") : lastSync;

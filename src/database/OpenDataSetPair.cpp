@@ -1,6 +1,7 @@
 #include "database/OpenDataSetPair.h"
 
-#include "app/UserInterface.h"
+#include "base/Messages.h"
+#include "base/UserInterface.h"
 #include "database/DatabaseIdentity.h"
 #include "engine/RecordEngine.h"
 
@@ -23,7 +24,7 @@ bool openSide(const PairOpening& opening, const QString& path, EngineHandle& han
     const bool opened = OpenDatabaseFile(opening.engine, path, handle, option) == Vmx::Ok;
     if (!opened) {
         handle = 0;
-        opening.ui.showMessage(QStringLiteral("Unable to locate or open database!\n") + path);
+        opening.ui.showMessage(Messages::CannotOpenDatabase(path));
     }
     VmxInfoRecord info;
     opening.engine.VmxInfo(handle, info);
@@ -50,7 +51,7 @@ PairOpenResult OpenDataSetPair(const PairOpening& opening, DataSetRow& row, QStr
                                             passwords, opening.vault, opening.ui);
     opening.ui.processEvents();
     if (!granted) {
-        opening.ui.showMessage(QStringLiteral("Access Denied"));
+        opening.ui.showMessage(Messages::AccessDenied());
         return PairOpenResult::AccessDenied;
     }
     return opened ? PairOpenResult::Opened : PairOpenResult::Failed;

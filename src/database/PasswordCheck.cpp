@@ -1,6 +1,7 @@
 #include "database/PasswordCheck.h"
 
-#include "app/UserInterface.h"
+#include "base/Messages.h"
+#include "base/UserInterface.h"
 #include "engine/RecordEngine.h"
 #include "settings/PasswordVault.h"
 
@@ -57,11 +58,11 @@ bool CheckPairPasswords(RecordEngine& engine, EngineHandle primaryHandle, Engine
 
     const auto check = [&](const QString& entry, bool savePassword) {
         if (entry.compare(expected, Qt::CaseInsensitive) != 0) {
-            ui.showMessage(QStringLiteral("Invalid Password"));
+            ui.showMessage(Messages::InvalidPassword());
             ++state.WrongAttempts;
             if (state.WrongAttempts < MaxWrongPasswordAttempts)
                 return UserInterface::PasswordVerdict::TryAgain;
-            ui.showMessage(QStringLiteral("Too many password attempts"));
+            ui.showMessage(Messages::TooManyPasswordAttempts());
             state.PasswordAborted = true;
             return UserInterface::PasswordVerdict::Refused;
         }

@@ -1,6 +1,6 @@
 #include "database/ScanDatabase.h"
 
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 #include "engine/RecordEngine.h"
 
 namespace corvane {

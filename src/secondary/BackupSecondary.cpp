@@ -1,6 +1,7 @@
 #include "secondary/BackupSecondary.h"
 
-#include "app/UserInterface.h"
+#include "base/Messages.h"
+#include "base/UserInterface.h"
 #include "secondary/BackupArchive.h"
 #include "secondary/FileCopy.h"
 #include "secondary/Location.h"
@@ -55,8 +56,7 @@ bool fetchBackup(const SecondaryContext& ctx, const QString& temp, const DataSet
         return ftp.download && ftp.download(row);
     const QString backup = folderPrefix(ctx.secondaryPath) + row.BackupFile;
     if (!IsNormalFile(backup)) {
-        ctx.ui.showMessage(
-            QStringLiteral("There are no ") + row.Caption + QStringLiteral(" in the specified Secondary Folder."));
+        ctx.ui.showMessage(Messages::NoBackupInSecondary(row.Caption));
         return false;
     }
     // The copy and what is unpacked from it live in the private folder only
@@ -101,8 +101,7 @@ PrepareOutcome PrepareBackupSecondary(const SecondaryContext& ctx, DataSetRow& r
     row.SecondaryIsTemp = true;
     if (IsNormalFile(temp + row.PrimaryFile))
         return PrepareOutcome::Ready;
-    ctx.ui.showMessage(
-        QStringLiteral("The ") + row.PrimaryFile + QStringLiteral(" file appears to be corrupt or damaged."));
+    ctx.ui.showMessage(Messages::CorruptBackup(row.PrimaryFile));
     return PrepareOutcome::Corrupt;
 }
 

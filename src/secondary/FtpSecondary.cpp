@@ -1,16 +1,14 @@
 #include "secondary/FtpSecondary.h"
 
-#include "app/UserInterface.h"
+#include "base/Messages.h"
+#include "base/UserInterface.h"
 #include "secondary/BackupSecondary.h"
 #include "secondary/FtpClass.h"
-#include "settings/SettingsStore.h"
+#include "settings/ProxySettings.h"
 
 namespace corvane {
 
 namespace {
-
-const QString Application = QStringLiteral("Corvane");
-const QString Section = QStringLiteral("Settings");
 
 // Transfer progress on the wizard's strip; the window stays responsive.
 TransferProgress progressOn(UserInterface& ui)
@@ -40,26 +38,7 @@ void closeConnection(ftpClass& ftp)
     ftp.Internet_Close();
 }
 
-QString uploadQuestion(const DataSetRow& row)
-{
-    return QStringLiteral("Although a successful FTP connection was established\n"
-                          "We cannot seem to locate the file ... ")
-        + row.BackupFile + QStringLiteral("\n\nWould you like us to upload your current data?");
-}
-
 } // namespace
-
-bool ReadProxySettings(const SettingsStore& settings, QString& proxyServer, QString& proxyPort)
-{
-    const QString use = settings.read(Application, Section, QStringLiteral("Proxy Use"), QStringLiteral("0")).trimmed();
-    proxyServer = settings.read(Application, Section, QStringLiteral("ProxyServer"), QString());
-    proxyPort = settings.read(Application, Section, QStringLiteral("ProxyPort"), QString());
-    bool numeric = false;
-    const double value = use.toDouble(&numeric);
-    if (numeric)
-        return value != 0;
-    return use.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0;
-}
 
 bool DownloadSecondary(const SecondaryContext& ctx, const DataSetRow& row)
 {
@@ -86,12 +65,12 @@ bool DownloadSecondary(const SecondaryContext& ctx, const DataSetRow& row)
         return true;
     case Outcome::NotOpened:
     case Outcome::BrokenOff:
-        ctx.ui.showMessage(QStringLiteral("Error opening ftp site."));
+        ctx.ui.showMessage(Messages::FtpOpenError());
         return false;
     case Outcome::Missing:
         break;
     }
-    if (ctx.ui.ask(uploadQuestion(row), false) != UserInterface::Answer::Yes)
+    if (ctx.ui.ask(Question::UploadOffer, Messages::UploadOffer(row.BackupFile), false) != UserInterface::Answer::Yes)
         return false;
     // Its answer is not needed: with nothing packed, the upload fails.
     CompressToBackup(row, ctx.primaryPath, ctx.tempPath);

@@ -14,10 +14,6 @@ class SettingsStore;
 // transfer over a connection of its own (ftpClass), through the proxy of the
 // settings when "Proxy Use" is on. ctx.secondaryPath is the "ftp://" address.
 
-// Fills both texts from the settings ("ProxyServer", "ProxyPort") in every
-// case; answers whether "Proxy Use" is on (any number but 0).
-bool ReadProxySettings(const SettingsStore& settings, QString& proxyServer, QString& proxyPort);
-
 // Fetches row.BackupFile from the FTP directory into ctx.tempPath. When the
 // server cannot be reached: "Error opening ftp site." and false. When the
 // backup is not there (or empty), offers to upload the primary data instead;

@@ -1,6 +1,7 @@
 #include "settings/IniSettingsStore.h"
 
 #include "settings/IniFile.h"
+#include "settings/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,9 +10,6 @@
 namespace corvane {
 
 namespace {
-
-constexpr QFileDevice::Permissions OwnerOnlyFolder
-    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 QString defaultConfigFolder()
 {
@@ -26,19 +24,6 @@ bool isFolderName(const QString& name)
 {
     return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..")
         && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-}
-
-// Creates the folder (and missing parents) for the owner alone.
-bool makePrivateFolder(const QString& folder)
-{
-    if (!QDir(folder).exists()) {
-        const QString parent = QFileInfo(folder).absolutePath();
-        if (parent != folder && !makePrivateFolder(parent))
-            return false;
-        if (!QDir().mkdir(folder, OwnerOnlyFolder))
-            return QDir(folder).exists(); // made meanwhile by another process
-    }
-    return true;
 }
 
 } // namespace
@@ -78,10 +63,10 @@ void IniSettingsStore::write(
     if (file.isEmpty() || section.trimmed().isEmpty() || key.trimmed().isEmpty())
         return;
     const QString folder = QFileInfo(file).absolutePath();
-    if (!makePrivateFolder(folder))
+    if (!MakePrivateFolder(folder))
         return;
     // The application's own folder holds nothing but its settings.
-    QFile::setPermissions(folder, OwnerOnlyFolder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     auto document = readIniFile(file);
     if (!document)
         return; // unreadable: keep what is there rather than replace it

@@ -1,6 +1,6 @@
 #include "sync/Analysis.h"
 
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 #include "database/TimeStamps.h"
 
 #include <QLocale>

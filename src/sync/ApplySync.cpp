@@ -1,6 +1,6 @@
 #include "sync/ApplySync.h"
 
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 #include "database/DatabaseIdentity.h"
 #include "engine/RecordEngine.h"
 
@@ -54,10 +54,10 @@ struct AppliedChange {
 
 } // namespace
 
-SyncOutcome ApplySyncRows(RecordEngine& engine, const DataSetTable& table, DetailsGrid& details,
+ApplyOutcome ApplySyncRows(RecordEngine& engine, const DataSetTable& table, DetailsGrid& details,
                           UserInterface& ui)
 {
-    SyncOutcome outcome;
+    ApplyOutcome outcome;
     // Only batches that began are committed; a database the engine would not
     // batch (never opened) takes its writes one by one.
     std::array<std::array<bool, 2>, 4> batched{};

@@ -12,7 +12,7 @@ class RecordEngine;
 class UserInterface;
 
 // What applying the Details rows did, per data-set row (index 1..3).
-struct SyncOutcome {
+struct ApplyOutcome {
     // A copy or deletion of that data set failed, or its writes could not be
     // committed: its pair must not be marked as synchronised.
     std::array<bool, 4> failed{};
@@ -24,7 +24,7 @@ struct SyncOutcome {
 // shows "="), "DELETE" deletes it with a log entry; anything else is left.
 // Each database's writes form one engine batch, committed before this
 // returns; when a commit fails, that data set's rows show their arrows again.
-SyncOutcome ApplySyncRows(RecordEngine& engine, const DataSetTable& table, DetailsGrid& details,
+ApplyOutcome ApplySyncRows(RecordEngine& engine, const DataSetTable& table, DetailsGrid& details,
                           UserInterface& ui);
 
 } // namespace corvane

@@ -50,7 +50,7 @@ void WidgetUserInterface::showMessage(const QString& text)
     box.exec();
 }
 
-UserInterface::Answer WidgetUserInterface::ask(const QString& text, bool withCancel)
+UserInterface::Answer WidgetUserInterface::ask(Question, const QString& text, bool withCancel)
 {
     ArrowWhileAsking arrow;
     const QMessageBox::StandardButtons buttons

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -22,7 +22,7 @@ public:
     void attach(QWidget* owner, ProgressStrip* strip);
 
     void showMessage(const QString& text) override;
-    Answer ask(const QString& text, bool withCancel) override;
+    Answer ask(Question question, const QString& text, bool withCancel) override;
     bool promptPassword(const PasswordRequest& request, const PasswordCheck& check) override;
     void showProgress(std::int64_t count, std::int64_t total, const QString& caption) override;
     void setBusy(bool busy) override;

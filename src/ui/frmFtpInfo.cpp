@@ -3,6 +3,7 @@
 #include "app/Wizard.h"
 #include "secondary/FtpClass.h"
 #include "secondary/FtpSecondary.h"
+#include "settings/ProxySettings.h"
 #include "settings/SettingsStore.h"
 #include "ui/DesignFont.h"
 #include "ui/HoverButton.h"
@@ -19,8 +20,6 @@
 namespace corvane {
 
 namespace {
-const QString Application = QStringLiteral("Corvane");
-const QString Section = QStringLiteral("Settings");
 // The dialog splits only an address written with the scheme in small
 // letters, as it writes them itself; "FTP://" is left for the person.
 const QString Scheme = QStringLiteral("ftp://");
@@ -146,10 +145,7 @@ QString frmFtpInfo::address() const
 void frmFtpInfo::onOk()
 {
     // Stored also when no proxy is used, so the address is there next time.
-    settings_.write(Application, Section, QStringLiteral("Proxy Use"),
-        chkUseProxy_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    settings_.write(Application, Section, QStringLiteral("ProxyServer"), txtProxyAddress_->text());
-    settings_.write(Application, Section, QStringLiteral("ProxyPort"), txtProxyPort_->text());
+    WriteProxySettings(settings_, chkUseProxy_->isChecked(), txtProxyAddress_->text(), txtProxyPort_->text());
     wizard_.setDestText(address());
     accept();
 }

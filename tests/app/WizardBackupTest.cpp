@@ -58,15 +58,14 @@ TEST_F(WizardBackupTest, AFolderOfBackupsIsSynchronisedThroughTemporaryCopiesAnd
     writeBackup(secondary, DataSetKind::TelephoneBook, {{"20", stampOf(45000.5)}});
 
     Wizard& w = startWizard();
-    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
     const QString temp = w.tempPath();
     for (int row = 1; row <= 3; ++row)
         EXPECT_TRUE(w.dataSetTable().row(row).SecondaryIsTemp) << row;
     EXPECT_TRUE(QFile::exists(temp + "~appt.isd"));
     EXPECT_EQ(w.summary().cell(SummaryGrid::TotalCount, 2), QStringLiteral("4"));
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
-    w.synchronize();
-    EXPECT_FALSE(w.writeBackFailed());
+    EXPECT_EQ(w.synchronize().status, SynchronizeOutcome::Status::Synchronized);
     w.finish();
 
     // The folder's backups now hold what the primary holds, and no copy is left.
@@ -78,10 +77,10 @@ TEST_F(WizardBackupTest, AFolderOfBackupsIsSynchronisedThroughTemporaryCopiesAnd
 
     // The identity written into the copy came back with it: the next run
     // finds the pair's last sync.
-    ui.expectQuestion(WizardMessages::SmartDeleteQuestion(), Answer::No, true);
+    ui.expectQuestion(Question::SmartDelete, WizardMessages::SmartDeleteQuestion(), Answer::No, true);
     ui.expectMessage(QStringLiteral("Database's are Identical"));
     Wizard& again = startWizard();
-    ASSERT_TRUE(again.next());
+    ASSERT_EQ(again.next(), NextOutcome::Opened);
     EXPECT_TRUE(again.smartDeleteEnabled());
     EXPECT_EQ(again.analyze(), AnalyzeOutcome::Identical);
 }
@@ -96,7 +95,7 @@ TEST_F(WizardBackupTest, OneFolderCanHoldOneDataSetLiveAndAnotherAsABackup)
     const auto backupBefore = QFileInfo(secondary + "phone.bak").lastModified();
 
     Wizard& w = startWizard();
-    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
     EXPECT_TRUE(w.dataSetTable().row(1).SecondaryIsTemp);
     EXPECT_FALSE(w.dataSetTable().row(2).SecondaryIsTemp);
     EXPECT_FALSE(w.dataSetTable().row(3).SecondaryIsTemp);
@@ -123,7 +122,7 @@ TEST_F(WizardBackupTest, ADamagedBackupGreysItsDataSet)
     ui.expectMessage(QStringLiteral("The ~appt.isd file appears to be corrupt or damaged."));
     ui.expectMessage(QStringLiteral("Database's are Identical"));
     Wizard& w = startWizard();
-    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
     EXPECT_EQ(w.dataSetCheck(1), CheckState::Greyed);
     EXPECT_EQ(w.dataSetTable().row(1).PrimaryHandle, 0);
     EXPECT_EQ(w.analyze(), AnalyzeOutcome::Identical);
@@ -142,7 +141,7 @@ TEST_F(WizardBackupTest, ABackupThatCannotGoBackKeepsItsPairUnsynchronisedAndSay
     }();
 
     Wizard& w = startWizard();
-    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
     // The backup's place stops being a folder before the sync returns it.
     const QString appointmentsPrimary = primary + "~appt.isd";
@@ -154,8 +153,9 @@ TEST_F(WizardBackupTest, ABackupThatCannotGoBackKeepsItsPairUnsynchronisedAndSay
     }
     ui.expectMessage(QStringLiteral("The synchronized Appointments could not be written back to the Secondary Folder; "
                                     "its backup there is unchanged and the pair is not marked as synchronized."));
-    w.synchronize();
-    EXPECT_TRUE(w.writeBackFailed());
+    const SynchronizeOutcome outcome = w.synchronize();
+    EXPECT_EQ(outcome.status, SynchronizeOutcome::Status::Incomplete);
+    EXPECT_TRUE(outcome.writeBackFailed);
     w.finish();
 
     QFile::remove(folder);
@@ -184,19 +184,18 @@ TEST_F(WizardBackupTest, AnFtpDirectoryOfBackupsIsDownloadedSynchronisedAndUploa
     ASSERT_TRUE(server.start()) << server.errorString().toStdString();
 
     // The phone book is not on the server: the person agrees to upload the primary's.
-    ui.expectQuestion(QStringLiteral("Although a successful FTP connection was established\n"
+    ui.expectQuestion(Question::UploadOffer, QStringLiteral("Although a successful FTP connection was established\n"
                                      "We cannot seem to locate the file ... phone.bak\n\n"
                                      "Would you like us to upload your current data?"),
                       Answer::Yes);
     Wizard& w = startWizard();
     w.setDestText(server.address(QStringLiteral("backups")));
-    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
     EXPECT_EQ(w.summary().cell(SummaryGrid::Location, 2),
               MaskFtpPassword(server.address(QStringLiteral("backups"))).toLower());
     EXPECT_FALSE(w.summary().cell(SummaryGrid::Location, 2).contains(server.options().password.toLower()));
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
-    w.synchronize();
-    EXPECT_FALSE(w.writeBackFailed());
+    EXPECT_EQ(w.synchronize().status, SynchronizeOutcome::Status::Synchronized);
     w.finish();
 
     EXPECT_EQ(recordsInBackup(served + "appt.bak", 1), test::readRecords(primary + "~appt.isd"));

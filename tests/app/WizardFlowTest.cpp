@@ -51,7 +51,7 @@ protected:
     void runPass()
     {
         Wizard& w = startWizard();
-        ASSERT_TRUE(w.next());
+        ASSERT_EQ(w.next(), NextOutcome::Opened);
         ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
         w.synchronize();
         w.finish();
@@ -71,7 +71,7 @@ TEST_F(WizardFlowTest, SynchronisesTwoFoldersOfLiveFiles)
 {
     writeDifferingFolders();
     Wizard& w = startWizard();
-    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
     EXPECT_EQ(w.page(), WizardPage::Results);
     EXPECT_EQ(w.actionOnTop(), ActionButton::Analyze);
     EXPECT_FALSE(w.nextEnabled());
@@ -89,7 +89,9 @@ TEST_F(WizardFlowTest, SynchronisesTwoFoldersOfLiveFiles)
     EXPECT_EQ(w.summary().cell(SummaryGrid::Expected, 0), QStringLiteral("6"));
     EXPECT_EQ(w.summary().cell(SummaryGrid::Expected, 2), QStringLiteral("6"));
 
-    w.synchronize();
+    const SynchronizeOutcome outcome = w.synchronize();
+    EXPECT_EQ(outcome.status, SynchronizeOutcome::Status::Synchronized);
+    EXPECT_EQ(outcome.failedRows, 0);
     EXPECT_EQ(rowsOf(w), (std::vector<Row>{{"A2", "=", "A2"}, {"A3", "=", "A3"}, {"A4", "=", "A4"},
                                            {"A5", "=", "A5"}}));
     EXPECT_EQ(w.summary().cell(SummaryGrid::Actual, 0), w.summary().cell(SummaryGrid::Expected, 0));
@@ -97,7 +99,6 @@ TEST_F(WizardFlowTest, SynchronisesTwoFoldersOfLiveFiles)
     EXPECT_EQ(w.actionOnTop(), ActionButton::Finish);
     EXPECT_TRUE(w.backEnabled());
     EXPECT_FALSE(w.synchronizeEnabled());
-    EXPECT_EQ(w.failedSyncRows(), 0);
     // Committed when Synchronize returns, while the databases are still open.
     EXPECT_EQ(test::readRecords(secondary + "~appt.isd").size(), 5u);
     w.finish();
@@ -110,10 +111,10 @@ TEST_F(WizardFlowTest, SynchronisesTwoFoldersOfLiveFiles)
         EXPECT_TRUE(readStamp(lastSyncOf(primary + file, secondary + file).toStdString()).has_value()) << file;
 
     // A second run finds nothing to do.
-    ui.expectQuestion(WizardMessages::SmartDeleteQuestion(), Answer::No, true);
+    ui.expectQuestion(Question::SmartDelete, WizardMessages::SmartDeleteQuestion(), Answer::No, true);
     ui.expectMessage(QStringLiteral("Database's are Identical"));
     Wizard& again = startWizard();
-    ASSERT_TRUE(again.next());
+    ASSERT_EQ(again.next(), NextOutcome::Opened);
     EXPECT_TRUE(again.smartDeleteEnabled());
     EXPECT_EQ(again.analyze(), AnalyzeOutcome::Identical);
     EXPECT_EQ(again.actionOnTop(), ActionButton::Finish);
@@ -146,9 +147,9 @@ TEST_F(WizardFlowTest, SmartDeleteDeletesWhatWasDeletedOnOneSideSinceTheLastRun)
         direct.VmxClose(handle);
     }
 
-    ui.expectQuestion(WizardMessages::SmartDeleteQuestion(), Answer::Yes, true);
+    ui.expectQuestion(Question::SmartDelete, WizardMessages::SmartDeleteQuestion(), Answer::Yes, true);
     Wizard& w = startWizard();
-    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
     EXPECT_TRUE(w.smartDeleteEnabled());
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
     EXPECT_TRUE(w.smartDeleteChecked());
@@ -176,9 +177,9 @@ TEST_F(WizardFlowTest, WithoutSmartDeleteADeletedRecordComesBack)
         ASSERT_EQ(direct.VmxDelete(handle, "1"), Vmx::Ok);
         direct.VmxClose(handle);
     }
-    ui.expectQuestion(WizardMessages::SmartDeleteQuestion(), Answer::No, true);
+    ui.expectQuestion(Question::SmartDelete, WizardMessages::SmartDeleteQuestion(), Answer::No, true);
     Wizard& w = startWizard();
-    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
     EXPECT_FALSE(w.smartDeleteChecked());
     EXPECT_EQ(rowsOf(w), (std::vector<Row>{{"", "<---", "A1"}}));
@@ -188,16 +189,16 @@ TEST_F(WizardFlowTest, CancelAtTheSmartDeleteQuestionStopsTheAnalysis)
 {
     writeDifferingFolders();
     runPass();
-    ui.expectQuestion(WizardMessages::SmartDeleteQuestion(), Answer::Cancel, true);
+    ui.expectQuestion(Question::SmartDelete, WizardMessages::SmartDeleteQuestion(), Answer::Cancel, true);
     Wizard& w = startWizard();
-    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
     EXPECT_EQ(w.analyze(), AnalyzeOutcome::Cancelled);
     EXPECT_TRUE(w.analyzeEnabled());
     EXPECT_EQ(w.actionOnTop(), ActionButton::Analyze);
     EXPECT_FALSE(w.tabsVisible());
     EXPECT_TRUE(w.details().rows.empty());
     // Asked again by the next Analyze.
-    ui.expectQuestion(WizardMessages::SmartDeleteQuestion(), Answer::No, true);
+    ui.expectQuestion(Question::SmartDelete, WizardMessages::SmartDeleteQuestion(), Answer::No, true);
     ui.expectMessage(QStringLiteral("Database's are Identical"));
     EXPECT_EQ(w.analyze(), AnalyzeOutcome::Identical);
 }
@@ -217,7 +218,7 @@ TEST_F(WizardFlowTest, TheUnattendedPassEndsWithoutSynchronisingWhenTheQuestionI
         direct.VmxClose(handle);
     }
     const auto before = test::readRecords(secondary + "~phone.isd");
-    ui.expectQuestion(WizardMessages::SmartDeleteQuestion(), Answer::Cancel, true);
+    ui.expectQuestion(Question::SmartDelete, WizardMessages::SmartDeleteQuestion(), Answer::Cancel, true);
     Wizard& w = startWizard();
     w.runUnattended();
     EXPECT_TRUE(w.ended());
@@ -273,7 +274,7 @@ TEST_F(WizardFlowTest, AFileThatCannotBeOpenedStopsNextAndLeavesTheAnalysisUnrun
     QFile::remove(primary + "~todo.isd");
     ui.expectMessage(QStringLiteral("Unable to locate or open database!\n") + primary + "~todo.isd");
     Wizard& w = startWizard();
-    EXPECT_FALSE(w.next());
+    EXPECT_EQ(w.next(), NextOutcome::OpenFailed);
     EXPECT_EQ(w.page(), WizardPage::Selection);
     EXPECT_TRUE(w.nextEnabled());
     EXPECT_NE(w.dataSetTable().row(1).PrimaryHandle, 0); // opened before the failure, closed by Back
@@ -303,7 +304,7 @@ TEST_P(SameLocation, IsRejectedBeforeAnythingIsOpened)
     const auto place = [&](const QString& text) { return text.isEmpty() ? text : path(text); };
     w.setSourceText(place(GetParam().primary));
     w.setDestText(place(GetParam().secondary));
-    EXPECT_FALSE(w.next());
+    EXPECT_EQ(w.next(), NextOutcome::SameLocations);
     EXPECT_TRUE(w.nextEnabled());
     EXPECT_EQ(w.page(), WizardPage::Selection);
     EXPECT_EQ(w.dataSetTable().row(1).PrimaryHandle, 0);
@@ -322,7 +323,7 @@ TEST_F(WizardFlowTest, BackClosesEverythingAndTheNextNextStartsAfresh)
 {
     writeDifferingFolders();
     Wizard& w = startWizard();
-    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
     const auto firstRows = rowsOf(w);
     w.back();
@@ -342,18 +343,17 @@ TEST_F(WizardFlowTest, BackClosesEverythingAndTheNextNextStartsAfresh)
         EXPECT_EQ(other.VmxOpen((primary + "~appt.isd").toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok);
         other.VmxClose(handle);
     }
-    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
     EXPECT_EQ(rowsOf(w), firstRows);
-    w.synchronize();
-    EXPECT_EQ(w.failedSyncRows(), 0);
+    EXPECT_EQ(w.synchronize().failedRows, 0);
 }
 
 TEST_F(WizardFlowTest, ChangedDirectionsAreWhatTheSyncCarriesOut)
 {
     writeDifferingFolders();
     Wizard& w = startWizard();
-    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
     // Rows: A2 --->, A3 <---, A4 ---> (primary only), A5 <--- (secondary only).
     const DirectionChoices onlyPrimary = w.directionChoices(3);
@@ -377,12 +377,13 @@ TEST_F(WizardFlowTest, AFailedCopyLeavesItsPairsLastSyncUnchanged)
 {
     writeDifferingFolders();
     Wizard& w = startWizard();
-    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
     // Appointment 4 vanishes from the primary between Analyze and Synchronize.
     ASSERT_EQ(engine->VmxDelete(w.dataSetTable().row(1).PrimaryHandle, "4"), Vmx::Ok);
-    w.synchronize();
-    EXPECT_EQ(w.failedSyncRows(), 1);
+    const SynchronizeOutcome outcome = w.synchronize();
+    EXPECT_EQ(outcome.status, SynchronizeOutcome::Status::Incomplete);
+    EXPECT_EQ(outcome.failedRows, 1);
     EXPECT_EQ(rowsOf(w).at(2), (Row{"A4", "--->", ""}));
     EXPECT_EQ(rowsOf(w).at(3), (Row{"A5", "=", "A5"}));
     w.finish();
@@ -402,7 +403,7 @@ TEST_F(WizardFlowTest, ADataSetReadOnlyInPartIsLeftOutOfTheAnalysis)
     ui.expectMessage(QStringLiteral(
         "The ToDo Items data in the Secondary Folder could not be read completely; it is left out of this analysis."));
     Wizard& w = startWizard();
-    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
     EXPECT_TRUE(w.analysisIncomplete());
     for (const Row& row : rowsOf(w))
@@ -421,7 +422,7 @@ TEST_F(WizardFlowTest, AGreyedDataSetIsSkippedAndStoredAsTicked)
     w.setDataSetCheck(1, CheckState::Greyed);
     w.setDataSetCheck(3, CheckState::Unticked);
     ui.expectMessage(QStringLiteral("Database's are Identical"));
-    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
     EXPECT_EQ(w.dataSetTable().row(1).PrimaryHandle, 0);
     EXPECT_NE(w.dataSetTable().row(2).PrimaryHandle, 0);
     EXPECT_EQ(w.dataSetTable().row(3).PrimaryHandle, 0);
@@ -439,7 +440,7 @@ TEST_F(WizardFlowTest, NothingTickedAsksForASelection)
         w.setDataSetCheck(row, CheckState::Unticked);
     ui.expectMessage(
         QStringLiteral("No Data Selections have been made!\nPlease select one or more databases then click NEXT to continue."));
-    EXPECT_FALSE(w.next());
+    EXPECT_EQ(w.next(), NextOutcome::NothingSelected);
     EXPECT_TRUE(w.nextEnabled());
 }
 
@@ -486,7 +487,7 @@ TEST_F(WizardFlowTest, TheHoverSummaryDescribesTheRecordInACell)
                   {{"9", stampOf(45000.5), {{1, "Anna"}, {2, "Berg"}, {6, "Dr."}}}});
     writeDatabase(secondary + "~phone.isd", DataSetKind::TelephoneBook, {});
     Wizard& w = startWizard();
-    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
     ASSERT_EQ(rowsOf(w), (std::vector<Row>{{"A1", "--->", ""}, {"A2", "--->", ""}, {"P9", "--->", ""},
                                            {"", "<---", "T7"}}));

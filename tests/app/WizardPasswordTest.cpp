@@ -40,7 +40,7 @@ protected:
 TEST_F(WizardPasswordTest, NoPasswordsNoPrompt)
 {
     writeFolders("", "");
-    ASSERT_TRUE(startWizard().next());
+    ASSERT_EQ(startWizard().next(), NextOutcome::Opened);
     EXPECT_TRUE(ui.passwordPrompts().empty());
 }
 
@@ -49,13 +49,13 @@ TEST_F(WizardPasswordTest, TheSamePasswordOnBothSidesIsAskedForOnceInARun)
     writeFolders("Secret", "Secret");
     ui.expectPasswordPrompt({QStringLiteral("sEcReT")}); // letter case does not count
     Wizard& w = startWizard();
-    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
     EXPECT_EQ(descriptions(), QStringList{QStringLiteral("Both Primary & Secondary Databases\nAppointments")});
     EXPECT_TRUE(ui.passwordPrompts().front().request.canSavePassword);
 
     // Neither Back nor a new Next asks again in this run.
     w.back();
-    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
     EXPECT_EQ(ui.passwordPrompts().size(), 1u);
     EXPECT_FALSE(w.passwordAborted());
 }
@@ -73,7 +73,7 @@ TEST_P(OneSidedPassword, IsAskedForWithItsSidesHeading)
 {
     writeFolders(GetParam().primaryPassword, GetParam().secondaryPassword);
     ui.expectPasswordPrompt({QStringLiteral("pw")});
-    ASSERT_TRUE(startWizard().next());
+    ASSERT_EQ(startWizard().next(), NextOutcome::Opened);
     EXPECT_EQ(descriptions(), QStringList{QString::fromLatin1(GetParam().heading) + QStringLiteral("\nAppointments")});
 }
 
@@ -88,7 +88,7 @@ TEST_F(WizardPasswordTest, DifferentPasswordsAreAskedForInTurnOnePromptPerDataSe
     ui.expectPasswordPrompt({QStringLiteral("beta")});
     ui.expectPasswordPrompt({QStringLiteral("alpha")});
     ui.expectPasswordPrompt({QStringLiteral("beta")});
-    ASSERT_TRUE(startWizard().next());
+    ASSERT_EQ(startWizard().next(), NextOutcome::Opened);
     EXPECT_EQ(descriptions(), (QStringList{QStringLiteral("Secondary Database\nAppointments"),
                                            QStringLiteral("Primary Database\nToDo Items"),
                                            QStringLiteral("Secondary Database\nTelephone Book")}));
@@ -107,7 +107,7 @@ TEST_F(WizardPasswordTest, FiveWrongEntriesOverSeveralPromptsDenyAccessAndEndThe
     ui.expectMessage(QStringLiteral("Too many password attempts"));
     ui.expectMessage(QStringLiteral("Access Denied"));
     Wizard& w = startWizard();
-    EXPECT_FALSE(w.next());
+    EXPECT_EQ(w.next(), NextOutcome::AccessDenied);
     EXPECT_TRUE(w.ended());
     EXPECT_TRUE(w.passwordAborted());
     // The fifth wrong entry was the last one tried: "alpha" was never checked.
@@ -121,7 +121,7 @@ TEST_F(WizardPasswordTest, ClosingThePromptDeniesAccess)
     ui.expectPasswordPrompt({});
     ui.expectMessage(QStringLiteral("Access Denied"));
     Wizard& w = startWizard();
-    EXPECT_FALSE(w.next());
+    EXPECT_EQ(w.next(), NextOutcome::AccessDenied);
     EXPECT_TRUE(w.ended());
 }
 
@@ -130,7 +130,7 @@ TEST_F(WizardPasswordTest, ASavedPasswordFillsTheNextPromptAndUntickingRemovesIt
     writeFolders("Secret", "Secret");
     ui.expectPasswordPrompt({QStringLiteral("secret")}, /*savePassword=*/true);
     Wizard& first = startWizard();
-    ASSERT_TRUE(first.next());
+    ASSERT_EQ(first.next(), NextOutcome::Opened);
     const QString section = sectionOf(primary + "~appt.isd", secondary + "~appt.isd");
     EXPECT_EQ(vault.read(section), std::optional<QString>(QStringLiteral("secret"))); // as typed
     first.finish();
@@ -138,7 +138,7 @@ TEST_F(WizardPasswordTest, ASavedPasswordFillsTheNextPromptAndUntickingRemovesIt
 
     // A new run asks again, with the box filled; this time unticked.
     ui.expectPasswordPrompt({QStringLiteral("Secret")}, /*savePassword=*/false);
-    ASSERT_TRUE(startWizard().next());
+    ASSERT_EQ(startWizard().next(), NextOutcome::Opened);
     EXPECT_EQ(ui.passwordPrompts().back().request.savedPassword, QStringLiteral("secret"));
     EXPECT_FALSE(vault.read(section).has_value());
 }
@@ -154,7 +154,7 @@ TEST_F(WizardPasswordTest, WithoutAKeyringNothingIsSavedAnywhere)
         writeFolders("nowhere-to-go-4711", "nowhere-to-go-4711");
         ui.expectPasswordPrompt({QStringLiteral("nowhere-to-go-4711")}, /*savePassword=*/true);
         Wizard& w = startWizard();
-        ASSERT_TRUE(w.next());
+        ASSERT_EQ(w.next(), NextOutcome::Opened);
         EXPECT_FALSE(ui.passwordPrompts().front().request.canSavePassword);
         EXPECT_TRUE(ui.passwordPrompts().front().request.savedPassword.isEmpty());
         w.finish();

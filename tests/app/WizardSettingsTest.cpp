@@ -137,7 +137,7 @@ TEST_F(WizardSettingsTest, ARunOnFoldersWithoutPasswordsNeverReachesTheKeyring)
     EXPECT_EQ(w.destText(), QStringLiteral("/earlier/folder/"));
     w.setSourceText(primary);
     w.setDestText(secondary);
-    ASSERT_TRUE(w.next());
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
     w.synchronize();
     w.exit();

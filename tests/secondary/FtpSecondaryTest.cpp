@@ -30,58 +30,6 @@ const QString MissingAppointmentsQuestion = QStringLiteral("Although a successfu
                                                            "Would you like us to upload your current data?");
 const QString OpenError = QStringLiteral("Error opening ftp site.");
 
-// --- ReadProxySettings ------------------------------------------------------
-
-struct ProxyCase {
-    const char* name;
-    std::optional<QString> use; // absent: never written
-    bool used;
-};
-
-class ReadProxySettingsTest : public IsolatedTest, public ::testing::WithParamInterface<ProxyCase> { };
-
-TEST_P(ReadProxySettingsTest, AnswersUseAndFillsBothTextsAlways)
-{
-    IniSettingsStore settings(configHome());
-    if (GetParam().use)
-        settings.write(
-            QStringLiteral("Corvane"), QStringLiteral("Settings"), QStringLiteral("Proxy Use"), *GetParam().use);
-    settings.write(QStringLiteral("Corvane"), QStringLiteral("Settings"), QStringLiteral("ProxyServer"),
-        QStringLiteral("proxy.example"));
-    settings.write(
-        QStringLiteral("Corvane"), QStringLiteral("Settings"), QStringLiteral("ProxyPort"), QStringLiteral("3128"));
-    QString server = QStringLiteral("left over");
-    QString port = QStringLiteral("left over");
-    EXPECT_EQ(ReadProxySettings(settings, server, port), GetParam().used);
-    EXPECT_EQ(server, QStringLiteral("proxy.example"));
-    EXPECT_EQ(port, QStringLiteral("3128"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, ReadProxySettingsTest,
-    ::testing::Values(ProxyCase { "NeverWritten", std::nullopt, false },
-        ProxyCase { "Zero", QStringLiteral("0"), false }, ProxyCase { "One", QStringLiteral("1"), true },
-        ProxyCase { "MinusOne", QStringLiteral("-1"), true },
-        ProxyCase { "ZeroWithSpaces", QStringLiteral(" 0 "), false }, ProxyCase { "Empty", QStringLiteral(""), false },
-        ProxyCase { "NotANumber", QStringLiteral("maybe"), false }),
-    [](const ::testing::TestParamInfo<ProxyCase>& info) { return std::string(info.param.name); });
-
-TEST(ReadProxySettingsDefaults, NothingStoredGivesEmptyTexts)
-{
-    class Empty : public SettingsStore {
-    public:
-        QString read(const QString&, const QString&, const QString&, const QString& defaultValue) const override
-        {
-            return defaultValue;
-        }
-        void write(const QString&, const QString&, const QString&, const QString&) override { }
-    } settings;
-    QString server = QStringLiteral("x");
-    QString port = QStringLiteral("y");
-    EXPECT_FALSE(ReadProxySettings(settings, server, port));
-    EXPECT_EQ(server, QString());
-    EXPECT_EQ(port, QString());
-}
-
 // --- transfers ----------------------------------------------------------------
 
 class FtpSecondaryTest : public IsolatedTest {
@@ -191,7 +139,7 @@ TEST_F(FtpSecondaryTest, MissingOrEmptyBackupAndNoLeavesServerAlone)
         SCOPED_TRACE(empty ? "empty backup" : "no backup");
         if (empty)
             writeBytes(remote(QStringLiteral("appt.bak")), QByteArray());
-        ui.expectQuestion(MissingAppointmentsQuestion, UserInterface::Answer::No);
+        ui.expectQuestion(Question::UploadOffer, MissingAppointmentsQuestion, UserInterface::Answer::No);
         EXPECT_FALSE(DownloadSecondary(context(), appointments()));
         ui.verifyScriptDone();
         EXPECT_TRUE(folderEntries(temp).isEmpty());
@@ -208,7 +156,7 @@ TEST_F(FtpSecondaryTest, MissingBackupAndYesUploadsPackedPrimary)
     writeBytes(primary + appointments().PrimaryFile, database);
     writeBytes(primary + CompanionFileName(appointments().PrimaryFile), "companion");
 
-    ui.expectQuestion(MissingAppointmentsQuestion, UserInterface::Answer::Yes);
+    ui.expectQuestion(Question::UploadOffer, MissingAppointmentsQuestion, UserInterface::Answer::Yes);
     EXPECT_TRUE(DownloadSecondary(context(), appointments()));
     // the server and TempPath now hold the same backup of the primary data
     EXPECT_EQ(databaseIn(remote(QStringLiteral("appt.bak"))), database);
@@ -219,7 +167,7 @@ TEST_F(FtpSecondaryTest, MissingBackupAndYesUploadsPackedPrimary)
 TEST_F(FtpSecondaryTest, YesWithEmptyPrimaryFolderUploadsNothing)
 {
     startServer();
-    ui.expectQuestion(MissingAppointmentsQuestion, UserInterface::Answer::Yes);
+    ui.expectQuestion(Question::UploadOffer, MissingAppointmentsQuestion, UserInterface::Answer::Yes);
     EXPECT_FALSE(DownloadSecondary(context(), appointments()));
     EXPECT_TRUE(folderEntries(serverRoot + QStringLiteral("/backup")).isEmpty());
 }

@@ -8,12 +8,14 @@ void IsolatedTest::SetUp()
 {
     savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
     savedTmpDir_ = qgetenv("TMPDIR");
+    savedStateHome_ = qgetenv("XDG_STATE_HOME");
     root_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/corvane-test-XXXXXX"));
     ASSERT_TRUE(root_->isValid());
     QDir(root_->path()).mkpath(QStringLiteral("work"));
     QDir(root_->path()).mkpath(QStringLiteral("config"));
     QDir(root_->path()).mkpath(QStringLiteral("tmp"));
     qputenv("XDG_CONFIG_HOME", configHome().toLocal8Bit());
+    qputenv("XDG_STATE_HOME", stateHome().toLocal8Bit());
     qputenv("TMPDIR", tempDir().toLocal8Bit());
 }
 
@@ -25,11 +27,15 @@ void IsolatedTest::TearDown()
         qunsetenv("XDG_CONFIG_HOME");
     if (savedTmpDir_.isEmpty())
         qunsetenv("TMPDIR");
+    qputenv("XDG_STATE_HOME", savedStateHome_);
+    if (savedStateHome_.isEmpty())
+        qunsetenv("XDG_STATE_HOME");
     root_.reset();
 }
 
 QString IsolatedTest::workDir() const { return root_->path() + QStringLiteral("/work"); }
 QString IsolatedTest::configHome() const { return root_->path() + QStringLiteral("/config"); }
+QString IsolatedTest::stateHome() const { return root_->path() + QStringLiteral("/state"); }
 QString IsolatedTest::tempDir() const { return root_->path() + QStringLiteral("/tmp"); }
 QString IsolatedTest::path(const QString& relative) const { return workDir() + QLatin1Char('/') + relative; }
 

@@ -17,10 +17,12 @@ ScriptedUserInterface& ScriptedUserInterface::expectMessage(const QString& text)
     return *this;
 }
 
-ScriptedUserInterface& ScriptedUserInterface::expectQuestion(const QString& text, Answer answer, bool withCancel)
+ScriptedUserInterface& ScriptedUserInterface::expectQuestion(Question question, const QString& text, Answer answer,
+                                                             bool withCancel)
 {
     Step step;
     step.kind = Kind::Question;
+    step.question = question;
     step.text = text;
     step.answer = answer;
     step.withCancel = withCancel;
@@ -83,12 +85,13 @@ void ScriptedUserInterface::showMessage(const QString& text)
     }
 }
 
-UserInterface::Answer ScriptedUserInterface::ask(const QString& text, bool withCancel)
+UserInterface::Answer ScriptedUserInterface::ask(Question question, const QString& text, bool withCancel)
 {
     questions_ << text;
     Step step;
     if (!takeStep(Kind::Question, QStringLiteral("question \"%1\"").arg(text), step))
         return withCancel ? Answer::Cancel : Answer::No;
+    EXPECT_EQ(static_cast<int>(question), static_cast<int>(step.question)) << "question \"" << text.toStdString() << '"';
     EXPECT_EQ(text.toStdString(), step.text.toStdString()) << "question text";
     EXPECT_EQ(withCancel, step.withCancel) << "whether \"" << text.toStdString() << "\" offers Cancel";
     return step.answer;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,7 +18,7 @@ namespace corvane::test {
 //
 //     ScriptedUserInterface ui;
 //     ui.expectMessage("There are no ToDo Items in the specified Secondary Folder.");
-//     ui.expectQuestion("Enable Smart Delete?", UserInterface::Answer::No, true);
+//     ui.expectQuestion(Question::SmartDelete, "Enable Smart Delete?", UserInterface::Answer::No, true);
 //     ui.expectPasswordPrompt({"wrong", "secret"});
 //     ui.expectMessage("Invalid Password"); // shown by the check after "wrong"
 class ScriptedUserInterface : public UserInterface {
@@ -41,7 +41,8 @@ public:
 
     ScriptedUserInterface& expectMessage(const QString& text);
     // withCancel: whether the question must offer Cancel (Yes/No/Cancel).
-    ScriptedUserInterface& expectQuestion(const QString& text, Answer answer, bool withCancel = false);
+    ScriptedUserInterface& expectQuestion(Question question, const QString& text, Answer answer,
+                                          bool withCancel = false);
     // The person types each entry in turn (ticking "save" as given) until
     // the check accepts or refuses one; when the entries run out first, the
     // person closes the prompt.
@@ -61,7 +62,7 @@ public:
     int processEventsCalls() const { return processEventsCalls_; }
 
     void showMessage(const QString& text) override;
-    Answer ask(const QString& text, bool withCancel) override;
+    Answer ask(Question question, const QString& text, bool withCancel) override;
     bool promptPassword(const PasswordRequest& request, const PasswordCheck& check) override;
     void showProgress(std::int64_t count, std::int64_t total, const QString& caption) override;
     void setBusy(bool busy) override;
@@ -72,6 +73,7 @@ private:
     struct Step {
         Kind kind = Kind::Message;
         QString text;
+        Question question = Question::SmartDelete;
         Answer answer = Answer::No;
         bool withCancel = false;
         QStringList entries;

@@ -2,6 +2,7 @@
 #include "WizardHarness.h"
 
 #include "secondary/FtpSecondary.h"
+#include "settings/ProxySettings.h"
 #include "ui/HoverButton.h"
 #include "ui/Twips.h"
 #include "ui/frmFtpInfo.h"

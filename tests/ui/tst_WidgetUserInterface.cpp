@@ -81,7 +81,7 @@ private slots:
             answerer.recordMessage(box);
             box->button(QMessageBox::StandardButton(button))->click();
         });
-        QCOMPARE(int(ui_->ask(QStringLiteral("Would you like to enable Smart Delete?"), withCancel)), answer);
+        QCOMPARE(int(ui_->ask(corvane::Question::SmartDelete, QStringLiteral("Would you like to enable Smart Delete?"), withCancel)), answer);
         QCOMPARE(offered,
             withCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel : QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(answerer.titles(), QStringList { QStringLiteral("Corvane") });
@@ -92,7 +92,7 @@ private slots:
     {
         ModalAnswerer answerer;
         answerer.expect([](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); });
-        QCOMPARE(ui_->ask(QStringLiteral("?"), true), UserInterface::Answer::Cancel);
+        QCOMPARE(ui_->ask(corvane::Question::SmartDelete, QStringLiteral("?"), true), UserInterface::Answer::Cancel);
     }
 
     void busyShowsTheHourglassUntilTheStepEnds()

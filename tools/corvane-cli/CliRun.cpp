@@ -30,11 +30,7 @@ bool fillSelection(Wizard& wizard, const CliOptions& options)
         wizard.setDestText(options.secondary);
         return true;
     }
-    const QFileInfo job(options.jobFile);
-    const QString caption = wizard.windowCaption();
-    wizard.loadSyncFile(job.absoluteFilePath());
-    // The caption names the file only when every value of it was read.
-    if (wizard.windowCaption() == caption) {
+    if (wizard.loadSyncFile(QFileInfo(options.jobFile).absoluteFilePath()) != LoadOutcome::Loaded) {
         std::cerr << "corvane-cli: " << options.jobFile.toStdString()
                   << ": a data-set value is not 0, 1 or 2; the job was not run" << std::endl;
         return false;
@@ -70,11 +66,11 @@ int runJob(const CliOptions& options)
     if (!fillSelection(wizard, options))
         return finishWith(wizard, ExitUsage);
 
-    const bool opened = wizard.next();
+    const NextOutcome opened = wizard.next();
     ui.endProgressLine();
-    if (wizard.ended() || wizard.passwordAborted())
+    if (opened == NextOutcome::AccessDenied)
         return finishWith(wizard, ExitCancelled);
-    if (!opened)
+    if (opened != NextOutcome::Opened)
         return finishWith(wizard, ui.answerNeeded() ? ExitCancelled : ExitFailure);
     if (options.smartDelete == SmartDeleteMode::Yes && wizard.smartDeleteEnabled())
         wizard.setSmartDeleteChecked(true);
@@ -96,20 +92,16 @@ int runJob(const CliOptions& options)
         return finishWith(wizard, analysed);
     }
 
-    wizard.synchronize();
+    const SynchronizeOutcome synchronised = wizard.synchronize();
     ui.endProgressLine();
     std::cout << '\n';
     printSummary(std::cout, wizard.summary(), wizard.primaryPath(), wizard.secondaryPath(), SummaryGrid::Actual);
     std::cout << std::flush;
-    int code = analysed;
-    if (wizard.failedSyncRows() > 0) {
-        std::cerr << wizard.failedSyncRows()
+    if (synchronised.failedRows > 0)
+        std::cerr << synchronised.failedRows
                   << " record(s) could not be copied or deleted; their pairs keep their last-sync date." << std::endl;
-        code = ExitFailure;
-    }
-    if (wizard.writeBackFailed())
-        code = ExitFailure;
-    return finishWith(wizard, code);
+    const bool complete = synchronised.status == SynchronizeOutcome::Status::Synchronized;
+    return finishWith(wizard, complete ? analysed : ExitFailure);
 }
 
 } // namespace corvane::cli

@@ -69,17 +69,16 @@ void TerminalUserInterface::showMessage(const QString& text)
     printErr(text);
 }
 
-UserInterface::Answer TerminalUserInterface::ask(const QString& text, bool withCancel)
+UserInterface::Answer TerminalUserInterface::ask(Question question, const QString& text, bool withCancel)
 {
     endProgressLine();
-    if (text == WizardMessages::SmartDeleteQuestion() && smartDelete_ != SmartDeleteMode::Ask) {
+    if (question == Question::SmartDelete && smartDelete_ != SmartDeleteMode::Ask) {
         printErr(text);
         const bool yes = smartDelete_ == SmartDeleteMode::Yes;
         printErr(yes ? QStringLiteral("(--smart-delete=yes: Yes)") : QStringLiteral("(--smart-delete=no: No)"));
         return yes ? Answer::Yes : Answer::No;
     }
-    // The only Yes/No question: whether to upload the primary data.
-    if (dryRun_ && !withCancel) {
+    if (question == Question::UploadOffer && dryRun_) {
         printErr(text);
         printErr(QStringLiteral("(--dry-run: No)"));
         return Answer::No;

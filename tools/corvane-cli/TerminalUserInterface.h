@@ -2,7 +2,7 @@
 
 #include "CliOptions.h"
 
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 
 #include <chrono>
 #include <cstdint>
@@ -22,7 +22,7 @@ public:
     TerminalUserInterface(SmartDeleteMode smartDelete, bool dryRun);
 
     void showMessage(const QString& text) override;
-    Answer ask(const QString& text, bool withCancel) override;
+    Answer ask(Question question, const QString& text, bool withCancel) override;
     bool promptPassword(const PasswordRequest& request, const PasswordCheck& check) override;
     void showProgress(std::int64_t count, std::int64_t total, const QString& caption) override;
 

@@ -11,17 +11,20 @@ namespace corvane::uitest {
 IsolatedFolder::IsolatedFolder()
     : savedConfigHome_(qgetenv("XDG_CONFIG_HOME"))
     , savedTmpDir_(qgetenv("TMPDIR"))
+    , savedStateHome_(qgetenv("XDG_STATE_HOME"))
 {
     const QString config = makeDir(QStringLiteral("config"));
     const QString temporary = makeDir(QStringLiteral("tmp"));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
     qputenv("TMPDIR", QFile::encodeName(temporary));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(path(QStringLiteral("state"))));
 }
 
 IsolatedFolder::~IsolatedFolder()
 {
     qputenv("XDG_CONFIG_HOME", savedConfigHome_);
     qputenv("TMPDIR", savedTmpDir_);
+    qputenv("XDG_STATE_HOME", savedStateHome_);
 }
 
 QString IsolatedFolder::makeDir(const QString& relative) const

@@ -15,8 +15,9 @@
 
 namespace corvane::uitest {
 
-// Gives one test function a folder of its own and points XDG_CONFIG_HOME
-// and TMPDIR inside it, so no test sees another's settings or copies.
+// Gives one test function a folder of its own and points XDG_CONFIG_HOME,
+// XDG_STATE_HOME and TMPDIR inside it, so no test sees another's settings,
+// run state or copies.
 class IsolatedFolder {
 public:
     IsolatedFolder();
@@ -32,6 +33,7 @@ private:
     QTemporaryDir root_;
     QByteArray savedConfigHome_;
     QByteArray savedTmpDir_;
+    QByteArray savedStateHome_;
 };
 
 // Answers the modal windows (message boxes, prompts, file dialogs, pop-up

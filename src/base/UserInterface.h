@@ -10,6 +10,13 @@ namespace corvane {
 // Everything the core says to or asks of the person at the keyboard. The Qt
 // wizard answers with dialogs, corvane-cli with the terminal, tests with a
 // script. Every message is titled "Corvane" and has no icon.
+// What a question is about. Views and programs that answer for the person
+// (corvane-cli, tests) go by this, never by the question's text.
+enum class Question {
+    SmartDelete,  // enable Smart Delete for pairs synchronised before
+    UploadOffer,  // an FTP directory lacks the backup: upload the primary's data?
+};
+
 class UserInterface {
 public:
     enum class Answer { Yes, No, Cancel };
@@ -29,7 +36,7 @@ public:
     // A message with an OK button.
     virtual void showMessage(const QString& text) = 0;
     // Yes/No, or Yes/No/Cancel when withCancel.
-    virtual Answer ask(const QString& text, bool withCancel) = 0;
+    virtual Answer ask(Question question, const QString& text, bool withCancel) = 0;
     // Shows the password prompt until check answers Accepted or Refused.
     // Returns false when the person closed the prompt (gave up).
     virtual bool promptPassword(const PasswordRequest& request, const PasswordCheck& check) = 0;
@@ -41,6 +48,9 @@ public:
     virtual void setBusy(bool) {}
     // Lets a view process its pending events (after each opened pair, during transfers).
     virtual void processEvents() {}
+    // The person asked to stop the step under way (a Cancel button, a close
+    // request). Long steps look at it between items and end cleanly.
+    virtual bool cancelRequested() const { return false; }
 };
 
 } // namespace corvane

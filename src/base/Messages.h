@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// The texts the layers below the wizard's flow show through UserInterface.
+// Each lives here once, so a view or a test names the text rather than
+// spelling it again.
+namespace corvane::Messages {
+
+inline QString AccessDenied() { return QStringLiteral("Access Denied"); }
+inline QString InvalidPassword() { return QStringLiteral("Invalid Password"); }
+inline QString TooManyPasswordAttempts() { return QStringLiteral("Too many password attempts"); }
+inline QString CannotOpenDatabase(const QString& path)
+{
+    return QStringLiteral("Unable to locate or open database!\n") + path;
+}
+inline QString NoBackupInSecondary(const QString& caption)
+{
+    return QStringLiteral("There are no ") + caption + QStringLiteral(" in the specified Secondary Folder.");
+}
+inline QString CorruptBackup(const QString& dataFile)
+{
+    return QStringLiteral("The ") + dataFile + QStringLiteral(" file appears to be corrupt or damaged.");
+}
+inline QString FtpOpenError() { return QStringLiteral("Error opening ftp site."); }
+inline QString UploadOffer(const QString& backupFile)
+{
+    return QStringLiteral("Although a successful FTP connection was established\n"
+                          "We cannot seem to locate the file ... ")
+        + backupFile + QStringLiteral("\n\nWould you like us to upload your current data?");
+}
+
+} // namespace corvane::Messages

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "settings/SettingsStore.h"
+
+#include <QString>
+
+// Every key Corvane keeps in the settings store, with its default: one home
+// for each, so a reader and a writer cannot spell a key two ways.
+namespace corvane::SettingsKeys {
+
+struct Key {
+    QString application;
+    QString section;
+    QString name;
+    QString defaultValue;
+};
+
+inline const QString Application = QStringLiteral("Corvane");
+inline const QString SettingsSection = QStringLiteral("Settings");
+inline const QString RecentSection = QStringLiteral("Recent File List");
+
+// The main window's position, in twips.
+inline Key WindowLeft() { return {Application, SettingsSection, QStringLiteral("Left"), QStringLiteral("0")}; }
+inline Key WindowTop() { return {Application, SettingsSection, QStringLiteral("Top"), QStringLiteral("0")}; }
+// "True"/"False" (or a number): FTP passwords masked in the Secondary box.
+inline Key EncryptFtpPaths() { return {Application, SettingsSection, QStringLiteral("Encrypt"), QStringLiteral("0")}; }
+
+// The proxy the FTP client goes through; "Proxy Use" is "1"/"0" or "True"/"False".
+inline Key ProxyUse() { return {Application, SettingsSection, QStringLiteral("Proxy Use"), QStringLiteral("0")}; }
+inline Key ProxyServer() { return {Application, SettingsSection, QStringLiteral("ProxyServer"), QString()}; }
+inline Key ProxyPort() { return {Application, SettingsSection, QStringLiteral("ProxyPort"), QString()}; }
+
+// The selection page of the last run.
+inline Key LastUsedSource() { return {Application, RecentSection, QStringLiteral("LastUsedSource"), QString()}; }
+// Stored without an FTP password; that lives in the keyring under LastUsedDestVaultKey.
+inline Key LastUsedDest() { return {Application, RecentSection, QStringLiteral("LastUsedDest"), QString()}; }
+inline const QString LastUsedDestVaultKey = QStringLiteral("Recent File List/LastUsedDest");
+// A data-set box ("0", "1", "2") under its caption.
+inline Key DataSetChoice(const QString& caption) { return {Application, RecentSection, caption, QStringLiteral("1")}; }
+inline Key SmartDeleteChoice() { return {Application, RecentSection, QStringLiteral("DeleteOpt"), QStringLiteral("0")}; }
+
+// The manager program's own data folder: the Primary location's default.
+inline Key ManagerDataFolder()
+{
+    return {QStringLiteral("ALMANOR"), SettingsSection, QStringLiteral("Default Folder"), QString()};
+}
+
+// A pair's last synchronisation, under "primary-identity@secondary-identity".
+inline Key LastSync(const QString& pairSection) { return {Application, pairSection, QStringLiteral("LastSync"), QString()}; }
+
+} // namespace corvane::SettingsKeys
+
+namespace corvane {
+
+inline QString ReadSetting(const SettingsStore& store, const SettingsKeys::Key& key)
+{
+    return store.read(key.application, key.section, key.name, key.defaultValue);
+}
+
+inline void WriteSetting(SettingsStore& store, const SettingsKeys::Key& key, const QString& value)
+{
+    store.write(key.application, key.section, key.name, value);
+}
+
+} // namespace corvane

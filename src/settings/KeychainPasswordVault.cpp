@@ -1,10 +1,8 @@
 #include "settings/KeychainPasswordVault.h"
 
-#include "settings/KeychainModule.h"
+#include <QEventLoop>
 
-#include <QCoreApplication>
-#include <QLibrary>
-#include <QStringList>
+#include <qt6keychain/keychain.h>
 
 namespace corvane {
 
@@ -13,53 +11,23 @@ namespace {
 // A key no pair section can take ("@" joins two identities, never at the start).
 const QString AvailabilityProbeKey = QStringLiteral("@corvane-availability-probe");
 
-struct KeychainModule {
-    keychain::ReadFunction read = nullptr;
-    keychain::WriteFunction write = nullptr;
-    keychain::DeleteFunction remove = nullptr;
-    bool loaded() const { return read && write && remove; }
-};
-
-// Where the module may lie: beside an installed program (bin/../lib/corvane),
-// and, for a program that runs from the build tree, in the build tree. An
-// installed program never looks into the build tree's path: on another
-// machine anyone might create it.
-QStringList moduleCandidates()
+// Runs a job to its end; the job's error code.
+QKeychain::Error runToCompletion(QKeychain::Job& job, const QString& key)
 {
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    QStringList candidates;
-    if (programFolder.isEmpty())
-        return candidates;
-    candidates << programFolder + QStringLiteral("/../lib/corvane/libcorvane_keychain.so");
-    const QString buildTree = QStringLiteral(CORVANE_BUILD_TREE "/");
-    if (programFolder.startsWith(buildTree))
-        candidates << QStringLiteral(CORVANE_BUILD_TREE "/lib/libcorvane_keychain.so");
-    return candidates;
-}
-
-KeychainModule openModule()
-{
-    KeychainModule module;
-    for (const QString& candidate : moduleCandidates()) {
-        QLibrary library(candidate);
-        if (!library.load())
-            continue;
-        module.read = reinterpret_cast<keychain::ReadFunction>(library.resolve(keychain::ReadName));
-        module.write = reinterpret_cast<keychain::WriteFunction>(library.resolve(keychain::WriteName));
-        module.remove = reinterpret_cast<keychain::DeleteFunction>(library.resolve(keychain::DeleteName));
-        if (module.loaded())
-            return module; // stays loaded for the rest of the run
-        module = {};
-        library.unload();
-    }
-    return module;
-}
-
-// The module, opened at the first call that needs the keyring.
-const KeychainModule& module()
-{
-    static const KeychainModule opened = openModule();
-    return opened;
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false); // never a plain-text settings file
+    job.setKey(key);
+    bool finished = false;
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&finished, &loop] {
+        finished = true;
+        loop.quit();
+    });
+    job.start();
+    // A job may finish before the loop runs; a quit then would be lost.
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return job.error();
 }
 
 } // namespace
@@ -71,31 +39,36 @@ KeychainPasswordVault::KeychainPasswordVault(QString service)
 
 bool KeychainPasswordVault::available() const
 {
-    if (!module().loaded())
-        return false;
-    const int error = module().read(service_, AvailabilityProbeKey, nullptr);
-    return error == keychain::NoError || error == keychain::EntryNotFound;
+    QKeychain::ReadPasswordJob job(service_);
+    const QKeychain::Error error = runToCompletion(job, AvailabilityProbeKey);
+    return error == QKeychain::NoError || error == QKeychain::EntryNotFound;
 }
 
 std::optional<QString> KeychainPasswordVault::read(const QString& pairSection) const
 {
-    if (pairSection.isEmpty() || !module().loaded())
+    if (pairSection.isEmpty())
         return std::nullopt;
-    QString password;
-    if (module().read(service_, pairSection, &password) != keychain::NoError || password.isEmpty())
+    QKeychain::ReadPasswordJob job(service_);
+    if (runToCompletion(job, pairSection) != QKeychain::NoError)
+        return std::nullopt;
+    const QString password = job.textData();
+    if (password.isEmpty())
         return std::nullopt;
     return password;
 }
 
 bool KeychainPasswordVault::write(const QString& pairSection, const QString& password)
 {
-    if (pairSection.isEmpty() || !module().loaded())
+    if (pairSection.isEmpty())
         return false;
     if (password.isEmpty()) {
-        const int error = module().remove(service_, pairSection);
-        return error == keychain::NoError || error == keychain::EntryNotFound;
+        QKeychain::DeletePasswordJob job(service_);
+        const QKeychain::Error error = runToCompletion(job, pairSection);
+        return error == QKeychain::NoError || error == QKeychain::EntryNotFound;
     }
-    return module().write(service_, pairSection, password) == keychain::NoError;
+    QKeychain::WritePasswordJob job(service_);
+    job.setTextData(password);
+    return runToCompletion(job, pairSection) == QKeychain::NoError;
 }
 
 } // namespace corvane

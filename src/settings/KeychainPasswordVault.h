@@ -13,11 +13,6 @@ namespace corvane {
 // QtKeychain works asynchronously; each call here runs its job to the end in
 // a local event loop, so it needs a Q(Core)Application and blocks the caller
 // until the keyring answers (or the user answers an unlock prompt).
-//
-// QtKeychain, Qt D-Bus and libsecret live in a module of their own
-// (libcorvane_keychain.so, src/keychain/), opened at the first call: a run
-// that never needs a saved password never loads them. Without the module
-// the keyring counts as unavailable.
 class KeychainPasswordVault : public PasswordVault {
 public:
     explicit KeychainPasswordVault(QString service = QStringLiteral("Corvane"));

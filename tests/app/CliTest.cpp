@@ -89,28 +89,6 @@ protected:
     }
 };
 
-// libcurl and the keyring (QtKeychain, Qt D-Bus, libsecret) are loaded only
-// when a run needs them: a sync of two folders without passwords loads none
-// of them. The dynamic loader names every object it loads (LD_DEBUG=files).
-TEST_F(CliTest, ARunOnFoldersLoadsNeitherLibcurlNorTheKeyring)
-{
-    writeDifferingFolders();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-cli/corvane-cli"),
-                  {QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"),
-                   secondary, QStringLiteral("--smart-delete=no")});
-    ASSERT_TRUE(process.waitForFinished(120'000));
-    const QString loaded = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_EQ(process.exitCode(), 0) << loaded.toStdString();
-    ASSERT_TRUE(loaded.contains(QStringLiteral("libsqlite3"))) << "the loader did not name what it loaded";
-    for (const char* library : {"libcurl", "qt6keychain", "libQt6DBus", "libsecret", "corvane_keychain"})
-        EXPECT_FALSE(loaded.contains(QLatin1String(library))) << library << " was loaded";
-}
-
 TEST_F(CliTest, BadUsageExitsWithTwoAndTheUsage)
 {
     writeDifferingFolders();

@@ -157,4 +157,9 @@ bool Wizard::analysisIncomplete() const
 }
 
 
+const std::vector<LeftOutDataSet>& Wizard::leftOutDataSets() const
+{
+    return d->leftOutSets;
+}
+
 } // namespace corvane

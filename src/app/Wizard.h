@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -127,6 +128,9 @@ public:
     // The last analysis left a data set out because one of its databases
     // could not be read to the end (a message said which).
     bool analysisIncomplete() const;
+    // The ticked data sets the last Next and Analyze left out, and why, in
+    // the order they were left out; the others were (or will be) synchronised.
+    const std::vector<LeftOutDataSet>& leftOutDataSets() const;
 
 private:
     struct State;

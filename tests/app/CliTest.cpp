@@ -11,6 +11,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
+#include <functional>
+
 namespace corvane {
 namespace {
 
@@ -229,6 +233,83 @@ TEST_F(CliTest, RunsAJobFileAndPrintsAnFtpAddressWithItsPasswordMasked)
     EXPECT_TRUE(result.out.contains(MaskFtpPassword(server.address()))) << describe(result);
     EXPECT_FALSE((result.out + result.err).contains(server.options().password)) << describe(result);
     EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 2u);
+}
+
+// Each way a requested data set can drop out of a run: the others are
+// synchronised, the run says which one was left out and why, and exits 1.
+TEST_F(CliTest, ARunThatLeftADataSetOutSynchronisesTheOthersAndExitsWithOne)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange; // leaves appointments unusable on the secondary
+        QString reason;
+    };
+    const auto writeOthers = [this] {
+        writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
+        writeDatabase(primary + "~todo.isd", DataSetKind::ToDoItems, { { "10", stampOf(45000.5) } });
+        writeDatabase(secondary + "~todo.isd", DataSetKind::ToDoItems, { { "11", stampOf(45000.5) } });
+    };
+    const Case cases[] = {
+        { "missing backup", writeOthers, QStringLiteral("backup file missing (appt.bak)") },
+        { "damaged backup",
+            [&] {
+                writeOthers();
+                QFile bad(secondary + "appt.bak");
+                ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+                bad.write("this is not a zip archive");
+            },
+            QStringLiteral("backup file damaged (appt.bak)") },
+        { "unreadable database",
+            [&] {
+                writeOthers();
+                writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, { { "2", stampOf(45000.5) } });
+                // It claims more records than it holds.
+                sqlite3* db = nullptr;
+                ASSERT_EQ(sqlite3_open((secondary + "~appt.isd").toUtf8().constData(), &db), SQLITE_OK);
+                ASSERT_EQ(sqlite3_exec(db, "UPDATE meta SET value = 3 WHERE name = 'records'; DELETE FROM records",
+                              nullptr, nullptr, nullptr),
+                    SQLITE_OK);
+                sqlite3_close(db);
+            },
+            QStringLiteral("database could not be read completely (Secondary Folder)") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& folder : { primary, secondary })
+            for (const QString& file : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                QFile::remove(folder + file);
+        c.arrange();
+        const CliResult result = runFolders({ QStringLiteral("--smart-delete=no"), QStringLiteral("--data-sets"),
+            QStringLiteral("appointments,todo") });
+        EXPECT_EQ(result.exitCode, 1) << describe(result);
+        EXPECT_TRUE(result.err.contains(QStringLiteral("Appointments was left out: ") + c.reason)) << describe(result);
+        EXPECT_FALSE(result.err.contains(QStringLiteral("ToDo Items was left out"))) << describe(result);
+        // The data set that could be read was synchronised.
+        EXPECT_EQ(test::readRecords(secondary + "~todo.isd").size(), 2u) << describe(result);
+    }
+}
+
+TEST_F(CliTest, AFailedDownloadLeavesItsDataSetOutAndExitsWithOne)
+{
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
+    const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
+    {
+        DataSetTable table;
+        const QString staging = makeDir(QStringLiteral("staging")) + QLatin1Char('/');
+        writeDatabase(staging + "~appt.isd", DataSetKind::Appointments, { { "2", stampOf(45000.5) } });
+        ASSERT_TRUE(CompressToBackup(table.row(1), staging, served));
+    }
+    test::FtpServer::Options options;
+    options.root = served;
+    options.dropAfter = 16;
+    test::FtpServer server(options);
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    const CliResult result = run(
+        { QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), server.address(),
+            QStringLiteral("--data-sets"), QStringLiteral("appointments"), QStringLiteral("--smart-delete=no") });
+    EXPECT_EQ(result.exitCode, 1) << describe(result);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Appointments was left out: download failed"))) << describe(result);
+    EXPECT_FALSE((result.out + result.err).contains(server.options().password)) << describe(result);
 }
 
 } // namespace

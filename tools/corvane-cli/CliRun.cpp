@@ -38,11 +38,28 @@ bool fillSelection(Wizard& wizard, const CliOptions& options)
     return true;
 }
 
+// Names each data set that took no part in the run, and why; a run that
+// left one out did not do all it was asked to, however the others went.
+int reportLeftOut(const Wizard& wizard, int code)
+{
+    const std::vector<LeftOutDataSet>& leftOut = wizard.leftOutDataSets();
+    for (const LeftOutDataSet& set : leftOut) {
+        std::cerr << "corvane-cli: " << set.caption.toStdString()
+                  << " was left out: " << LeftOutReasonText(set.reason).toStdString();
+        if (!set.detail.isEmpty())
+            std::cerr << " (" << set.detail.toStdString() << ')';
+        std::cerr << '\n';
+    }
+    std::cerr << std::flush;
+    return leftOut.empty() || code != ExitSuccess ? code : ExitFailure;
+}
+
 int finishWith(Wizard& wizard, int code)
 {
+    const int result = reportLeftOut(wizard, code);
     if (!wizard.ended())
         wizard.finish();
-    return code;
+    return result;
 }
 
 } // namespace

@@ -40,6 +40,7 @@ struct SynchronizeOutcome {
         Synchronized,  // every row applied and every pair marked as synchronised
         Incomplete,    // some rows failed or a backup did not get back (messages said which)
         DryRun,        // nothing was written
+        Stopped,       // it would have cut a data set down and nobody said to go on: nothing was written
     };
     Status status = Status::Synchronized;
     // Details rows that could not be applied; their pairs keep their last-sync stamps.

@@ -147,6 +147,7 @@ bool Wizard::ended() const { return d->ended; }
 
 void Wizard::setDryRun(bool on) { d->dryRun = on; }
 void Wizard::setSavesSelection(bool on) { d->savesSelection = on; }
+void Wizard::setForceDelete(bool on) { d->forceDelete = on; }
 
 bool Wizard::analysisIncomplete() const
 {

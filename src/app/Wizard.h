@@ -125,6 +125,9 @@ public:
     // locations, data-set choices, Smart Delete, window, Encrypt) as stored,
     // so a scheduled job does not overwrite what the person last chose.
     void setSavesSelection(bool on);
+    // True: synchronize() goes on without asking when it would delete most
+    // of a data set's records or faces an emptied side (corvane-cli --force-delete).
+    void setForceDelete(bool on);
     // The last analysis left a data set out because one of its databases
     // could not be read to the end (a message said which).
     bool analysisIncomplete() const;

@@ -42,6 +42,7 @@ struct Wizard::State {
     bool ended = false;
     bool dryRun = false;
     bool savesSelection = true;
+    bool forceDelete = false;
     QString syncFileTitle;
 
     // The selection page.
@@ -90,6 +91,9 @@ struct Wizard::State {
     // The recovery journal (WizardJournal.cpp): opened and pruned for a
     // sync; nullptr with error set when it cannot be.
     std::unique_ptr<RecoveryJournal> openJournal(QString& error) const;
+    // False when a run would cut a data set's side down and nobody said to
+    // go on (WizardMassDeletion.cpp); the message or question named the counts.
+    bool confirmMassDeletions();
     QString journalJobName() const;
     JournalTarget journalTarget(RecoveryJournal& journal, std::int64_t run);
 };

@@ -39,6 +39,13 @@ SynchronizeOutcome Wizard::synchronize()
         return result;
     }
 
+    if (!d->confirmMassDeletions()) {
+        d->backEnabled = true;
+        d->synchronizeEnabled = true;
+        result.status = SynchronizeOutcome::Status::Stopped;
+        return result;
+    }
+
     // What the sync replaces is journalled first; without a journal nothing is changed.
     QString journalError;
     const std::unique_ptr<RecoveryJournal> journal = d->openJournal(journalError);

@@ -491,5 +491,63 @@ TEST_F(CliUndoTest, TheJournalSurvivesARunKilledAtAnyMoment)
     }
 }
 
+// --- the mass-deletion guard --------------------------------------------------
+
+class MassDeletionTest : public CliUndoTest {
+protected:
+    // Twenty appointments on both sides, synchronised once.
+    void writeSynchronisedPair()
+    {
+        std::vector<test::TestRecord> records;
+        for (int i = 1; i <= 20; ++i)
+            records.push_back({std::to_string(i), stampOf(45000.5)});
+        writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, records);
+        // The secondary lacks all but one, so that the first run copies and marks the pair.
+        writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, {records.back()});
+        ASSERT_EQ(runAppointments(QStringLiteral("no")).exitCode, 0);
+        ASSERT_EQ(test::readRecords(secondary + "~appt.isd").size(), 20u);
+    }
+};
+
+TEST_F(MassDeletionTest, AnUnattendedRunThatWouldDeleteMostOfADataSetStopsUnlessForced)
+{
+    writeSynchronisedPair();
+    for (int i = 1; i <= 15; ++i)
+        deleteRecord(secondary + "~appt.isd", std::to_string(i));
+    const CliResult stopped = runAppointments(QStringLiteral("yes"));
+    EXPECT_EQ(stopped.exitCode, 1) << describe(stopped);
+    EXPECT_TRUE(stopped.err.contains(QStringLiteral("This run would delete 15 of the 20 Appointments records in the Primary Folder.")))
+        << describe(stopped);
+    EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 20u);
+
+    const CliResult forced = runFolders({QStringLiteral("--data-sets"), QStringLiteral("appointments"),
+                                         QStringLiteral("--smart-delete=yes"), QStringLiteral("--force-delete")});
+    EXPECT_EQ(forced.exitCode, 0) << describe(forced);
+    EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 5u);
+}
+
+TEST_F(MassDeletionTest, AnEmptiedSideOfAPairSynchronisedBeforeStopsAnUnattendedRun)
+{
+    writeSynchronisedPair();
+    for (int i = 1; i <= 20; ++i)
+        deleteRecord(primary + "~appt.isd", std::to_string(i));
+    const auto secondaryBefore = test::readRecords(secondary + "~appt.isd");
+    const CliResult stopped = runAppointments(QStringLiteral("no"));
+    EXPECT_EQ(stopped.exitCode, 1) << describe(stopped);
+    EXPECT_TRUE(stopped.err.contains(QStringLiteral("The Appointments data in the Primary Folder holds no record")))
+        << describe(stopped);
+    EXPECT_EQ(test::readRecords(secondary + "~appt.isd"), secondaryBefore);
+}
+
+TEST_F(MassDeletionTest, TenDeletionsOrHalfOrLessGoThroughWithoutAQuestion)
+{
+    writeSynchronisedPair();
+    for (int i = 1; i <= 10; ++i)
+        deleteRecord(secondary + "~appt.isd", std::to_string(i));
+    const CliResult result = runAppointments(QStringLiteral("yes"));
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 10u);
+}
+
 } // namespace
 } // namespace corvane

@@ -40,6 +40,9 @@ QString usageText()
         "  --smart-delete=MODE  answer to the Smart Delete question: ask (on the terminal; without\n"
         "                       one the run stops with exit code 3), yes, or no (the default is ask)\n"
         "  --dry-run            analyse and show what would be done; change nothing\n"
+        "  --force-delete       synchronise even when more than half of a data set's records (and\n"
+        "                       more than 10) would be deleted, or a side is empty; without it such\n"
+        "                       a run asks on the terminal, or without one stops with exit code 1\n"
         "\n"
         "Exit codes: 0 synchronised or identical, 1 a failure (its message is shown),\n"
         "2 bad usage, 3 cancelled, access denied or an answer needed.\n");
@@ -55,7 +58,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
     const QCommandLineOption dataSets(QStringLiteral("data-sets"), QString(), QStringLiteral("LIST"));
     const QCommandLineOption smartDelete(QStringLiteral("smart-delete"), QString(), QStringLiteral("MODE"));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"));
-    parser.addOptions({help, primary, secondary, dataSets, smartDelete, dryRun});
+    const QCommandLineOption forceDelete(QStringLiteral("force-delete"));
+    parser.addOptions({help, primary, secondary, dataSets, smartDelete, dryRun, forceDelete});
 
     if (!parser.parse(QStringList{QStringLiteral("corvane-cli")} + arguments))
         return bad(parser.errorText());
@@ -75,6 +79,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
         options.smartDelete = *mode;
     }
     options.dryRun = parser.isSet(dryRun);
+    options.forceDelete = parser.isSet(forceDelete);
 
     const bool byFolders = parser.isSet(primary) || parser.isSet(secondary);
     if (positional.size() > 2)

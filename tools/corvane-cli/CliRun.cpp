@@ -79,6 +79,7 @@ int runJob(const CliOptions& options)
     // A scheduled job must not change what the window shows next time.
     wizard.setSavesSelection(false);
     wizard.setDryRun(options.dryRun);
+    wizard.setForceDelete(options.forceDelete);
     wizard.startUp(QString());
     if (!fillSelection(wizard, options))
         return finishWith(wizard, ExitUsage);
@@ -111,6 +112,10 @@ int runJob(const CliOptions& options)
 
     const SynchronizeOutcome synchronised = wizard.synchronize();
     ui.endProgressLine();
+    if (synchronised.status == SynchronizeOutcome::Status::Stopped) {
+        std::cerr << "corvane-cli: nothing was synchronised; --force-delete synchronises all the same" << std::endl;
+        return finishWith(wizard, ExitFailure);
+    }
     std::cout << '\n';
     printSummary(std::cout, wizard.summary(), wizard.primaryPath(), wizard.secondaryPath(), SummaryGrid::Actual);
     std::cout << std::flush;

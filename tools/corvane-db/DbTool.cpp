@@ -1,5 +1,6 @@
 #include "DbTool.h"
 
+#include "DbDoc.h"
 #include "DemoFolders.h"
 #include "RecordJson.h"
 
@@ -16,15 +17,6 @@
 namespace corvane {
 
 namespace {
-
-const char* const Usage = "usage: corvane-db create FILE SET         (SET: appointments, todo or phone)\n"
-                          "       corvane-db import FILE JSONFILE    (JSONFILE - reads standard input)\n"
-                          "       corvane-db export FILE\n"
-                          "       corvane-db get FILE KEY\n"
-                          "       corvane-db delete FILE KEY\n"
-                          "       corvane-db dict FILE [NAME [VALUE]]\n"
-                          "       corvane-db stamp [\"YYYY-MM-DD HH:MM:SS\"]\n"
-                          "       corvane-db demo DIR\n";
 
 std::string engineText(const QString& text)
 {
@@ -73,7 +65,11 @@ int DbTool::run(const QStringList& arguments)
     const QString command = arguments.first();
     const QStringList args = arguments.mid(1);
     if (command == QLatin1String("help") || command == QLatin1String("--help") || command == QLatin1String("-h")) {
-        out_ << Usage;
+        out_ << QString::fromStdString(helpText(dbDoc()));
+        return ExitSuccess;
+    }
+    if (command == QLatin1String("--version")) {
+        out_ << QString::fromStdString(versionLine(dbDoc()));
         return ExitSuccess;
     }
     using Command = int (DbTool::*)(const QStringList&);
@@ -88,7 +84,8 @@ int DbTool::run(const QStringList& arguments)
 
 int DbTool::usageError(const QString& message)
 {
-    err_ << "corvane-db: " << message << "\n" << Usage;
+    err_ << "corvane-db: " << message << "\n\n"
+         << QString::fromStdString(usageText(dbDoc())) << "Try 'corvane-db --help' for more information.\n";
     err_.flush();
     return ExitUsage;
 }
@@ -278,8 +275,13 @@ int DbTool::stamp(const QStringList& args)
         return usageError(QStringLiteral("stamp takes at most one moment"));
     QDateTime moment = QDateTime::currentDateTime();
     if (args.size() == 1) {
-        moment = QDateTime::fromString(args[0], QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!moment.isValid())
+        // The clock fields alone, in no zone: a local time in the hour that a
+        // clock change skips is still a moment, converted by the stamp rules.
+        const QStringList parts = args[0].split(QLatin1Char(' '));
+        const QDate date = parts.size() == 2 ? QDate::fromString(parts[0], QStringLiteral("yyyy-MM-dd")) : QDate();
+        const QTime time = parts.size() == 2 ? QTime::fromString(parts[1], QStringLiteral("HH:mm:ss")) : QTime();
+        moment = QDateTime(date, time, Qt::UTC);
+        if (!date.isValid() || !time.isValid())
             return usageError(
                 QStringLiteral("\"") + args[0] + QStringLiteral("\" is not a moment YYYY-MM-DD HH:MM:SS"));
     }

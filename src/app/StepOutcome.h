@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 namespace corvane {
@@ -38,12 +40,47 @@ struct SynchronizeOutcome {
         Synchronized,  // every row applied and every pair marked as synchronised
         Incomplete,    // some rows failed or a backup did not get back (messages said which)
         DryRun,        // nothing was written
+        Stopped,       // it would have cut a data set down and nobody said to go on: nothing was written
     };
     Status status = Status::Synchronized;
     // Details rows that could not be applied; their pairs keep their last-sync stamps.
     std::int64_t failedRows = 0;
     // A repacked backup could not be returned to its place.
     bool writeBackFailed = false;
+    // The recovery journal could not be opened or written: nothing was changed.
+    bool journalFailed = false;
 };
+
+// Why a ticked data set took no part in a run.
+enum class LeftOutReason {
+    BackupMissing, // the secondary folder holds no backup file for it
+    BackupDamaged, // the backup held no readable database
+    DownloadFailed, // the backup could not be downloaded from the FTP directory
+    DatabaseUnreadable, // a database could not be read to the end
+};
+
+// A ticked data set that Next or Analyze left out; the others went on.
+struct LeftOutDataSet {
+    int row = 0; // 1..3
+    QString caption; // "Appointments", ...
+    LeftOutReason reason = LeftOutReason::BackupMissing;
+    QString detail; // the file or side concerned, for the person
+};
+
+// "backup file missing", ... : the reason in a few words.
+inline QString LeftOutReasonText(LeftOutReason reason)
+{
+    switch (reason) {
+    case LeftOutReason::BackupMissing:
+        return QStringLiteral("backup file missing");
+    case LeftOutReason::BackupDamaged:
+        return QStringLiteral("backup file damaged");
+    case LeftOutReason::DownloadFailed:
+        return QStringLiteral("download failed");
+    case LeftOutReason::DatabaseUnreadable:
+        return QStringLiteral("database could not be read completely");
+    }
+    return QString();
+}
 
 } // namespace corvane

@@ -148,6 +148,7 @@ bool Wizard::ended() const { return d->ended; }
 
 void Wizard::setDryRun(bool on) { d->dryRun = on; }
 void Wizard::setSavesSelection(bool on) { d->savesSelection = on; }
+void Wizard::setForceDelete(bool on) { d->forceDelete = on; }
 
 bool Wizard::analysisIncomplete() const
 {
@@ -157,5 +158,10 @@ bool Wizard::analysisIncomplete() const
     return false;
 }
 
+
+const std::vector<LeftOutDataSet>& Wizard::leftOutDataSets() const
+{
+    return d->leftOutSets;
+}
 
 } // namespace corvane

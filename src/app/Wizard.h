@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -125,9 +126,15 @@ public:
     // locations, data-set choices, Smart Delete, window, Encrypt) as stored,
     // so a scheduled job does not overwrite what the person last chose.
     void setSavesSelection(bool on);
+    // True: synchronize() goes on without asking when it would delete most
+    // of a data set's records or faces an emptied side (corvane-cli --force-delete).
+    void setForceDelete(bool on);
     // The last analysis left a data set out because one of its databases
     // could not be read to the end (a message said which).
     bool analysisIncomplete() const;
+    // The ticked data sets the last Next and Analyze left out, and why, in
+    // the order they were left out; the others were (or will be) synchronised.
+    const std::vector<LeftOutDataSet>& leftOutDataSets() const;
 
 private:
     struct State;

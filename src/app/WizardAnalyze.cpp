@@ -19,6 +19,9 @@ AnalyzeOutcome Wizard::analyze()
     d->counts = AnalysisCounts{};
     d->analyzeEnabled = false;
     d->leftOut = {};
+    // Next's entries stay; an earlier analysis's are replaced by this one's.
+    std::erase_if(
+        d->leftOutSets, [](const LeftOutDataSet& set) { return set.reason == LeftOutReason::DatabaseUnreadable; });
     d->details.rows.clear();
     // The pairs are marked as synchronised as of this moment, when their
     // records are read: a record added to one side after it is not in this
@@ -51,6 +54,7 @@ AnalyzeOutcome Wizard::analyze()
         if (!scan.complete) {
             d->leftOut.at(static_cast<std::size_t>(i)) = true;
             d->ui.showMessage(WizardMessages::LeftOutOfAnalysis(row.Caption, true));
+            d->addLeftOut(i, LeftOutReason::DatabaseUnreadable, QStringLiteral("Primary Folder"));
         }
     }
 
@@ -64,6 +68,7 @@ AnalyzeOutcome Wizard::analyze()
         if (!scan.complete) {
             d->leftOut.at(static_cast<std::size_t>(i)) = true;
             d->ui.showMessage(WizardMessages::LeftOutOfAnalysis(row.Caption, false));
+            d->addLeftOut(i, LeftOutReason::DatabaseUnreadable, QStringLiteral("Secondary Folder"));
         }
     }
 

@@ -27,6 +27,12 @@ inline QString NoDataSelections()
     return QStringLiteral(
         "No Data Selections have been made!\nPlease select one or more databases then click NEXT to continue.");
 }
+// The recovery journal could not keep what a sync would replace.
+inline QString NoJournal(const QString& why)
+{
+    const QString text = QStringLiteral("The recovery journal could not be written, so no record was changed.");
+    return why.isEmpty() ? text : text + QLatin1Char('\n') + why;
+}
 // A scan that stopped before the end of a database.
 inline QString LeftOutOfAnalysis(const QString& caption, bool primarySide)
 {

@@ -27,6 +27,7 @@ NextOutcome Wizard::next()
     d->smartDeleteEnabled = true;
     d->tab = ResultTab::Summary;
     d->leftOut = {};
+    d->leftOutSets.clear();
     d->primaryPath = AddPathSeparator(d->sourceText);
     d->secondaryPath = AddPathSeparator(d->destText);
 
@@ -49,8 +50,7 @@ NextOutcome Wizard::next()
         if (!d->ticked(i))
             continue;
         ++selected;
-        DataSetRow& row = d->table.row(i);
-        if (d->needsPreparedCopy(row) && !d->PrepareBackupSecondary(row)) {
+        if (d->needsPreparedCopy(d->table.row(i)) && !d->PrepareBackupSecondary(i)) {
             setDataSetCheck(i, CheckState::Greyed);
             --selected;
         }

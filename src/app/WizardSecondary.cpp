@@ -28,14 +28,29 @@ bool Wizard::State::needsPreparedCopy(const DataSetRow& row) const
     return IsFtpLocation(secondaryPath) || !QFileInfo(secondaryPath + row.PrimaryFile).isFile();
 }
 
-bool Wizard::State::PrepareBackupSecondary(DataSetRow& row)
+bool Wizard::State::PrepareBackupSecondary(int rowNumber)
 {
+    DataSetRow& row = table.row(rowNumber);
     if (tempPath.isEmpty()) {
         ui.showMessage(WizardMessages::NoTempFolder());
+        addLeftOut(rowNumber, LeftOutReason::BackupMissing, WizardMessages::NoTempFolder());
         return false;
     }
     const SecondaryContext context{primaryPath, secondaryPath, tempPath, ui, settings};
-    return corvane::PrepareBackupSecondary(context, row, ftpTransfersOf(context)) == PrepareOutcome::Ready;
+    const PrepareOutcome prepared = corvane::PrepareBackupSecondary(context, row, ftpTransfersOf(context));
+    if (prepared == PrepareOutcome::Ready)
+        return true;
+    const bool ftp = IsFtpLocation(secondaryPath);
+    const LeftOutReason reason = prepared == PrepareOutcome::Corrupt ? LeftOutReason::BackupDamaged
+                                 : ftp                               ? LeftOutReason::DownloadFailed
+                                                                     : LeftOutReason::BackupMissing;
+    addLeftOut(rowNumber, reason, row.BackupFile);
+    return false;
+}
+
+void Wizard::State::addLeftOut(int rowNumber, LeftOutReason reason, const QString& detail)
+{
+    leftOutSets.push_back(LeftOutDataSet{rowNumber, table.row(rowNumber).Caption, reason, detail});
 }
 
 bool Wizard::State::WriteBackSecondary(const DataSetRow& row)

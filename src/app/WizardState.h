@@ -7,11 +7,14 @@
 #include "database/PasswordCheck.h"
 #include "database/RecordCollection.h"
 #include "sync/Analysis.h"
+#include "sync/ApplySync.h"
+#include "sync/RecoveryJournal.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -39,6 +42,7 @@ struct Wizard::State {
     bool ended = false;
     bool dryRun = false;
     bool savesSelection = true;
+    bool forceDelete = false;
     QString syncFileTitle;
 
     // The selection page.
@@ -75,14 +79,26 @@ struct Wizard::State {
     std::string analysisMoment; // stamp of the last Analyze's start: what LastSync records
 
     bool ticked(int row) const { return checks.at(static_cast<std::size_t>(row - 1)) == CheckState::Ticked; }
+    std::vector<LeftOutDataSet> leftOutSets; // what Next and Analyze left out, and why
     void CloseAllDatabases();
 
     // The secondary side of a data set kept as a backup file (WizardSecondary.cpp).
     bool needsPreparedCopy(const DataSetRow& row) const;
     // False when the copy could not be made (its messages were shown).
-    bool PrepareBackupSecondary(DataSetRow& row);
+    // A copy that could not be made is added to leftOutSets.
+    bool PrepareBackupSecondary(int rowNumber);
+    void addLeftOut(int row, LeftOutReason reason, const QString& detail);
     bool WriteBackSecondary(const DataSetRow& row);
     void RemoveTemporaryCopies();
+
+    // The recovery journal (WizardJournal.cpp): opened and pruned for a
+    // sync; nullptr with error set when it cannot be.
+    std::unique_ptr<RecoveryJournal> openJournal(QString& error) const;
+    // False when a run would cut a data set's side down and nobody said to
+    // go on (WizardMassDeletion.cpp); the message or question named the counts.
+    bool confirmMassDeletions();
+    QString journalJobName() const;
+    JournalTarget journalTarget(RecoveryJournal& journal, std::int64_t run);
 };
 
 } // namespace corvane

@@ -39,10 +39,34 @@ SynchronizeOutcome Wizard::synchronize()
         return result;
     }
 
+    if (!d->confirmMassDeletions()) {
+        d->backEnabled = true;
+        d->synchronizeEnabled = true;
+        result.status = SynchronizeOutcome::Status::Stopped;
+        return result;
+    }
+
+    // What the sync replaces is journalled first; without a journal nothing is changed.
+    QString journalError;
+    const std::unique_ptr<RecoveryJournal> journal = d->openJournal(journalError);
+    const std::int64_t run = journal ? journal->beginRun(d->journalJobName()) : 0;
+    if (run == 0) {
+        d->ui.showMessage(WizardMessages::NoJournal(journalError));
+        d->backEnabled = true;
+        result.status = SynchronizeOutcome::Status::Incomplete;
+        result.journalFailed = true;
+        return result;
+    }
+    const JournalTarget target = d->journalTarget(*journal, run);
+
     // Every change is committed here, before any stamp is saved or any copy
     // is packed for its way back.
-    const ApplyOutcome outcome = ApplySyncRows(d->engine, d->table, d->details, d->ui);
+    const ApplyOutcome outcome = ApplySyncRows(d->engine, d->table, d->details, d->ui, &target);
     result.failedRows = outcome.failedRows;
+    if (outcome.journalFailed) {
+        d->ui.showMessage(WizardMessages::NoJournal(QString()));
+        result.journalFailed = true;
+    }
 
     std::int64_t primaryTotal = 0;
     std::int64_t secondaryTotal = 0;
@@ -86,8 +110,11 @@ SynchronizeOutcome Wizard::synchronize()
     d->tab = ResultTab::Summary;
     d->actionOnTop = ActionButton::Finish;
     d->backEnabled = true;
-    if (result.failedRows > 0 || result.writeBackFailed)
+    if (result.failedRows > 0 || result.writeBackFailed || result.journalFailed)
         result.status = SynchronizeOutcome::Status::Incomplete;
+    journal->finishRun(run,
+        result.status == SynchronizeOutcome::Status::Synchronized ? QStringLiteral("synchronised")
+                                                                  : QStringLiteral("incomplete"));
     return result;
 }
 

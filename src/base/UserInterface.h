@@ -15,6 +15,7 @@ namespace corvane {
 enum class Question {
     SmartDelete,  // enable Smart Delete for pairs synchronised before
     UploadOffer,  // an FTP directory lacks the backup: upload the primary's data?
+    MassDeletion, // a run would empty or mostly delete a data set's side: go on?
 };
 
 class UserInterface {

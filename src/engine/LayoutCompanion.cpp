@@ -2,11 +2,13 @@
 
 #include "engine/AtomicFiles.h"
 
-#include <QFile>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvane::engine {
@@ -60,14 +62,32 @@ std::string LayoutCompanion::textFor(DataSetKind kind)
 
 LayoutCompanion::ReadResult LayoutCompanion::read(const std::string& companionPath)
 {
-    QFile file(QString::fromStdString(companionPath));
-    if (!file.exists())
-        return { ReadStatus::Missing, std::nullopt };
-    if (!file.open(QIODevice::ReadOnly))
+    // Without blocking (a FIFO would wait for a writer for ever) and only a
+    // regular file of the opened kind, read up to a bound that holds for
+    // devices too (/dev/zero has no size and no end).
+    const int fd = ::open(companionPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return { errno == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable, std::nullopt };
+    struct stat status { };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
         return { ReadStatus::Unreadable, std::nullopt };
-    if (file.size() > MaxCompanionBytes)
+    }
+    QByteArray content(MaxCompanionBytes + 1, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < content.size()) {
+        const ssize_t n = ::read(fd, content.data() + got, static_cast<size_t>(content.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    if (got > MaxCompanionBytes)
         return { ReadStatus::Malformed, std::nullopt };
-    const auto lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    content.truncate(got);
+    const auto lines = QString::fromUtf8(content).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QString firstLine = QString::fromLatin1(Signature) + QLatin1Char(' ') + QString::number(FormatVersion);
     if (lines.size() < 2 || lines[0].trimmed() != firstLine)
         return { ReadStatus::Malformed, std::nullopt };

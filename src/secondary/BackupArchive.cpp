@@ -5,9 +5,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QStorageInfo>
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -75,6 +77,22 @@ struct EntryPlan {
 
 // Reads the archive's directory and accepts it only when every entry is one
 // of the expected names, once, within the size cap.
+// What an entry can sensibly unpack to: a layout companion is a short text;
+// a database compresses to no less than a hundredth of itself (beyond a
+// floor for small, mostly empty files). A zip bomb is refused before a
+// byte of it is written.
+qint64 sensibleSize(const QString& name, const zip_stat_t& stat)
+{
+    constexpr qint64 CompanionBound = 64 * 1024;
+    constexpr qint64 DatabaseFloor = qint64(64) * 1024 * 1024;
+    constexpr qint64 DatabaseRatio = 100;
+    if (name.endsWith(QLatin1String(".ism"), Qt::CaseInsensitive))
+        return CompanionBound;
+    if (!(stat.valid & ZIP_STAT_COMP_SIZE))
+        return DatabaseFloor;
+    return std::max(DatabaseFloor, qint64(stat.comp_size) * DatabaseRatio);
+}
+
 bool planEntries(
     zip_t* archive, const QStringList& expectedNames, qint64 maxEntrySize, std::vector<EntryPlan>& plan, QString* error)
 {
@@ -104,6 +122,9 @@ bool planEntries(
         if (stat.size > zip_uint64_t(maxEntrySize))
             return fail(error,
                 QStringLiteral("%1 is stated to be %2 bytes, more than a backup may hold").arg(name).arg(stat.size));
+        if (stat.size > zip_uint64_t(sensibleSize(name, stat)))
+            return fail(error,
+                QStringLiteral("%1 would unpack to %2 bytes, far more than such a file can hold").arg(name).arg(stat.size));
         plan.push_back({ zip_uint64_t(i), name, qint64(stat.size) });
     }
     return true;
@@ -233,6 +254,16 @@ bool BackupArchive::Unpack(const QString& archivePath, const QString& destinatio
     QString reason;
     if (!planEntries(archive.get(), expectedNames, maxEntrySize, plan, &reason))
         return damaged(reason);
+    qint64 unpacked = 0;
+    for (const EntryPlan& entry : plan)
+        unpacked += entry.size;
+    const QStorageInfo storage(destinationFolder);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && unpacked > storage.bytesAvailable())
+        return fail(error,
+            QStringLiteral("The backup file %1 unpacks to %2 bytes, more than the free space in %3.")
+                .arg(archivePath)
+                .arg(unpacked)
+                .arg(destinationFolder));
 
     return durability == FileDurability::Scratch
         ? extractAll<ScratchFile>(archive.get(), plan, destination, error, damaged)

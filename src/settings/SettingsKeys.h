@@ -48,6 +48,17 @@ inline Key ManagerDataFolder()
 // A pair's last synchronisation, under "primary-identity@secondary-identity".
 inline Key LastSync(const QString& pairSection) { return {Application, pairSection, QStringLiteral("LastSync"), QString()}; }
 
+// How much the recovery journal keeps: the last JournalKeepRuns runs or the
+// runs of the last JournalKeepDays days, whichever is more.
+inline Key JournalKeepRuns()
+{
+    return { Application, SettingsSection, QStringLiteral("JournalKeepRuns"), QStringLiteral("50") };
+}
+inline Key JournalKeepDays()
+{
+    return { Application, SettingsSection, QStringLiteral("JournalKeepDays"), QStringLiteral("90") };
+}
+
 } // namespace corvane::SettingsKeys
 
 namespace corvane {

@@ -4,6 +4,7 @@
 #include "database/DatabaseIdentity.h"
 #include "engine/RecordEngine.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,14 +24,68 @@ int dataSetOfCell(const DataSetTable& table, const std::string& cell)
     return 0;
 }
 
-bool copyRecord(RecordEngine& engine, EngineHandle from, EngineHandle to, const std::string& key)
+// The record under key; nullopt in found when there is none. False when it
+// could not be read.
+bool readRecord(RecordEngine& engine, EngineHandle handle, const std::string& key, std::optional<RecordData>& found)
 {
     std::string searchKey = key;
     std::string recordKey;
     RecordData data;
-    if (engine.VmxGet(from, 0, Vmx::GetEqual, searchKey, std::string(), recordKey, data) != Vmx::Ok)
+    const EngineResult result = engine.VmxGet(handle, 0, Vmx::GetEqual, searchKey, std::string(), recordKey, data);
+    if (result == Vmx::NotFound) {
+        found.reset();
+        return true;
+    }
+    if (result != Vmx::Ok)
         return false;
-    return engine.VmxPut(to, key, data, Vmx::PutAddOrReplace) == Vmx::Ok;
+    found = std::move(data);
+    return true;
+}
+
+// Journals one change of a data set's side; true without a journal.
+bool journalChange(const JournalTarget* journal, const DataSetTable& table, int dataSet, bool secondary,
+    const std::string& key, std::optional<RecordData> before, std::optional<RecordData> after)
+{
+    if (!journal)
+        return true;
+    JournalEntry entry;
+    entry.run = journal->run;
+    entry.dataSet = dataSet;
+    entry.caption = table.row(dataSet).Caption;
+    entry.secondary = secondary;
+    entry.database = journal->databases.at(static_cast<std::size_t>(dataSet)).at(secondary ? 1 : 0);
+    entry.key = key;
+    entry.change = !before ? JournalChange::Created : !after ? JournalChange::Deleted : JournalChange::Overwritten;
+    entry.before = std::move(before);
+    entry.after = std::move(after);
+    return journal->journal->record(entry);
+}
+
+bool copyRecord(RecordEngine& engine, const DataSetTable& table, const JournalTarget* journal, int dataSet,
+    bool toSecondary, EngineHandle from, EngineHandle to, const std::string& key)
+{
+    std::optional<RecordData> data;
+    if (!readRecord(engine, from, key, data) || !data)
+        return false;
+    std::optional<RecordData> before;
+    if (journal && !readRecord(engine, to, key, before))
+        return false;
+    if (!journalChange(journal, table, dataSet, toSecondary, key, std::move(before), data))
+        return false;
+    return engine.VmxPut(to, key, *data, Vmx::PutAddOrReplace) == Vmx::Ok;
+}
+
+bool deleteRecord(RecordEngine& engine, const DataSetTable& table, const JournalTarget* journal, int dataSet,
+    bool inSecondary, EngineHandle handle, const std::string& key)
+{
+    if (journal) {
+        std::optional<RecordData> before;
+        if (!readRecord(engine, handle, key, before) || !before)
+            return false;
+        if (!journalChange(journal, table, dataSet, inSecondary, key, std::move(before), std::nullopt))
+            return false;
+    }
+    return dbDeleteRecord(engine, table, handle, key) == Vmx::Ok;
 }
 
 // Commits a database's batch; one that cannot be committed is rolled back,
@@ -55,9 +110,14 @@ struct AppliedChange {
 } // namespace
 
 ApplyOutcome ApplySyncRows(RecordEngine& engine, const DataSetTable& table, DetailsGrid& details,
-                          UserInterface& ui)
+                          UserInterface& ui, const JournalTarget* journal)
 {
     ApplyOutcome outcome;
+    if (journal && !journal->journal->beginChanges()) {
+        outcome.journalFailed = true;
+        outcome.failed.fill(true);
+        return outcome;
+    }
     // Only batches that began are committed; a database the engine would not
     // batch (never opened) takes its writes one by one.
     std::array<std::array<bool, 2>, 4> batched{};
@@ -85,8 +145,8 @@ ApplyOutcome ApplySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
             std::string& target = toSecondary ? row.secondaryCell : row.primaryCell;
             dataSet = dataSetOfCell(table, source);
             const std::string key = SplitRecordCell(table, source, primary, secondary);
-            ok = dataSet != 0 && copyRecord(engine, toSecondary ? primary : secondary,
-                                            toSecondary ? secondary : primary, key);
+            ok = dataSet != 0 && copyRecord(engine, table, journal, dataSet, toSecondary,
+                                            toSecondary ? primary : secondary, toSecondary ? secondary : primary, key);
             if (ok) {
                 applied[static_cast<std::size_t>(dataSet)].push_back(
                     AppliedChange{r, row.direction, toSecondary, target});
@@ -101,7 +161,7 @@ ApplyOutcome ApplySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
             dataSet = dataSetOfCell(table, cell);
             const std::string key = SplitRecordCell(table, cell, primary, secondary);
             ok = dataSet != 0 &&
-                 dbDeleteRecord(engine, table, fromPrimary ? primary : secondary, key) == Vmx::Ok;
+                 deleteRecord(engine, table, journal, dataSet, !fromPrimary, fromPrimary ? primary : secondary, key);
             if (ok)
                 applied[static_cast<std::size_t>(dataSet)].push_back(
                     AppliedChange{r, row.direction, !fromPrimary, std::string()});
@@ -118,11 +178,31 @@ ApplyOutcome ApplySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
         ui.showProgress(static_cast<std::int64_t>(r) + 1, total, caption);
     }
 
+    // What was replaced is kept before anything is replaced: a journal that
+    // cannot be committed takes every batch back with it.
+    const bool journalled = !journal || journal->journal->commitChanges();
+    if (!journalled)
+        outcome.journalFailed = true;
+    const auto commitOrDrop = [&](EngineHandle handle, bool began) {
+        if (!began)
+            return journalled;
+        if (journalled)
+            return commit(engine, handle);
+        engine.VmxRollbackBatch(handle);
+        return false;
+    };
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         const DataSetRow& dataSet = table.row(i);
         const auto& began = batched[static_cast<std::size_t>(i)];
-        const bool primaryCommitted = !began[0] || commit(engine, dataSet.PrimaryHandle);
-        const bool secondaryCommitted = !began[1] || commit(engine, dataSet.SecondaryHandle);
+        const bool primaryCommitted = commitOrDrop(dataSet.PrimaryHandle, began[0]);
+        const bool secondaryCommitted = commitOrDrop(dataSet.SecondaryHandle, began[1]);
+        if (journal && journalled) {
+            // A batch rolled back did not happen: nothing of it to undo.
+            if (!primaryCommitted)
+                journal->journal->forget(journal->run, i, false);
+            if (!secondaryCommitted)
+                journal->journal->forget(journal->run, i, true);
+        }
         if (primaryCommitted && secondaryCommitted)
             continue;
         // The failed batch was rolled back: its changes did not happen.

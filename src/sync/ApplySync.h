@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/DataSetTable.h"
+#include "sync/RecoveryJournal.h"
 #include "sync/ResultGrids.h"
 
 #include <array>
@@ -17,6 +18,16 @@ struct ApplyOutcome {
     // committed: its pair must not be marked as synchronised.
     std::array<bool, 4> failed{};
     std::int64_t failedRows = 0;
+    // The recovery journal could not be written: nothing was changed.
+    bool journalFailed = false;
+};
+
+// Where a run's changes are journalled: the journal, the run's number, and
+// each data set's databases (index 1..3; [0] primary, [1] secondary).
+struct JournalTarget {
+    RecoveryJournal* journal = nullptr;
+    std::int64_t run = 0;
+    std::array<std::array<JournalDatabase, 2>, 4> databases {};
 };
 
 // Carries out the Details rows top to bottom: "--->" and "<---" copy the
@@ -24,7 +35,10 @@ struct ApplyOutcome {
 // shows "="), "DELETE" deletes it with a log entry; anything else is left.
 // Each database's writes form one engine batch, committed before this
 // returns; when a commit fails, that data set's rows show their arrows again.
+// With a journal, every record overwritten, deleted or created goes into it
+// first, committed before any database's batch; a change that cannot be
+// journalled is not made.
 ApplyOutcome ApplySyncRows(RecordEngine& engine, const DataSetTable& table, DetailsGrid& details,
-                          UserInterface& ui);
+                          UserInterface& ui, const JournalTarget* journal = nullptr);
 
 } // namespace corvane

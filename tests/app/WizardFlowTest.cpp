@@ -501,5 +501,55 @@ TEST_F(WizardFlowTest, TheHoverSummaryDescribesTheRecordInACell)
     qunsetenv("LC_ALL");
 }
 
+TEST_F(WizardFlowTest, AnInteractiveRunAsksWithTheCountsBeforeDeletingMostOfADataSet)
+{
+    std::vector<TestRecord> records;
+    for (int i = 1; i <= 13; ++i)
+        records.push_back({std::to_string(i), stampOf(45000.5)});
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, records);
+    writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, {records.back()});
+    {
+        Wizard& w = startWizard();
+        w.setDataSetCheck(2, CheckState::Unticked);
+        w.setDataSetCheck(3, CheckState::Unticked);
+        ASSERT_EQ(w.next(), NextOutcome::Opened);
+        ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+        ASSERT_EQ(w.synchronize().status, SynchronizeOutcome::Status::Synchronized);
+        w.finish();
+    }
+    // Twelve of them deleted in the primary since: Smart Delete would delete them all.
+    {
+        RecordEngine direct;
+        EngineHandle handle = 0;
+        ASSERT_EQ(direct.VmxOpen((primary + "~appt.isd").toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok);
+        for (int i = 1; i <= 12; ++i)
+            ASSERT_EQ(direct.VmxDelete(handle, std::to_string(i)), Vmx::Ok);
+        direct.VmxClose(handle);
+    }
+    const QString question = QStringLiteral(
+        "This run would delete 12 of the 13 Appointments records in the Secondary Folder.\n"
+        "Do you want to go on and synchronise?");
+    for (const auto answer : {UserInterface::Answer::No, UserInterface::Answer::Yes}) {
+        Wizard& w = startWizard();
+        w.setDataSetCheck(2, CheckState::Unticked);
+        w.setDataSetCheck(3, CheckState::Unticked);
+        w.setSmartDeleteChecked(true);
+        ASSERT_EQ(w.next(), NextOutcome::Opened);
+        w.setSmartDeleteChecked(true);
+        ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+        ui.expectQuestion(Question::MassDeletion, question, answer, false);
+        const SynchronizeOutcome outcome = w.synchronize();
+        w.finish();
+        ui.verifyScriptDone();
+        if (answer == UserInterface::Answer::No) {
+            EXPECT_EQ(outcome.status, SynchronizeOutcome::Status::Stopped);
+            EXPECT_EQ(test::readRecords(secondary + "~appt.isd").size(), 13u);
+        } else {
+            EXPECT_EQ(outcome.status, SynchronizeOutcome::Status::Synchronized);
+            EXPECT_EQ(test::readRecords(secondary + "~appt.isd").size(), 1u);
+        }
+    }
+}
+
 } // namespace
 } // namespace corvane

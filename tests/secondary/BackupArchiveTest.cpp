@@ -4,6 +4,7 @@
 #include "support/IsolatedTest.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,25 @@ TEST_F(BackupArchiveTest, AnEntryStatedLargerThanTheCapIsRefusedUnread)
     EXPECT_FALSE(BackupArchive::Unpack(archive(), destination, ExpectedNames, nullptr, 1000));
     EXPECT_EQ(folderEntries(workDir()), before);
     EXPECT_TRUE(BackupArchive::Unpack(archive(), destination, ExpectedNames, nullptr, 2000));
+}
+
+TEST_F(BackupArchiveTest, AZipBombIsRefusedBeforeAnythingIsWritten)
+{
+    // Zero-filled entries compress to almost nothing and would unpack far
+    // beyond what a companion or a database of that packed size can hold.
+    const struct {
+        QString name;
+        qsizetype unpacked;
+    } bombs[] = { { CompanionName, 1024 * 1024 }, { DataName, qsizetype(80) * 1024 * 1024 } };
+    for (const auto& bomb : bombs) {
+        writeZip(archive(), { { bomb.name.toUtf8(), QByteArray(bomb.unpacked, '\0') } });
+        ASSERT_LT(QFileInfo(archive()).size(), bomb.unpacked / 100) << bomb.name.toStdString();
+        const QStringList before = folderEntries(workDir());
+        QString error;
+        EXPECT_FALSE(BackupArchive::Unpack(archive(), destination, ExpectedNames, &error)) << bomb.name.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("far more than such a file can hold"))) << error.toStdString();
+        EXPECT_EQ(folderEntries(workDir()), before) << bomb.name.toStdString();
+    }
 }
 
 TEST_F(BackupArchiveTest, UnpackingReplacesStaleFilesInTheDestination)

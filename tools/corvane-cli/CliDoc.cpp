@@ -16,6 +16,11 @@ ProgramDoc makeDoc()
                 "--primary DIR --secondary LOCATION [--data-sets appointments,todo,phone] [--smart-delete=ask|yes|no] "
                 "[--dry-run] [--json]" },
             { syncFile }, "open both sides, analyse every record and (unless --dry-run) synchronise them" },
+        { "history", { "" }, {}, "list the journalled runs, numbered 1, 2, 3, ... in the order they ran" },
+        { "show", { "RUN" }, {}, "list what run RUN (a number, or last) overwrote, deleted and created" },
+        { "undo", { "RUN [--dry-run]" }, {},
+            "put back what run RUN overwrote or deleted and remove what it created; records changed since are left "
+            "alone and listed" },
     };
     doc.options = {
         { "primary", "", { "DIR", WordKind::Directory, {}, {} }, "the Primary folder of live data files" },
@@ -28,6 +33,9 @@ ProgramDoc makeDoc()
             "the answer to the Smart Delete question: ask (on the terminal; without one the run stops with exit code "
             "3), yes, or no (the default is ask)" },
         { "dry-run", "", {}, "analyse and show what would be done; change nothing" },
+        { "force-delete", "", {},
+            "synchronise even when more than half of a data set's records (and more than 10) would be deleted, or a "
+            "side is empty; without it such a run asks on the terminal, or without one stops with exit code 1" },
         { "json", "", {},
             "write one JSON document on standard output (the locations with passwords masked, the Summary's counts, "
             "per data set the rows by direction, the copies applied, the conflicts and what was left out and why, "

@@ -73,6 +73,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
     const QString smartDelete = optionNamed("smart-delete");
     const QString dryRun = optionNamed("dry-run");
     const QString json = optionNamed("json");
+    const QString forceDelete = optionNamed("force-delete");
 
     if (!parser.parse(QStringList { QStringLiteral("corvane-cli") } + arguments))
         return bad(parser.errorText());
@@ -94,6 +95,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
         options.smartDelete = *mode;
     }
     options.dryRun = parser.isSet(dryRun);
+    options.forceDelete = parser.isSet(forceDelete);
     options.json = parser.isSet(json);
 
     const bool byFolders = parser.isSet(primary) || parser.isSet(secondary);

@@ -165,10 +165,27 @@ void noteSynchronised(const Wizard& wizard, RunReport& report, const Synchronize
             ++set->copied;
 }
 
+// Names each data set that took no part in the run, and why; a run that
+// left one out did not do all it was asked to, however the others went.
+int leftOutExit(const Wizard& wizard, int code)
+{
+    const std::vector<LeftOutDataSet>& leftOut = wizard.leftOutDataSets();
+    for (const LeftOutDataSet& set : leftOut) {
+        std::cerr << "corvane-cli: " << set.caption.toStdString()
+                  << " was left out: " << LeftOutReasonText(set.reason).toStdString();
+        if (!set.detail.isEmpty())
+            std::cerr << " (" << set.detail.toStdString() << ')';
+        std::cerr << '\n';
+    }
+    std::cerr << std::flush;
+    return leftOut.empty() || code != ExitSuccess ? code : ExitFailure;
+}
+
 // Ends the run: the wizard finishes, the report gets its exit code and
 // outcome (a success keeps the outcome already set).
 RunReport finishWith(Wizard& wizard, RunReport report, int code)
 {
+    code = leftOutExit(wizard, code);
     if (!wizard.ended())
         wizard.finish();
     report.exitCode = code;
@@ -208,6 +225,7 @@ RunReport runJob(const CliOptions& options)
     // A scheduled job must not change what the window shows next time.
     wizard.setSavesSelection(false);
     wizard.setDryRun(options.dryRun);
+    wizard.setForceDelete(options.forceDelete);
     wizard.startUp(QString());
     if (!fillSelection(wizard, options))
         return finishWith(wizard, report, ExitUsage);
@@ -253,6 +271,10 @@ RunReport runJob(const CliOptions& options)
 
     const SynchronizeOutcome synchronised = wizard.synchronize();
     ui.endProgressLine();
+    if (synchronised.status == SynchronizeOutcome::Status::Stopped) {
+        std::cerr << "corvane-cli: nothing was synchronised; --force-delete synchronises all the same" << std::endl;
+        return finishWith(wizard, report, ExitFailure);
+    }
     tables << '\n';
     printSummary(tables, wizard.summary(), wizard.primaryPath(), wizard.secondaryPath(), SummaryGrid::Actual);
     tables << std::flush;

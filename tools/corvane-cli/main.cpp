@@ -1,6 +1,7 @@
 // corvane-cli: synchronises a Primary and a Secondary location without a
 // window, for servers and scheduled jobs. See usageText() for the commands.
 
+#include "CliHistory.h"
 #include "CliDoc.h"
 #include "CliOptions.h"
 #include "CliRun.h"
@@ -40,6 +41,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("corvane-cli"));
 
     using namespace corvane::cli;
+    if (const std::optional<int> code = runHistoryCommand(app.arguments().mid(1)))
+        return *code;
     const ParsedCommandLine parsed = parseCommandLine(app.arguments().mid(1));
     hidePasswordsFromProcessList(argc, argv);
     switch (parsed.request) {

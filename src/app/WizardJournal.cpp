@@ -1,0 +1,63 @@
+#include "app/LocationText.h"
+#include "app/WizardState.h"
+#include "database/DatabaseIdentity.h"
+#include "settings/SettingsKeys.h"
+
+#include <QFileInfo>
+
+namespace corvane {
+
+namespace {
+
+int settingNumber(const SettingsStore& settings, const SettingsKeys::Key& key, int fallback)
+{
+    bool ok = false;
+    const int value = ReadSetting(settings, key).toInt(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+} // namespace
+
+std::unique_ptr<RecoveryJournal> Wizard::State::openJournal(QString& error) const
+{
+    std::unique_ptr<RecoveryJournal> journal = RecoveryJournal::open(error);
+    if (journal)
+        journal->prune(settingNumber(settings, SettingsKeys::JournalKeepRuns(), DefaultJournalKeepRuns),
+            settingNumber(settings, SettingsKeys::JournalKeepDays(), DefaultJournalKeepDays));
+    return journal;
+}
+
+QString Wizard::State::journalJobName() const
+{
+    const QString locations = MaskFtpPassword(sourceText) + QStringLiteral(" -> ") + MaskFtpPassword(destText);
+    return syncFileTitle.isEmpty() ? locations : syncFileTitle + QStringLiteral(": ") + locations;
+}
+
+JournalTarget Wizard::State::journalTarget(RecoveryJournal& journal, std::int64_t run)
+{
+    JournalTarget target;
+    target.journal = &journal;
+    target.run = run;
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        if (!ticked(i))
+            continue;
+        const DataSetRow& row = table.row(i);
+        auto& sides = target.databases.at(static_cast<std::size_t>(i));
+        // The identities were settled when the pair opened; nothing is written here.
+        sides[0].identity = DatabaseIdentity(engine, row.PrimaryHandle, row.TypeCode, false);
+        sides[1].identity = DatabaseIdentity(engine, row.SecondaryHandle, row.TypeCode, false);
+        const QString section = sides[0].identity + QLatin1Char('@') + sides[1].identity;
+        sides[0].pairSection = section;
+        sides[1].pairSection = section;
+        sides[0].file = QFileInfo(primaryPath + row.PrimaryFile).absoluteFilePath();
+        if (row.SecondaryIsTemp) {
+            sides[1].file = MaskFtpPassword(secondaryPath) + row.BackupFile;
+            sides[1].fromBackup = true;
+        } else {
+            sides[1].file = QFileInfo(secondaryPath + row.PrimaryFile).absoluteFilePath();
+        }
+    }
+    return target;
+}
+
+} // namespace corvane

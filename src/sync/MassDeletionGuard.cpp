@@ -1,0 +1,78 @@
+#include "sync/MassDeletionGuard.h"
+
+#include <QStringList>
+
+namespace corvane {
+
+namespace {
+
+constexpr std::int64_t SmallDataSet = 10;
+
+int dataSetOf(const DataSetTable& table, const std::string& cell)
+{
+    for (int i = 1; !cell.empty() && i <= DataSetTable::RowCount; ++i)
+        if (table.row(i).TypeCode == cell.front())
+            return i;
+    return 0;
+}
+
+QString sideName(bool secondary)
+{
+    return secondary ? QStringLiteral("Secondary") : QStringLiteral("Primary");
+}
+
+} // namespace
+
+std::vector<MassDeletion> FindMassDeletions(
+    const DataSetTable& table, const DetailsGrid& details, const std::array<bool, DataSetTable::RowCount + 1>& included)
+{
+    // deletions[row][side]
+    std::array<std::array<std::int64_t, 2>, DataSetTable::RowCount + 1> deletions {};
+    for (const DetailsRow& row : details.rows) {
+        if (row.direction != Direction::Delete)
+            continue;
+        const bool fromPrimary = !row.primaryCell.empty();
+        const int dataSet = dataSetOf(table, fromPrimary ? row.primaryCell : row.secondaryCell);
+        if (dataSet != 0)
+            ++deletions[static_cast<std::size_t>(dataSet)][fromPrimary ? 0 : 1];
+    }
+
+    std::vector<MassDeletion> found;
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        if (!included[static_cast<std::size_t>(i)])
+            continue;
+        const DataSetRow& row = table.row(i);
+        const std::array<std::int64_t, 2> records { row.PrimaryCount, row.SecondaryCount };
+        const bool synchronisedBefore = !row.LastSync.isEmpty() && row.LastSync != QLatin1String("0");
+        for (const bool secondary : { false, true }) {
+            const std::int64_t mine = records[secondary ? 1 : 0];
+            const std::int64_t other = records[secondary ? 0 : 1];
+            const std::int64_t deleted = deletions[static_cast<std::size_t>(i)][secondary ? 1 : 0];
+            const bool mostlyDeleted = deleted > SmallDataSet && deleted * 2 > mine;
+            const bool emptySide = synchronisedBefore && mine == 0 && other > SmallDataSet;
+            if (mostlyDeleted || emptySide)
+                found.push_back(MassDeletion { i, row.Caption, secondary, deleted, mine, emptySide });
+        }
+    }
+    return found;
+}
+
+QString MassDeletionText(const std::vector<MassDeletion>& found)
+{
+    QStringList lines;
+    for (const MassDeletion& side : found) {
+        if (side.emptySide && side.deletions == 0)
+            lines << QStringLiteral(
+                "The %1 data in the %2 Folder holds no record, though it held records when the pair "
+                "was last synchronised.")
+                         .arg(side.caption, sideName(side.secondary));
+        else
+            lines << QStringLiteral("This run would delete %1 of the %2 %3 records in the %4 Folder.")
+                         .arg(side.deletions)
+                         .arg(side.records)
+                         .arg(side.caption, sideName(side.secondary));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace corvane

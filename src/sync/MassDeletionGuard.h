@@ -1,0 +1,35 @@
+#pragma once
+
+#include "database/DataSetTable.h"
+#include "sync/ResultGrids.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace corvane {
+
+// A side of a data set that a run would empty or mostly delete: more often
+// an emptied or damaged file than the person's wish.
+struct MassDeletion {
+    int row = 0; // 1..3
+    QString caption;
+    bool secondary = false; // the side concerned
+    std::int64_t deletions = 0; // Details rows that delete from that side
+    std::int64_t records = 0; // the side's records when it was opened
+    bool emptySide = false; // the side holds no record while the other holds many
+};
+
+// The sides a run would cut down: more than half of the side's records (and
+// more than 10) deleted, or a side with no record facing one with more than
+// 10 in a pair that was synchronised before. included: data-set rows (1..3)
+// taking part.
+std::vector<MassDeletion> FindMassDeletions(const DataSetTable& table, const DetailsGrid& details,
+    const std::array<bool, DataSetTable::RowCount + 1>& included);
+
+// The counts for the person: one line per side.
+QString MassDeletionText(const std::vector<MassDeletion>& found);
+
+} // namespace corvane

@@ -1,0 +1,330 @@
+#include "sync/RecoveryJournal.h"
+
+#include "settings/PrivateFolder.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace corvane {
+
+namespace {
+
+const char* const Schema = R"(
+CREATE TABLE IF NOT EXISTS runs (
+    number INTEGER PRIMARY KEY AUTOINCREMENT,
+    started TEXT NOT NULL,
+    job TEXT NOT NULL,
+    outcome TEXT NOT NULL,
+    overwritten INTEGER NOT NULL DEFAULT 0,
+    deleted INTEGER NOT NULL DEFAULT 0,
+    created INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS entries (
+    id INTEGER PRIMARY KEY,
+    run INTEGER NOT NULL REFERENCES runs(number) ON DELETE CASCADE,
+    data_set INTEGER NOT NULL,
+    caption TEXT NOT NULL,
+    secondary INTEGER NOT NULL,
+    identity TEXT NOT NULL,
+    file TEXT NOT NULL,
+    pair TEXT NOT NULL,
+    from_backup INTEGER NOT NULL,
+    record_key BLOB NOT NULL,
+    change INTEGER NOT NULL,
+    before BLOB,
+    after BLOB
+);
+CREATE INDEX IF NOT EXISTS entries_by_run ON entries(run);
+)";
+
+QString nowText()
+{
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+QString textColumn(sqlite3_stmt* statement, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+std::optional<std::string> blobColumn(sqlite3_stmt* statement, int column)
+{
+    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+        return std::nullopt;
+    const void* data = sqlite3_column_blob(statement, column);
+    const int size = sqlite3_column_bytes(statement, column);
+    return data ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)) : std::string();
+}
+
+void bindText(sqlite3_stmt* statement, int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(statement, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void bindBlob(sqlite3_stmt* statement, int index, const std::optional<std::string>& blob)
+{
+    if (!blob)
+        sqlite3_bind_null(statement, index);
+    else
+        sqlite3_bind_blob64(statement, index, blob->data(), blob->size(), SQLITE_TRANSIENT);
+}
+
+// A prepared statement that finalises itself.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr); }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* get() const { return statement_; }
+    explicit operator bool() const { return statement_ != nullptr; }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+JournalRun runOf(sqlite3_stmt* statement)
+{
+    JournalRun run;
+    run.number = sqlite3_column_int64(statement, 0);
+    run.started = textColumn(statement, 1);
+    run.job = textColumn(statement, 2);
+    run.outcome = textColumn(statement, 3);
+    run.overwritten = sqlite3_column_int64(statement, 4);
+    run.deleted = sqlite3_column_int64(statement, 5);
+    run.created = sqlite3_column_int64(statement, 6);
+    return run;
+}
+
+const char* const RunColumns = "SELECT number, started, job, outcome, overwritten, deleted, created FROM runs";
+
+} // namespace
+
+QString JournalChangeText(JournalChange change)
+{
+    switch (change) {
+    case JournalChange::Overwritten:
+        return QStringLiteral("overwritten");
+    case JournalChange::Deleted:
+        return QStringLiteral("deleted");
+    case JournalChange::Created:
+        return QStringLiteral("created");
+    }
+    return QString();
+}
+
+QString RecoveryJournal::defaultPath()
+{
+    const QString folder = CorvaneStateFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/journal.db");
+}
+
+std::unique_ptr<RecoveryJournal> RecoveryJournal::open(QString& error)
+{
+    const QString path = defaultPath();
+    if (path.isEmpty()) {
+        error = QStringLiteral("The state folder for the recovery journal could not be made.");
+        return nullptr;
+    }
+    return openAt(path, error);
+}
+
+std::unique_ptr<RecoveryJournal> RecoveryJournal::openAt(const QString& path, QString& error)
+{
+    sqlite3* db = nullptr;
+    const int opened
+        = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (opened != SQLITE_OK) {
+        error = QStringLiteral("The recovery journal %1 could not be opened: %2")
+                    .arg(path, QString::fromUtf8(sqlite3_errstr(opened)));
+        sqlite3_close(db);
+        return nullptr;
+    }
+    // It holds the records themselves: the owner's alone, as are the
+    // side files SQLite makes next to it (they take the file's mode).
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    sqlite3_busy_timeout(db, 10'000);
+    std::unique_ptr<RecoveryJournal> journal(new RecoveryJournal(db));
+    // WAL with full sync: a commit is on the disk before the databases' batches commit.
+    if (!journal->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;")
+        || !journal->exec(Schema)) {
+        error = QStringLiteral("The recovery journal %1 could not be read: %2")
+                    .arg(path, QString::fromUtf8(sqlite3_errmsg(db)));
+        return nullptr;
+    }
+    return journal;
+}
+
+RecoveryJournal::RecoveryJournal(sqlite3* db)
+    : db_(db)
+{
+}
+
+RecoveryJournal::~RecoveryJournal()
+{
+    sqlite3_finalize(insert_);
+    sqlite3_close(db_);
+}
+
+bool RecoveryJournal::exec(const char* sql)
+{
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool RecoveryJournal::prune(int keepRuns, int keepDays)
+{
+    Statement remove(db_,
+        "DELETE FROM runs WHERE number NOT IN (SELECT number FROM runs ORDER BY number DESC LIMIT ?1)"
+        " AND started < ?2");
+    if (!remove)
+        return false;
+    sqlite3_bind_int(remove.get(), 1, keepRuns);
+    const QString cutoff
+        = QDateTime::currentDateTimeUtc().addDays(-keepDays).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    bindText(remove.get(), 2, cutoff);
+    return sqlite3_step(remove.get()) == SQLITE_DONE;
+}
+
+std::int64_t RecoveryJournal::beginRun(const QString& job)
+{
+    Statement insert(db_, "INSERT INTO runs(started, job, outcome) VALUES (?1, ?2, 'running')");
+    if (!insert)
+        return 0;
+    bindText(insert.get(), 1, nowText());
+    bindText(insert.get(), 2, job);
+    if (sqlite3_step(insert.get()) != SQLITE_DONE)
+        return 0;
+    return sqlite3_last_insert_rowid(db_);
+}
+
+bool RecoveryJournal::finishRun(std::int64_t run, const QString& outcome)
+{
+    Statement update(db_, "UPDATE runs SET outcome = ?1 WHERE number = ?2");
+    if (!update)
+        return false;
+    bindText(update.get(), 1, outcome);
+    sqlite3_bind_int64(update.get(), 2, run);
+    return sqlite3_step(update.get()) == SQLITE_DONE && updateCounts(run);
+}
+
+bool RecoveryJournal::updateCounts(std::int64_t run)
+{
+    Statement update(db_,
+        "UPDATE runs SET"
+        " overwritten = (SELECT count(*) FROM entries WHERE run = ?1 AND change = 0),"
+        " deleted = (SELECT count(*) FROM entries WHERE run = ?1 AND change = 1),"
+        " created = (SELECT count(*) FROM entries WHERE run = ?1 AND change = 2)"
+        " WHERE number = ?1");
+    if (!update)
+        return false;
+    sqlite3_bind_int64(update.get(), 1, run);
+    return sqlite3_step(update.get()) == SQLITE_DONE;
+}
+
+bool RecoveryJournal::beginChanges()
+{
+    return exec("BEGIN IMMEDIATE");
+}
+
+bool RecoveryJournal::record(const JournalEntry& entry)
+{
+    if (!insert_
+        && sqlite3_prepare_v2(db_,
+               "INSERT INTO entries(run, data_set, caption, secondary, identity, file, pair, from_backup,"
+               " record_key, change, before, after) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+               -1, &insert_, nullptr)
+            != SQLITE_OK)
+        return false;
+    sqlite3_reset(insert_);
+    sqlite3_bind_int64(insert_, 1, entry.run);
+    sqlite3_bind_int(insert_, 2, entry.dataSet);
+    bindText(insert_, 3, entry.caption);
+    sqlite3_bind_int(insert_, 4, entry.secondary ? 1 : 0);
+    bindText(insert_, 5, entry.database.identity);
+    bindText(insert_, 6, entry.database.file);
+    bindText(insert_, 7, entry.database.pairSection);
+    sqlite3_bind_int(insert_, 8, entry.database.fromBackup ? 1 : 0);
+    sqlite3_bind_blob64(insert_, 9, entry.key.data(), entry.key.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_int(insert_, 10, static_cast<int>(entry.change));
+    bindBlob(insert_, 11, entry.before);
+    bindBlob(insert_, 12, entry.after);
+    return sqlite3_step(insert_) == SQLITE_DONE;
+}
+
+bool RecoveryJournal::commitChanges()
+{
+    if (exec("COMMIT"))
+        return true;
+    rollbackChanges();
+    return false;
+}
+
+void RecoveryJournal::rollbackChanges()
+{
+    exec("ROLLBACK");
+}
+
+bool RecoveryJournal::forget(std::int64_t run, int dataSet, bool secondary)
+{
+    Statement remove(db_, "DELETE FROM entries WHERE run = ?1 AND data_set = ?2 AND secondary = ?3");
+    if (!remove)
+        return false;
+    sqlite3_bind_int64(remove.get(), 1, run);
+    sqlite3_bind_int(remove.get(), 2, dataSet);
+    sqlite3_bind_int(remove.get(), 3, secondary ? 1 : 0);
+    return sqlite3_step(remove.get()) == SQLITE_DONE;
+}
+
+std::vector<JournalRun> RecoveryJournal::runs()
+{
+    std::vector<JournalRun> all;
+    Statement select(db_, (std::string(RunColumns) + " ORDER BY number").c_str());
+    while (select && sqlite3_step(select.get()) == SQLITE_ROW)
+        all.push_back(runOf(select.get()));
+    return all;
+}
+
+std::optional<JournalRun> RecoveryJournal::run(std::int64_t number)
+{
+    Statement select(db_, (std::string(RunColumns) + " WHERE number = ?1").c_str());
+    if (!select)
+        return std::nullopt;
+    sqlite3_bind_int64(select.get(), 1, number);
+    if (sqlite3_step(select.get()) != SQLITE_ROW)
+        return std::nullopt;
+    return runOf(select.get());
+}
+
+std::vector<JournalEntry> RecoveryJournal::entries(std::int64_t run)
+{
+    std::vector<JournalEntry> all;
+    Statement select(db_,
+        "SELECT data_set, caption, secondary, identity, file, pair, from_backup, record_key, change,"
+        " before, after FROM entries WHERE run = ?1 ORDER BY id");
+    if (!select)
+        return all;
+    sqlite3_bind_int64(select.get(), 1, run);
+    while (sqlite3_step(select.get()) == SQLITE_ROW) {
+        JournalEntry entry;
+        entry.run = run;
+        entry.dataSet = sqlite3_column_int(select.get(), 0);
+        entry.caption = textColumn(select.get(), 1);
+        entry.secondary = sqlite3_column_int(select.get(), 2) != 0;
+        entry.database.identity = textColumn(select.get(), 3);
+        entry.database.file = textColumn(select.get(), 4);
+        entry.database.pairSection = textColumn(select.get(), 5);
+        entry.database.fromBackup = sqlite3_column_int(select.get(), 6) != 0;
+        entry.key = blobColumn(select.get(), 7).value_or(std::string());
+        entry.change = static_cast<JournalChange>(sqlite3_column_int(select.get(), 8));
+        entry.before = blobColumn(select.get(), 9);
+        entry.after = blobColumn(select.get(), 10);
+        all.push_back(std::move(entry));
+    }
+    return all;
+}
+
+} // namespace corvane

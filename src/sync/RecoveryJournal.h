@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace corvane {
+
+// What a run did to one record.
+enum class JournalChange { Overwritten, Deleted, Created };
+
+// One database of a pair as the journal names it.
+struct JournalDatabase {
+    QString identity; // the database's "ID"
+    QString file; // its file as the run saw it (a live file, or a backup file's name)
+    QString pairSection; // "primary-identity@secondary-identity": the pair's settings section
+    bool fromBackup = false; // the run changed a temporary copy unpacked from a backup file
+};
+
+// A record as it was before a run changed it, and as the run left it.
+struct JournalEntry {
+    std::int64_t run = 0;
+    int dataSet = 0; // 1..3
+    QString caption; // "Appointments", ...
+    bool secondary = false; // the side that was changed
+    JournalDatabase database;
+    std::string key;
+    JournalChange change = JournalChange::Overwritten;
+    std::optional<std::string> before; // the raw record before; none for Created
+    std::optional<std::string> after; // the raw record the run wrote; none for Deleted
+};
+
+// One run of a sync: the number it is known by (1, 2, 3, ... in the order
+// the runs began), when, which job or pair, its outcome and counts.
+struct JournalRun {
+    std::int64_t number = 0;
+    QString started; // UTC, "yyyy-MM-dd hh:mm:ss"
+    QString job; // the job file, or "primary -> secondary"
+    QString outcome; // "running" until it ends: a run killed midway stays so
+    std::int64_t overwritten = 0;
+    std::int64_t deleted = 0;
+    std::int64_t created = 0;
+};
+
+// The recovery journal: every record a sync overwrites, deletes or creates,
+// kept as it was, so a run can be looked at and undone later. It lives in
+// the state folder (owner-only, since it holds the records themselves) as a
+// SQLite file. A run's changes are committed here before any database's
+// batch commits: a run killed at any moment has its changes journalled or
+// not made at all.
+class RecoveryJournal {
+public:
+    // Opens (creating) the journal; nullptr with error set when it cannot.
+    static std::unique_ptr<RecoveryJournal> open(QString& error);
+    // The journal's file in the state folder; empty when there is no state folder.
+    static QString defaultPath();
+    static std::unique_ptr<RecoveryJournal> openAt(const QString& path, QString& error);
+    ~RecoveryJournal();
+    RecoveryJournal(const RecoveryJournal&) = delete;
+    RecoveryJournal& operator=(const RecoveryJournal&) = delete;
+
+    // Drops runs beyond both limits: more than keepRuns back and older than keepDays.
+    bool prune(int keepRuns, int keepDays);
+
+    // A new run, committed at once as "running"; 0 when it could not be written.
+    std::int64_t beginRun(const QString& job);
+    bool finishRun(std::int64_t run, const QString& outcome);
+
+    // Changes are recorded inside one transaction, committed by commitChanges().
+    bool beginChanges();
+    bool record(const JournalEntry& entry);
+    bool commitChanges();
+    void rollbackChanges();
+    // A database's batch that was rolled back: its entries did not happen.
+    bool forget(std::int64_t run, int dataSet, bool secondary);
+
+    std::vector<JournalRun> runs();
+    std::optional<JournalRun> run(std::int64_t number);
+    std::vector<JournalEntry> entries(std::int64_t run);
+
+private:
+    explicit RecoveryJournal(sqlite3* db);
+    bool exec(const char* sql);
+    bool updateCounts(std::int64_t run);
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+};
+
+// "overwritten", "deleted", "created".
+QString JournalChangeText(JournalChange change);
+
+// The journal's keep setting: the last SettingsKeys::JournalKeepRuns runs or
+// SettingsKeys::JournalKeepDays days, whichever keeps more.
+constexpr int DefaultJournalKeepRuns = 50;
+constexpr int DefaultJournalKeepDays = 90;
+
+} // namespace corvane

@@ -1,0 +1,230 @@
+#include "sync/UndoRun.h"
+
+#include "engine/RecordEngine.h"
+#include "settings/SettingsKeys.h"
+
+#include <QFileInfo>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+
+namespace corvane {
+
+namespace {
+
+std::optional<RecordData> currentRecord(RecordEngine& engine, EngineHandle handle, const std::string& key, bool& ok)
+{
+    std::string searchKey = key;
+    std::string recordKey;
+    RecordData data;
+    const EngineResult result = engine.VmxGet(handle, 0, Vmx::GetEqual, searchKey, std::string(), recordKey, data);
+    ok = result == Vmx::Ok || result == Vmx::NotFound;
+    if (result != Vmx::Ok)
+        return std::nullopt;
+    return data;
+}
+
+// What to do with an entry given the record as it is now.
+UndoAction actionFor(const JournalEntry& entry, const std::optional<RecordData>& now)
+{
+    if (now == entry.after)
+        return entry.before ? UndoAction::Restore : UndoAction::Remove;
+    if (now == entry.before)
+        return UndoAction::AlreadyUndone;
+    return UndoAction::ChangedSince;
+}
+
+// One database the run changed, with its entries (newest last).
+struct DatabaseEntries {
+    JournalDatabase database;
+    std::vector<JournalEntry> entries;
+};
+
+class DatabaseUndo {
+public:
+    DatabaseUndo(RecordEngine& engine, RecoveryJournal& journal, UndoOutcome& outcome, bool dryRun)
+        : engine_(engine)
+        , journal_(journal)
+        , outcome_(outcome)
+        , dryRun_(dryRun)
+    {
+    }
+
+    // True when the database took every change it needed (or needed none).
+    bool undo(const DatabaseEntries& target)
+    {
+        if (target.database.fromBackup)
+            return unreachable(target, QStringLiteral("kept in a backup file; restore it from the journal by hand"));
+        EngineHandle handle = 0;
+        const std::string path = target.database.file.toStdString();
+        if (engine_.VmxOpen(path, 0, dryRun_ ? Vmx::OpenReadOnly : Vmx::OpenReadWrite, handle) != Vmx::Ok)
+            return unreachable(target, QStringLiteral("the file could not be opened"));
+        std::string identity;
+        if (engine_.VmxReadDict(handle, "ID", identity, Vmx::DictExact) != Vmx::Ok
+            || QString::fromStdString(identity) != target.database.identity) {
+            engine_.VmxClose(handle);
+            return unreachable(target, QStringLiteral("the file holds another database now"));
+        }
+        const bool ok = dryRun_ ? plan(handle, target) : apply(handle, target);
+        engine_.VmxClose(handle);
+        return ok;
+    }
+
+private:
+    bool unreachable(const DatabaseEntries& target, const QString& why)
+    {
+        for (const JournalEntry& entry : target.entries)
+            outcome_.items.push_back(UndoItem { entry, UndoAction::Unreachable, why });
+        outcome_.errors << target.database.file + QStringLiteral(": ") + why;
+        return false;
+    }
+
+    // The latest entry per key decides: a record changed twice in one run
+    // is put back as the run first found it.
+    bool plan(EngineHandle handle, const DatabaseEntries& target)
+    {
+        for (const JournalEntry& entry : target.entries) {
+            bool ok = false;
+            const std::optional<RecordData> now = currentRecord(engine_, handle, entry.key, ok);
+            if (!ok)
+                return unreachableEntry(entry);
+            outcome_.items.push_back(UndoItem { entry, actionFor(entry, now), QString() });
+            count(outcome_.items.back().action);
+        }
+        return true;
+    }
+
+    bool apply(EngineHandle handle, const DatabaseEntries& target)
+    {
+        if (!journal_.beginChanges())
+            return unreachable(target, QStringLiteral("the recovery journal could not be written"));
+        if (engine_.VmxBeginBatch(handle) != Vmx::Ok) {
+            journal_.rollbackChanges();
+            return unreachable(target, QStringLiteral("the file could not be written"));
+        }
+        const std::size_t first = outcome_.items.size();
+        bool ok = true;
+        for (const JournalEntry& entry : target.entries) {
+            bool read = false;
+            const std::optional<RecordData> now = currentRecord(engine_, handle, entry.key, read);
+            const UndoAction action = read ? actionFor(entry, now) : UndoAction::Unreachable;
+            outcome_.items.push_back(UndoItem { entry, action, read ? QString() : QStringLiteral("unreadable") });
+            if (action != UndoAction::Restore && action != UndoAction::Remove) {
+                ok = ok && read;
+                continue;
+            }
+            // The undo is journalled as a run of its own, before its batch commits.
+            JournalEntry undone = entry;
+            undone.run = outcome_.undoRun;
+            undone.before = now;
+            undone.after = entry.before;
+            undone.change = !now ? JournalChange::Created
+                : !entry.before  ? JournalChange::Deleted
+                                 : JournalChange::Overwritten;
+            const EngineResult written = entry.before
+                ? engine_.VmxPut(handle, entry.key, *entry.before, Vmx::PutAddOrReplace)
+                : engine_.VmxDelete(handle, entry.key);
+            ok = ok && written == Vmx::Ok && journal_.record(undone);
+        }
+        // What the undo replaces is journalled before its batch commits.
+        const bool journalled = ok && journal_.commitChanges();
+        if (!ok)
+            journal_.rollbackChanges();
+        if (journalled && engine_.VmxCommitBatch(handle) == Vmx::Ok) {
+            for (std::size_t i = first; i < outcome_.items.size(); ++i)
+                count(outcome_.items[i].action);
+            return true;
+        }
+        engine_.VmxRollbackBatch(handle);
+        if (journalled && !target.entries.empty())
+            journal_.forget(outcome_.undoRun, target.entries.front().dataSet, target.entries.front().secondary);
+        for (std::size_t i = first; i < outcome_.items.size(); ++i)
+            if (outcome_.items[i].action == UndoAction::Restore || outcome_.items[i].action == UndoAction::Remove)
+                outcome_.items[i] = UndoItem { outcome_.items[i].entry, UndoAction::Unreachable,
+                    QStringLiteral("the file could not be written") };
+        outcome_.errors << target.database.file
+                + QStringLiteral(": the file could not be written; nothing of it was undone");
+        return false;
+    }
+
+    bool unreachableEntry(const JournalEntry& entry)
+    {
+        outcome_.items.push_back(UndoItem { entry, UndoAction::Unreachable, QStringLiteral("unreadable") });
+        outcome_.errors << entry.database.file + QStringLiteral(": a record could not be read");
+        return false;
+    }
+
+    void count(UndoAction action)
+    {
+        if (action == UndoAction::Restore)
+            ++outcome_.restored;
+        else if (action == UndoAction::Remove)
+            ++outcome_.removed;
+    }
+
+    RecordEngine& engine_;
+    RecoveryJournal& journal_;
+    UndoOutcome& outcome_;
+    bool dryRun_;
+};
+
+// The run's entries by database, each database's newest first so that a
+// record changed twice ends as the run first found it.
+std::vector<DatabaseEntries> byDatabase(std::vector<JournalEntry> entries)
+{
+    std::vector<DatabaseEntries> databases;
+    std::map<std::pair<QString, QString>, std::size_t> index;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const auto name = std::make_pair(it->database.file, it->database.identity);
+        auto [found, inserted] = index.try_emplace(name, databases.size());
+        if (inserted)
+            databases.push_back(DatabaseEntries { it->database, {} });
+        databases[found->second].entries.push_back(std::move(*it));
+    }
+    return databases;
+}
+
+} // namespace
+
+UndoOutcome UndoJournalRun(
+    RecordEngine& engine, SettingsStore& settings, RecoveryJournal& journal, std::int64_t run, bool dryRun)
+{
+    UndoOutcome outcome;
+    const std::optional<JournalRun> undone = journal.run(run);
+    if (!undone) {
+        outcome.complete = false;
+        outcome.errors << QStringLiteral("There is no run %1 in the journal.").arg(run);
+        return outcome;
+    }
+    if (!dryRun) {
+        outcome.undoRun = journal.beginRun(QStringLiteral("undo of run %1 (%2)").arg(run).arg(undone->job));
+        if (outcome.undoRun == 0) {
+            outcome.complete = false;
+            outcome.errors << QStringLiteral("The recovery journal could not be written, so nothing was undone.");
+            return outcome;
+        }
+    }
+
+    std::set<QString> touchedPairs;
+    DatabaseUndo undo(engine, journal, outcome, dryRun);
+    for (const DatabaseEntries& database : byDatabase(journal.entries(run))) {
+        if (!undo.undo(database))
+            outcome.complete = false;
+        touchedPairs.insert(database.database.pairSection);
+    }
+    if (dryRun)
+        return outcome;
+
+    journal.finishRun(outcome.undoRun, outcome.complete ? QStringLiteral("undo") : QStringLiteral("undo, incomplete"));
+    // The two sides of a pair no longer match as of its last sync; a later
+    // Smart Delete would take a record put back on one side for one deleted
+    // on the other. Never synchronised: the next run copies, deletes nothing.
+    for (const QString& section : touchedPairs)
+        if (!section.isEmpty())
+            WriteSetting(settings, SettingsKeys::LastSync(section), QStringLiteral("0"));
+    return outcome;
+}
+
+} // namespace corvane

@@ -41,6 +41,7 @@ SynchronizeOutcome Wizard::synchronize()
 
     // Every change is committed here, before any stamp is saved or any copy
     // is packed for its way back.
+    d->NoteDirectionsBeforeSync();
     const ApplyOutcome outcome = ApplySyncRows(d->engine, d->table, d->details, d->ui);
     result.failedRows = outcome.failedRows;
 
@@ -74,6 +75,7 @@ SynchronizeOutcome Wizard::synchronize()
             const QString section = identityOf(d->engine, row.PrimaryHandle) + QLatin1Char('@') +
                                     identityOf(d->engine, row.SecondaryHandle);
             WriteSetting(d->settings, SettingsKeys::LastSync(section), QString::fromStdString(d->analysisMoment));
+            d->SaveRecordState(i);
         }
     }
 

@@ -27,15 +27,17 @@ QString usageText()
 {
     return QStringLiteral(
         "Usage:\n"
-        "  corvane-cli run JOB.sync [--smart-delete=ask|yes|no] [--dry-run]\n"
+        "  corvane-cli run JOB.sync [--smart-delete=ask|yes|no] [--conflicts=MODE] [--dry-run]\n"
         "  corvane-cli run --primary DIR --secondary LOCATION [--data-sets appointments,todo,phone]\n"
-        "                  [--smart-delete=ask|yes|no] [--dry-run]\n"
+        "                  [--smart-delete=ask|yes|no] [--conflicts=MODE] [--dry-run]\n"
         "\n"
         "Synchronises the Appointments, ToDo Items and Telephone Book databases of a Primary\n"
         "folder with a Secondary folder, a folder of backup files or an ftp:// directory.\n"
         "\n"
         "  --smart-delete=MODE  answer to the Smart Delete question: ask (on the terminal; without\n"
         "                       one the run stops with exit code 3), yes, or no (the default is ask)\n"
+        "  --conflicts=MODE     a record changed on both sides since the last sync: newer (the newer\n"
+        "                       stamp wins, the default), primary, secondary, or skip (left as it is)\n"
         "  --dry-run            analyse and show what would be done; change nothing\n"
         "\n"
         "Exit codes: 0 synchronised or identical, 1 a failure (its message is shown),\n"
@@ -52,7 +54,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
     const QCommandLineOption dataSets(QStringLiteral("data-sets"), QString(), QStringLiteral("LIST"));
     const QCommandLineOption smartDelete(QStringLiteral("smart-delete"), QString(), QStringLiteral("MODE"));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"));
-    parser.addOptions({help, primary, secondary, dataSets, smartDelete, dryRun});
+    const QCommandLineOption conflicts(QStringLiteral("conflicts"), QString(), QStringLiteral("MODE"));
+    parser.addOptions({help, primary, secondary, dataSets, smartDelete, dryRun, conflicts});
 
     if (!parser.parse(QStringList{QStringLiteral("corvane-cli")} + arguments))
         return bad(parser.errorText());
@@ -72,6 +75,12 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
         options.smartDelete = *mode;
     }
     options.dryRun = parser.isSet(dryRun);
+    if (parser.isSet(conflicts)) {
+        const std::optional<ConflictMode> mode = conflictModeNamed(parser.value(conflicts));
+        if (!mode)
+            return bad(QStringLiteral("--conflicts must be newer, primary, secondary or skip"));
+        options.conflicts = *mode;
+    }
 
     const bool byFolders = parser.isSet(primary) || parser.isSet(secondary);
     if (positional.size() > 2)

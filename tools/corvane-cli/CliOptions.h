@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConflictChoice.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +21,7 @@ struct CliOptions {
     std::array<bool, 3> dataSets{true, true, true}; // rows 1..3: appointments, todo, phone
     SmartDeleteMode smartDelete = SmartDeleteMode::Ask;
     bool dryRun = false;
+    ConflictMode conflicts = ConflictMode::Newer;
 };
 
 struct ParsedCommandLine {

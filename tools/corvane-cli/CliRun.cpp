@@ -1,5 +1,7 @@
 #include "CliRun.h"
 
+#include "ConflictChoice.h"
+
 #include "ResultTables.h"
 #include "TerminalUserInterface.h"
 
@@ -85,7 +87,9 @@ int runJob(const CliOptions& options)
     if (outcome == AnalyzeOutcome::Identical)
         return finishWith(wizard, analysed);
 
+    applyConflictMode(wizard, options.conflicts);
     printDetails(std::cout, wizard.details());
+    printConflicts(std::cout, wizard.details());
     std::cout << std::flush;
     if (options.dryRun) {
         std::cout << "\nDry run: nothing was changed.\n";

@@ -67,10 +67,14 @@ TEST_F(CliRecordStateTest, ConflictsAreListedAndResolvedAsTheOptionSays)
     // Appointment 1 edited on both sides, the secondary's edit the newer.
     test::putAppointment(primary + "~appt.isd", "1", now + 0.01, "primary's");
     test::putAppointment(secondary + "~appt.isd", "1", now + 0.02, "secondary's");
-    auto dryRun
-        = start(folders(primary, secondary, { QStringLiteral("--smart-delete=yes"), QStringLiteral("--dry-run") }));
+    auto dryRun = start(folders(primary, secondary,
+        { QStringLiteral("--smart-delete=yes"), QStringLiteral("--dry-run"), QStringLiteral("--json") }));
     output = finish(*dryRun, code);
     ASSERT_EQ(code, 0) << output;
+    // The tables (on standard error with --json) and the JSON report list it.
+    EXPECT_TRUE(QString::fromStdString(output).contains(
+        QRegularExpression(QStringLiteral("\"reason\": ?\"Changed on both sides since the last sync\""))))
+        << output;
     EXPECT_TRUE(QString::fromStdString(output).contains(QStringLiteral("Conflicts: 1"))) << output;
     EXPECT_TRUE(QString::fromStdString(output).contains(
         QRegularExpression(QStringLiteral("A1 +<--- +Changed on both sides since the last sync"))))

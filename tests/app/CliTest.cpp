@@ -8,6 +8,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -108,6 +111,34 @@ TEST_F(CliTest, BadUsageExitsWithTwoAndTheUsage)
     EXPECT_TRUE(run({QStringLiteral("run")}).err.contains(QStringLiteral("Usage:")));
 }
 
+// --help and --version answer on standard output and run nothing, wherever
+// they stand and whatever else is given.
+TEST_F(CliTest, HelpAndVersionAnswerWithoutRunning)
+{
+    writeDifferingFolders();
+    const QString job = path(QStringLiteral("job.sync"));
+    const struct {
+        QStringList arguments;
+        const char* expected;
+    } cases[] = {
+        {{QStringLiteral("--help")}, "Usage:\n  corvane-cli run JOB.sync"},
+        {{QStringLiteral("-h")}, "\nExit codes:\n"},
+        {{QStringLiteral("run"), job, QStringLiteral("--help")}, "  --smart-delete=MODE"},
+        {{QStringLiteral("--version")}, "corvane-cli " CORVANE_VERSION "\n"},
+        {{QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), secondary,
+          QStringLiteral("--version")},
+         "corvane-cli " CORVANE_VERSION "\n"},
+    };
+    for (const auto& c : cases) {
+        const CliResult result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, 0) << describe(result);
+        EXPECT_TRUE(result.out.contains(QString::fromUtf8(c.expected))) << describe(result);
+        EXPECT_TRUE(result.err.isEmpty()) << describe(result);
+    }
+    // Nothing ran: no settings were written.
+    EXPECT_FALSE(QFileInfo::exists(configHome() + QStringLiteral("/Corvane/Corvane.ini")));
+}
+
 TEST_F(CliTest, SynchronisesThenFindsTheFoldersIdentical)
 {
     writeDifferingFolders();
@@ -134,6 +165,142 @@ TEST_F(CliTest, SynchronisesThenFindsTheFoldersIdentical)
 
     // A scheduled job leaves the window's last-used folders alone.
     EXPECT_EQ(settingOf(QStringLiteral("Recent File List"), QStringLiteral("LastUsedSource")), QStringLiteral("<unset>"));
+}
+
+// Every run, whatever its end, appends one line to the run log in the state
+// folder, readable by the owner only and without an FTP password.
+TEST_F(CliTest, EachRunAppendsOneLineToTheOwnerOnlyRunLog)
+{
+    writeDifferingFolders();
+    const QString ftp = QStringLiteral("ftp://ann:secret@127.0.0.1/backups/");
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* line; // after the time stamp
+    } runs[] = {
+        {{QStringLiteral("--smart-delete=no")}, 0, R"(job="\S+ <-> \S+" differences=2 applied=2 failed=0 outcome=synchronised exit=0)"},
+        {{QStringLiteral("--smart-delete=no")}, 0, R"(differences=0 applied=0 failed=0 outcome=identical exit=0)"},
+        {{}, 3, R"(differences=0 applied=0 failed=0 outcome=cancelled exit=3)"},
+        {{QStringLiteral("--help")}, 0, nullptr},
+        {{QStringLiteral("--dry-run"), QStringLiteral("--secondary"), ftp}, 1,
+         R"(job="\S+ <-> ftp://ann:\*\*\*@127\.0\.0\.1/backups/" .* outcome=failed exit=1)"},
+    };
+    QStringList expected;
+    for (const auto& r : runs) {
+        const CliResult result = runFolders(r.arguments);
+        EXPECT_EQ(result.exitCode, r.exitCode) << describe(result);
+        if (r.line != nullptr)
+            expected << QString::fromUtf8(r.line);
+    }
+    const CliResult missing = run({QStringLiteral("run"), path(QStringLiteral("gone.sync"))});
+    EXPECT_EQ(missing.exitCode, 2) << describe(missing);
+    expected << QStringLiteral(R"(job="\S+/gone\.sync" differences=0 applied=0 failed=0 outcome=not-run exit=2)");
+
+    QFile log(stateHome() + QStringLiteral("/Corvane/corvane-cli.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_FALSE(text.contains(QStringLiteral("secret")));
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), expected.size()) << text.toStdString();
+    const QString time = QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d) )");
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].contains(QRegularExpression(time + QStringLiteral(".*") + expected[i] + QLatin1Char('$'))))
+            << lines[i].toStdString() << "\n  expected " << expected[i].toStdString();
+}
+
+// Checks a --json document against tools/corvane-cli/run-report.schema.json
+// with python3-jsonschema; returns the document, or an empty one after a
+// failure.
+QJsonObject checkedReport(const CliResult& result)
+{
+    QProcess check;
+    check.start(QStringLiteral("python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import json, sys, jsonschema\n"
+                                "jsonschema.validate(json.load(sys.stdin), json.load(open(sys.argv[1])))"),
+                 QStringLiteral(CORVANE_SOURCE_DIR "/tools/corvane-cli/run-report.schema.json")});
+    check.write(result.out.toUtf8());
+    check.closeWriteChannel();
+    EXPECT_TRUE(check.waitForFinished(60'000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString() << result.out.toStdString();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(result.out.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << result.out.toStdString();
+    EXPECT_EQ(document.object().value(QStringLiteral("exitCode")).toInt(-1), result.exitCode);
+    return document.object();
+}
+
+QJsonObject dataSetIn(const QJsonObject& report, int index)
+{
+    return report.value(QStringLiteral("dataSets")).toArray().at(index).toObject();
+}
+
+// --json: one document on standard output, the tables on standard error, the
+// exit code as without it.
+TEST_F(CliTest, JsonReportsASyncThenAnIdenticalRun)
+{
+    writeDifferingFolders();
+    const CliResult first = runFolders({QStringLiteral("--smart-delete=no"), QStringLiteral("--json")});
+    ASSERT_EQ(first.exitCode, 0) << describe(first);
+    EXPECT_TRUE(first.err.contains(QStringLiteral("Primary Record #  Sync Direction  Secondary Record #")))
+        << describe(first);
+    const QJsonObject synced = checkedReport(first);
+    EXPECT_EQ(synced.value(QStringLiteral("outcome")).toString(), QStringLiteral("synchronised"));
+    EXPECT_EQ(synced.value(QStringLiteral("primary")).toString(), primary);
+    const QJsonObject rows = synced.value(QStringLiteral("rows")).toObject();
+    EXPECT_EQ(rows.value(QStringLiteral("differences")).toInt(), 2);
+    EXPECT_EQ(rows.value(QStringLiteral("applied")).toInt(), 2);
+    EXPECT_EQ(rows.value(QStringLiteral("failed")).toInt(), 0);
+    const QJsonObject appointments = dataSetIn(synced, 0);
+    EXPECT_EQ(appointments.value(QStringLiteral("name")).toString(), QStringLiteral("appointments"));
+    EXPECT_EQ(appointments.value(QStringLiteral("rows")).toObject().value(QStringLiteral("toSecondary")).toInt(), 1);
+    EXPECT_EQ(appointments.value(QStringLiteral("rows")).toObject().value(QStringLiteral("toPrimary")).toInt(), 1);
+    EXPECT_EQ(appointments.value(QStringLiteral("copied")).toInt(), 2);
+    EXPECT_EQ(appointments.value(QStringLiteral("records")).toObject().value(QStringLiteral("primary")).toInt(), 2);
+    const QJsonObject primarySide = synced.value(QStringLiteral("summary")).toObject().value(QStringLiteral("primary")).toObject();
+    EXPECT_EQ(primarySide.value(QStringLiteral("actual")).toInt(), 4);
+    EXPECT_TRUE(synced.value(QStringLiteral("leftOut")).toArray().isEmpty());
+
+    const CliResult second = runFolders({QStringLiteral("--smart-delete=no"), QStringLiteral("--json")});
+    EXPECT_EQ(second.exitCode, 0) << describe(second);
+    const QJsonObject identical = checkedReport(second);
+    EXPECT_EQ(identical.value(QStringLiteral("outcome")).toString(), QStringLiteral("identical"));
+    EXPECT_EQ(identical.value(QStringLiteral("rows")).toObject().value(QStringLiteral("differences")).toInt(), 0);
+    EXPECT_FALSE(identical.value(QStringLiteral("synchronised")).toBool());
+}
+
+TEST_F(CliTest, JsonNamesWhatWasLeftOutAndWhy)
+{
+    writeDifferingFolders();
+    // No Telephone Book on the secondary side, not even as a backup.
+    for (const QString& file : QDir(secondary).entryList({QStringLiteral("~phone.*")}, QDir::Files | QDir::Hidden))
+        ASSERT_TRUE(QFile::remove(secondary + file));
+    const CliResult result = runFolders({QStringLiteral("--smart-delete=no"), QStringLiteral("--json"),
+                                         QStringLiteral("--data-sets"), QStringLiteral("appointments,phone")});
+    const QJsonObject report = checkedReport(result);
+    EXPECT_FALSE(dataSetIn(report, 1).value(QStringLiteral("selected")).toBool());
+    EXPECT_EQ(dataSetIn(report, 1).value(QStringLiteral("leftOut")).toString(), QStringLiteral("not selected"));
+    EXPECT_TRUE(dataSetIn(report, 2).value(QStringLiteral("selected")).toBool());
+    EXPECT_FALSE(dataSetIn(report, 2).value(QStringLiteral("leftOut")).toString().isEmpty()) << describe(result);
+    EXPECT_TRUE(dataSetIn(report, 0).value(QStringLiteral("leftOut")).isNull());
+    QStringList leftOut;
+    for (const QJsonValue& entry : report.value(QStringLiteral("leftOut")).toArray())
+        leftOut << entry.toObject().value(QStringLiteral("dataSet")).toString();
+    EXPECT_EQ(leftOut, (QStringList{QStringLiteral("todo"), QStringLiteral("phone")}));
+}
+
+TEST_F(CliTest, JsonReportsAFailureWithThePasswordMasked)
+{
+    writeDifferingFolders();
+    const CliResult result = runFolders({QStringLiteral("--json"), QStringLiteral("--dry-run"),
+                                         QStringLiteral("--secondary"), QStringLiteral("ftp://ann:secret@127.0.0.1/backups/")});
+    EXPECT_EQ(result.exitCode, 1) << describe(result);
+    const QJsonObject report = checkedReport(result);
+    EXPECT_EQ(report.value(QStringLiteral("outcome")).toString(), QStringLiteral("failed"));
+    EXPECT_EQ(report.value(QStringLiteral("secondary")).toString(), QStringLiteral("ftp://ann:***@127.0.0.1/backups/"));
+    EXPECT_FALSE(result.out.contains(QStringLiteral("secret")));
 }
 
 TEST_F(CliTest, SmartDeleteYesDeletesWhatWasDeletedSinceTheLastRun)

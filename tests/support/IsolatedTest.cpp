@@ -7,8 +7,8 @@ namespace corvane::test {
 void IsolatedTest::SetUp()
 {
     savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
-    savedTmpDir_ = qgetenv("TMPDIR");
     savedStateHome_ = qgetenv("XDG_STATE_HOME");
+    savedTmpDir_ = qgetenv("TMPDIR");
     root_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/corvane-test-XXXXXX"));
     ASSERT_TRUE(root_->isValid());
     QDir(root_->path()).mkpath(QStringLiteral("work"));
@@ -22,14 +22,14 @@ void IsolatedTest::SetUp()
 void IsolatedTest::TearDown()
 {
     qputenv("XDG_CONFIG_HOME", savedConfigHome_);
+    qputenv("XDG_STATE_HOME", savedStateHome_);
     qputenv("TMPDIR", savedTmpDir_);
     if (savedConfigHome_.isEmpty())
         qunsetenv("XDG_CONFIG_HOME");
-    if (savedTmpDir_.isEmpty())
-        qunsetenv("TMPDIR");
-    qputenv("XDG_STATE_HOME", savedStateHome_);
     if (savedStateHome_.isEmpty())
         qunsetenv("XDG_STATE_HOME");
+    if (savedTmpDir_.isEmpty())
+        qunsetenv("TMPDIR");
     root_.reset();
 }
 

@@ -11,7 +11,7 @@ namespace corvane::test {
 
 // Base fixture for every test that touches files or settings. Each test gets
 // a folder of its own, and XDG_CONFIG_HOME, XDG_STATE_HOME and TMPDIR point
-// inside it, so no test sees another's settings store, run state, temporary
+// inside it, so no test sees another's settings store, run log, temporary
 // copies or databases.
 class IsolatedTest : public ::testing::Test {
 protected:
@@ -25,15 +25,14 @@ protected:
     // A subfolder of workDir(), created when missing.
     QString makeDir(const QString& relative) const;
     QString configHome() const;
-    // Not made in advance: Corvane makes its state folder itself.
     QString stateHome() const;
     QString tempDir() const;
 
 private:
     std::unique_ptr<QTemporaryDir> root_;
     QByteArray savedConfigHome_;
-    QByteArray savedTmpDir_;
     QByteArray savedStateHome_;
+    QByteArray savedTmpDir_;
 };
 
 } // namespace corvane::test

@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <gmock/gmock.h>
+
 namespace corvane {
 namespace {
 
@@ -381,7 +383,10 @@ TEST_F(CliTest, RunsAJobFileAndPrintsAnFtpAddressWithItsPasswordMasked)
     EXPECT_TRUE(unanswered.err.contains(QStringLiteral("Would you like us to upload your current data?")));
     const CliResult dry = run({QStringLiteral("run"), job, QStringLiteral("--dry-run")});
     EXPECT_EQ(dry.exitCode, 1) << describe(dry);
-    EXPECT_TRUE(dry.err.contains(QStringLiteral("No Data Selections have been made!"))) << describe(dry);
+    // The run says what it left out, not the window's advice to click NEXT.
+    EXPECT_FALSE(dry.err.contains(QStringLiteral("click NEXT"))) << describe(dry);
+    EXPECT_TRUE(dry.err.contains(QStringLiteral("Appointments left out"))) << describe(dry);
+    EXPECT_TRUE(dry.err.contains(QStringLiteral("no data set is left to synchronise"))) << describe(dry);
     EXPECT_EQ(QDir(served).entryList(QDir::Files), QStringList());
 
     // Once a backup is there, the job runs through.
@@ -396,6 +401,92 @@ TEST_F(CliTest, RunsAJobFileAndPrintsAnFtpAddressWithItsPasswordMasked)
     EXPECT_TRUE(result.out.contains(MaskFtpPassword(server.address()))) << describe(result);
     EXPECT_FALSE((result.out + result.err).contains(server.options().password)) << describe(result);
     EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 2u);
+}
+
+// "ftp://user@host/dir/" without a password: the password comes from
+// ~/.netrc and shows nowhere, neither on the command line nor in the output.
+TEST_F(CliTest, APasswordFromNetrcLogsInAndShowsNowhere)
+{
+    useOwnHome();
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}});
+    const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
+    test::FtpServer::Options options;
+    options.root = served;
+    options.password = QStringLiteral("netrc-only-secret-4711");
+    test::FtpServer server(options);
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    {
+        DataSetTable table;
+        const QString staging = makeDir(QStringLiteral("staging")) + QLatin1Char('/');
+        writeDatabase(staging + "~appt.isd", DataSetKind::Appointments, {{"2", stampOf(45000.5)}});
+        ASSERT_TRUE(CompressToBackup(table.row(1), staging, served));
+    }
+    QFile netrc(homeDir() + QStringLiteral("/.netrc"));
+    ASSERT_TRUE(netrc.open(QIODevice::WriteOnly));
+    netrc.write(("machine " + server.host() + " login corvane password " + options.password + "\n").toUtf8());
+    netrc.close();
+    netrc.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+
+    const QStringList arguments{QStringLiteral("run"), QStringLiteral("--primary"), primary,
+                                QStringLiteral("--secondary"), QStringLiteral("ftp://corvane@%1/").arg(server.host()),
+                                QStringLiteral("--data-sets=appointments"), QStringLiteral("--smart-delete=no")};
+    EXPECT_FALSE(arguments.join(' ').contains(options.password)) << "nothing secret on the command line";
+    const CliResult result = run(arguments);
+    ASSERT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_FALSE((result.out + result.err).contains(options.password)) << describe(result);
+    EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 2u);
+    EXPECT_THAT(server.commandLog().toStdString(), ::testing::HasSubstr("USER corvane"));
+}
+
+// Without ~/.netrc, the keyring or a terminal there is no password: the
+// login is refused and the run says so, naming the cause.
+TEST_F(CliTest, AnAddressWithoutAnyPasswordSaysTheLoginWasRefused)
+{
+    useOwnHome();
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}});
+    const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
+    test::FtpServer::Options options;
+    options.root = served;
+    test::FtpServer server(options);
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    const CliResult result = run({QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"),
+                                  QStringLiteral("ftp://corvane@%1/").arg(server.host()), QStringLiteral("--data-sets=appointments")});
+    EXPECT_EQ(result.exitCode, 1) << describe(result);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Error opening ftp site.\nThe server refused the login.")))
+        << describe(result);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Appointments left out"))) << describe(result);
+}
+
+// A password written in the address on the command line is blanked in the
+// process list as soon as the program has read it.
+TEST_F(CliTest, APasswordOnTheCommandLineLeavesTheProcessList)
+{
+    useOwnHome();
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}});
+    test::FtpServer::Options options;
+    options.root = makeDir(QStringLiteral("ftp-root"));
+    options.password = QStringLiteral("argv-secret-4711");
+    options.silentAfterLogin = true; // keeps the program running after its login
+    test::FtpServer server(options);
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-cli/corvane-cli"),
+                  {QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"),
+                   server.address(), QStringLiteral("--data-sets=appointments")});
+    ASSERT_TRUE(process.waitForStarted());
+    // Once the server has seen the login, the program has long read its arguments.
+    for (int i = 0; i < 200 && !server.commandLog().contains(QStringLiteral("PASS")); ++i)
+        process.waitForFinished(50);
+    ASSERT_TRUE(server.commandLog().contains(QStringLiteral("PASS"))) << server.commandLog().toStdString();
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(process.processId()));
+    ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
+    const QByteArray shown = commandLine.readAll();
+    EXPECT_FALSE(shown.contains(options.password.toUtf8())) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(server.host().toUtf8())) << "the rest of the address stays readable";
+    process.kill();
+    process.waitForFinished();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "TerminalUserInterface.h"
 
 #include "app/LocationText.h"
+#include "app/RemoteLogin.h"
 #include "app/Wizard.h"
 #include "engine/RecordEngine.h"
 #include "engine/RecordLayout.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <vector>
 
 namespace corvane::cli {
 
@@ -41,6 +43,34 @@ bool fillSelection(Wizard& wizard, const CliOptions& options)
         return false;
     }
     return true;
+}
+
+// A secondary address with a user and no password gets one from ~/.netrc
+// (read by the client), the keyring, or the terminal; only in memory.
+void completeRemoteLogin(Wizard& wizard, const SettingsStore& settings, const PasswordVault& vault,
+                         TerminalUserInterface& ui)
+{
+    const RemoteLogin login = CompleteRemoteLogin(wizard.destText(), settings, vault);
+    QString location = login.location;
+    if (login.needsPassword) {
+        if (const std::optional<QString> typed = ui.askSecret(QStringLiteral("Password for ") + login.who + ": "))
+            location = WithRemotePassword(location, *typed);
+    }
+    if (location != wizard.destText())
+        wizard.setDestText(location);
+}
+
+// Says which ticked data sets Next left out (their secondary copy could not
+// be made; the message above says why), or that none was left at all.
+void reportLeftOut(const Wizard& wizard, const std::vector<bool>& ticked, NextOutcome outcome)
+{
+    for (int row = 1; row <= DataSetTable::RowCount; ++row) {
+        if (ticked.at(static_cast<std::size_t>(row - 1)) && wizard.dataSetCheck(row) == CheckState::Greyed)
+            std::cerr << "corvane-cli: " << wizard.dataSetCaption(row).toStdString()
+                      << " left out: no copy could be made from the secondary location (see above)." << std::endl;
+    }
+    if (outcome == NextOutcome::NothingSelected)
+        std::cerr << "corvane-cli: no data set is left to synchronise." << std::endl;
 }
 
 RunOutcome outcomeOf(int code)
@@ -187,12 +217,17 @@ RunReport runJob(const CliOptions& options)
     wizard.startUp(QString());
     if (!fillSelection(wizard, options))
         return finishWith(wizard, report, ExitUsage);
+    completeRemoteLogin(wizard, settings, vault, ui);
     report.primary = MaskFtpPassword(wizard.sourceText());
     report.secondary = MaskFtpPassword(wizard.destText());
     noteSelection(wizard, report);
 
+    std::vector<bool> ticked;
+    for (int row = 1; row <= DataSetTable::RowCount; ++row)
+        ticked.push_back(wizard.dataSetCheck(row) == CheckState::Ticked);
     const NextOutcome opened = wizard.next();
     ui.endProgressLine();
+    reportLeftOut(wizard, ticked, opened);
     noteOpened(wizard, report);
     if (opened == NextOutcome::AccessDenied)
         return finishWith(wizard, report, ExitCancelled);

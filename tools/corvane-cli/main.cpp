@@ -9,7 +9,30 @@
 
 #include <QCoreApplication>
 
+#include <cstring>
 #include <iostream>
+
+namespace {
+
+// Blanks the password of a remote address given on the command line
+// ("ftp://user:password@host/") in the process's own argument memory, so
+// that other local users no longer read it in the process list. The
+// address form without a password (README) is the safe one; this narrows
+// the window for the other.
+void hidePasswordsFromProcessList(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        char* scheme = std::strstr(argv[i], "://");
+        if (!scheme)
+            continue;
+        char* colon = std::strchr(scheme + 3, ':');
+        char* at = colon ? std::strchr(colon + 1, '@') : nullptr;
+        if (at)
+            std::memset(colon + 1, '*', static_cast<std::size_t>(at - colon - 1));
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -18,6 +41,7 @@ int main(int argc, char** argv)
 
     using namespace corvane::cli;
     const ParsedCommandLine parsed = parseCommandLine(app.arguments().mid(1));
+    hidePasswordsFromProcessList(argc, argv);
     switch (parsed.request) {
     case CliRequest::Help:
         std::cout << helpText().toStdString();

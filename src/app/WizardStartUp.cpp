@@ -56,14 +56,18 @@ void Wizard::startUp(const QString& commandLine)
     d->smartDeleteChecked = numberFrom(ReadSetting(settings, SettingsKeys::SmartDeleteChoice())).value_or(0) != 0;
     d->smartDeleteEnabled = false;
 
+    const QString storedDest = ReadSetting(settings, SettingsKeys::LastUsedDest());
+    // The keyring (a session service) is reached only for an address that
+    // can hold a password, never for a folder.
+    d->storedDestHasPasswordPlace = HasFtpPasswordPlace(storedDest);
     if (parsed.syncFile.isEmpty()) {
         d->sourceText = ReadSetting(settings, SettingsKeys::LastUsedSource());
         if (d->sourceText.isEmpty())
             d->sourceText = ReadSetting(settings, SettingsKeys::ManagerDataFolder());
-        const QString dest = ReadSetting(settings, SettingsKeys::LastUsedDest());
-        const std::optional<QString> password =
-            d->vault.available() ? d->vault.read(SettingsKeys::LastUsedDestVaultKey) : std::nullopt;
-        d->destText = JoinFtpPassword(dest, password.value_or(QString()));
+        const std::optional<QString> password = d->storedDestHasPasswordPlace && d->vault.available()
+            ? d->vault.read(SettingsKeys::LastUsedDestVaultKey)
+            : std::nullopt;
+        d->destText = JoinFtpPassword(storedDest, password.value_or(QString()));
     } else if (QFileInfo(parsed.syncFile).isFile()) {
         loadSyncFile(parsed.syncFile);
     } else {
@@ -102,7 +106,10 @@ void Wizard::unload()
         // that, and where there is none the password is not kept at all.
         const SplitAddress dest = SplitFtpPassword(d->destText);
         WriteSetting(settings, SettingsKeys::LastUsedDest(), dest.withoutPassword);
-        if (d->vault.available())
+        // Only an FTP address has a password to keep, and only one stored
+        // before may have left one to remove.
+        const bool passwordKept = HasFtpPasswordPlace(dest.withoutPassword) || d->storedDestHasPasswordPlace;
+        if (passwordKept && d->vault.available())
             d->vault.write(SettingsKeys::LastUsedDestVaultKey, dest.password);
         for (int i = 1; i <= DataSetTable::RowCount; ++i)
             WriteSetting(settings, SettingsKeys::DataSetChoice(d->table.row(i).Caption), settingsTextOf(dataSetCheck(i)));

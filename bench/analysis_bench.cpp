@@ -3,6 +3,14 @@
 // both files' keys and stamps read with plain SQLite (same field codec) and
 // matched in a hash map. Target: the analysis within 2x of the floor.
 //
+// With a record state: the same analysis with Smart Delete on and a state of
+// 1,000,000 keys for the pair, read from its SQLite file through
+// RecordStateStore and looked up for every record that differs; its floor
+// is the floor above plus reading the same state rows with plain SQLite.
+// Target: within 2x. Saving that state after a sync (RecordStateStore::save
+// of 1,000,000 entries) is measured against a raw batched insert of the same
+// rows into the same table in one transaction. Target: within 2x.
+//
 // Memory: the heap in use (mallinfo2: uordblks + hblkhd) is sampled during
 // the analysis on every 1024th progress call and at its end; the peak above
 // the heap in use before it, divided by the 2,000,000 records scanned, is
@@ -15,6 +23,7 @@
 #include "engine/RecordCodec.h"
 #include "engine/RecordEngine.h"
 #include "sync/Analysis.h"
+#include "sync/RecordState.h"
 
 #include <QTemporaryDir>
 
@@ -143,56 +152,213 @@ void BM_Analysis(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2 * RecordCount);
 }
 
+// Both files' keys and stamps read with plain SQLite and matched in a hash map.
+void floorPass(const Sides& files)
+{
+    sqlite3* primary = nullptr;
+    sqlite3* secondary = nullptr;
+    check(sqlite3_open_v2(files.primary.c_str(), &primary, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "open");
+    check(sqlite3_open_v2(files.secondary.c_str(), &secondary, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "open");
+    const auto walk = [](sqlite3* db, auto&& visit) {
+        sqlite3_stmt* select = nullptr;
+        check(sqlite3_prepare_v2(db, "SELECT key, data FROM records ORDER BY key", -1, &select, nullptr) ==
+                  SQLITE_OK,
+              "prepare");
+        std::string stamp;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            const std::string_view key(static_cast<const char*>(sqlite3_column_blob(select, 0)),
+                                       static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
+            const std::string_view data(static_cast<const char*>(sqlite3_column_blob(select, 1)),
+                                        static_cast<std::size_t>(sqlite3_column_bytes(select, 1)));
+            check(engine::RecordCodec::fetch(data, 6, stamp) == Vmx::Ok, "fetch");
+            visit(key, stamp);
+        }
+        sqlite3_finalize(select);
+    };
+    std::unordered_map<std::string, std::string> primaryStamps;
+    primaryStamps.reserve(RecordCount);
+    walk(primary, [&](std::string_view key, const std::string& stamp) { primaryStamps.emplace(key, stamp); });
+    std::int64_t rows = 0;
+    walk(secondary, [&](std::string_view key, const std::string& stamp) {
+        const auto found = primaryStamps.find(std::string(key));
+        if (found == primaryStamps.end()) {
+            ++rows;
+            return;
+        }
+        rows += found->second != stamp;
+        primaryStamps.erase(found);
+    });
+    rows += static_cast<std::int64_t>(primaryStamps.size());
+    check(rows == differing || differing == 0, "floor rows");
+    benchmark::DoNotOptimize(rows);
+    sqlite3_close(primary);
+    sqlite3_close(secondary);
+}
+
 void BM_AnalysisFloor(benchmark::State& state)
 {
     const Sides& files = sides();
+    for (auto _ : state)
+        floorPass(files);
+    state.SetItemsProcessed(state.iterations() * 2 * RecordCount);
+}
+
+// The state of the pair as a sync would have left it: every primary key.
+std::vector<StateEntry> stateEntries()
+{
+    std::vector<StateEntry> entries;
+    entries.reserve(RecordCount);
+    for (int i = 0; i < RecordCount; ++i)
+        entries.push_back(StateEntry{"A" + std::to_string(1'000'000 + i), 45000.5 + i * 1e-7,
+                                     static_cast<std::uint64_t>(i) * 2654435761u + 1});
+    return entries;
+}
+
+const QString StateSection = QStringLiteral("1@2");
+
+const QString& stateFile()
+{
+    static QTemporaryDir folder;
+    static const QString file = [] {
+        const QString path = folder.path() + QStringLiteral("/state.sqlite");
+        RecordStateStore store(path);
+        check(store.save(StateSection, stateEntries()), "state save");
+        return path;
+    }();
+    return file;
+}
+
+void BM_AnalysisWithState(benchmark::State& state)
+{
+    const Sides& files = sides();
     for (auto _ : state) {
-        sqlite3* primary = nullptr;
-        sqlite3* secondary = nullptr;
-        check(sqlite3_open_v2(files.primary.c_str(), &primary, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "open");
-        check(sqlite3_open_v2(files.secondary.c_str(), &secondary, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "open");
-        const auto walk = [](sqlite3* db, auto&& visit) {
-            sqlite3_stmt* select = nullptr;
-            check(sqlite3_prepare_v2(db, "SELECT key, data FROM records ORDER BY key", -1, &select, nullptr) ==
-                      SQLITE_OK,
-                  "prepare");
-            std::string stamp;
-            while (sqlite3_step(select) == SQLITE_ROW) {
-                const std::string_view key(static_cast<const char*>(sqlite3_column_blob(select, 0)),
-                                           static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
-                const std::string_view data(static_cast<const char*>(sqlite3_column_blob(select, 1)),
-                                            static_cast<std::size_t>(sqlite3_column_bytes(select, 1)));
-                check(engine::RecordCodec::fetch(data, 6, stamp) == Vmx::Ok, "fetch");
-                visit(key, stamp);
-            }
-            sqlite3_finalize(select);
-        };
-        std::unordered_map<std::string, std::string> primaryStamps;
-        primaryStamps.reserve(RecordCount);
-        walk(primary, [&](std::string_view key, const std::string& stamp) { primaryStamps.emplace(key, stamp); });
-        std::int64_t rows = 0;
-        walk(secondary, [&](std::string_view key, const std::string& stamp) {
-            const auto found = primaryStamps.find(std::string(key));
-            if (found == primaryStamps.end()) {
-                ++rows;
-                return;
-            }
-            rows += found->second != stamp;
-            primaryStamps.erase(found);
-        });
-        rows += static_cast<std::int64_t>(primaryStamps.size());
-        check(rows == differing || differing == 0, "floor rows");
-        benchmark::DoNotOptimize(rows);
-        sqlite3_close(primary);
-        sqlite3_close(secondary);
+        state.PauseTiming();
+        RecordEngine engine;
+        DataSetTable table;
+        DataSetRow& row = table.row(1);
+        check(engine.VmxOpen(files.primary, 0, Vmx::OpenReadOnly, row.PrimaryHandle) == Vmx::Ok, "open");
+        check(engine.VmxOpen(files.secondary, 0, Vmx::OpenReadOnly, row.SecondaryHandle) == Vmx::Ok, "open");
+        MeasuringInterface ui;
+        state.ResumeTiming();
+
+        RecordStateStore store(stateFile());
+        const std::optional<PairState> pairState = store.load(StateSection);
+        check(pairState && pairState->size() == RecordCount, "state load");
+        RecordCollection primaryRecords;
+        RecordCollection secondaryRecords;
+        DetailsGrid details;
+        AnalysisCounts counts;
+        AgreedRecords agreed;
+        const QString primaryCaption = QStringLiteral("Scanning Primary Database(s)...");
+        const QString secondaryCaption = QStringLiteral("Scanning Secondary Database(s)...");
+        check(ScanDatabase(engine, table, 1, primaryRecords, row.PrimaryHandle, primaryCaption, ui).complete, "scan");
+        check(ScanDatabase(engine, table, 1, secondaryRecords, row.SecondaryHandle, secondaryCaption, ui).complete,
+              "scan");
+        AnalysisRules rules;
+        rules.smartDelete = true;
+        rules.states[1] = &*pairState;
+        AnalyzeRecords(primaryRecords, secondaryRecords, rules, details, counts, ui, &agreed);
+        benchmark::DoNotOptimize(details.rows.size());
     }
     state.SetItemsProcessed(state.iterations() * 2 * RecordCount);
+}
+
+// Reads the state rows with plain SQLite, as the floor's share of the state.
+std::size_t readStateRaw()
+{
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(stateFile().toStdString().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK,
+          "open state");
+    sqlite3_stmt* select = nullptr;
+    check(sqlite3_prepare_v2(db,
+                             "SELECT key, stamp, digest FROM records WHERE pair = (SELECT id FROM pairs WHERE "
+                             "section = '1@2') ORDER BY key",
+                             -1, &select, nullptr) == SQLITE_OK,
+          "prepare state");
+    std::vector<StateEntry> entries;
+    entries.reserve(RecordCount);
+    while (sqlite3_step(select) == SQLITE_ROW)
+        entries.push_back(StateEntry{std::string(static_cast<const char*>(sqlite3_column_blob(select, 0)),
+                                                 static_cast<std::size_t>(sqlite3_column_bytes(select, 0))),
+                                     sqlite3_column_double(select, 1),
+                                     static_cast<std::uint64_t>(sqlite3_column_int64(select, 2))});
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return entries.size();
+}
+
+void BM_AnalysisWithStateFloor(benchmark::State& state)
+{
+    const Sides& files = sides();
+    for (auto _ : state) {
+        check(readStateRaw() == RecordCount, "floor state");
+        floorPass(files);
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * RecordCount);
+}
+
+void BM_StateSave(benchmark::State& state)
+{
+    const std::vector<StateEntry> entries = stateEntries();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        std::vector<StateEntry> copy = entries;
+        state.ResumeTiming();
+        RecordStateStore store(folder.path() + QStringLiteral("/state.sqlite"));
+        check(store.save(StateSection, std::move(copy)), "save");
+    }
+    state.SetItemsProcessed(state.iterations() * RecordCount);
+}
+
+// The same rows into the same table, one prepared insert in one transaction.
+void BM_StateSaveFloor(benchmark::State& state)
+{
+    const std::vector<StateEntry> entries = stateEntries();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        state.ResumeTiming();
+        sqlite3* db = nullptr;
+        check(sqlite3_open((folder.path() + QStringLiteral("/raw.sqlite")).toStdString().c_str(), &db) == SQLITE_OK,
+              "open raw");
+        check(sqlite3_exec(db,
+                           "PRAGMA journal_mode = WAL; CREATE TABLE records(pair INTEGER NOT NULL, key BLOB NOT NULL,"
+                           " stamp REAL NOT NULL, digest INTEGER NOT NULL, PRIMARY KEY(pair, key)) WITHOUT ROWID;"
+                           " BEGIN",
+                           nullptr, nullptr, nullptr) == SQLITE_OK,
+              "schema raw");
+        sqlite3_stmt* insert = nullptr;
+        check(sqlite3_prepare_v2(db, "INSERT INTO records VALUES(1, ?1, ?2, ?3)", -1, &insert, nullptr) == SQLITE_OK,
+              "prepare raw");
+        for (const StateEntry& entry : entries) {
+            sqlite3_bind_blob(insert, 1, entry.key.data(), static_cast<int>(entry.key.size()), SQLITE_STATIC);
+            sqlite3_bind_double(insert, 2, entry.stamp);
+            sqlite3_bind_int64(insert, 3, static_cast<std::int64_t>(entry.digest));
+            check(sqlite3_step(insert) == SQLITE_DONE, "insert raw");
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, "commit raw");
+        sqlite3_close(db);
+    }
+    state.SetItemsProcessed(state.iterations() * RecordCount);
 }
 
 BENCHMARK(BM_Analysis)->Unit(benchmark::kMillisecond)->Iterations(3)->Setup([](const benchmark::State&) { sides(); });
 BENCHMARK(BM_AnalysisFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->Setup([](const benchmark::State&) {
     sides();
 });
+BENCHMARK(BM_AnalysisWithState)->Unit(benchmark::kMillisecond)->Iterations(3)->Setup([](const benchmark::State&) {
+    sides();
+    stateFile();
+});
+BENCHMARK(BM_AnalysisWithStateFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->Setup([](const benchmark::State&) {
+    sides();
+    stateFile();
+});
+BENCHMARK(BM_StateSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StateSaveFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -201,6 +367,10 @@ int main(int argc, char** argv)
     return corvane::bench::runBenchmarks(argc, argv, [](const corvane::bench::RatioReporter& reporter) {
         const std::string what = "analysis of 2 x " + std::to_string(RecordCount) + " records";
         reporter.printRatio(what.c_str(), "BM_Analysis", "BM_AnalysisFloor", 2.0);
+        const std::string withState = what + " with a state of " + std::to_string(RecordCount) + " keys";
+        reporter.printRatio(withState.c_str(), "BM_AnalysisWithState", "BM_AnalysisWithStateFloor", 2.0);
+        const std::string saving = "saving a state of " + std::to_string(RecordCount) + " keys";
+        reporter.printRatio(saving.c_str(), "BM_StateSave", "BM_StateSaveFloor", 2.0);
         if (differing > 0)
             std::printf("%lld records differ\n", static_cast<long long>(differing));
         if (bytesPerRecord > 0)

@@ -121,11 +121,18 @@ QString Wizard::recordSummary(int detailsRow, int column) const
     if (detailsRow < 1 || static_cast<std::size_t>(detailsRow) > d->details.rows.size() || column == 1)
         return QString();
     const DetailsRow& row = d->details.rows[static_cast<std::size_t>(detailsRow - 1)];
-    const std::string& cell = column == 0 ? row.primaryCell : row.secondaryCell;
-    EngineHandle primary = 0;
-    EngineHandle secondary = 0;
-    SplitRecordCell(d->table, cell, primary, secondary);
-    return RecordSummary(d->engine, column == 0 ? primary : secondary, cell, userLocale());
+    const auto summaryOf = [&](bool primarySide) {
+        const std::string& cell = primarySide ? row.primaryCell : row.secondaryCell;
+        EngineHandle primary = 0;
+        EngineHandle secondary = 0;
+        SplitRecordCell(d->table, cell, primary, secondary);
+        return RecordSummary(d->engine, primarySide ? primary : secondary, cell, userLocale());
+    };
+    if (row.conflict == Conflict::None || row.primaryCell.empty() || row.secondaryCell.empty())
+        return summaryOf(column == 0);
+    // A conflict shows both versions, whichever cell the pointer is on.
+    return QString::fromLatin1(conflictText(row.conflict)) + QStringLiteral(" | Primary: ") + summaryOf(true) +
+           QStringLiteral(" | Secondary: ") + summaryOf(false);
 }
 
 // --- shared state -------------------------------------------------------------

@@ -84,7 +84,9 @@ AnalyzeOutcome Wizard::analyze()
         }
     }
 
-    AnalyzeRecords(d->primaryRecords, d->secondaryRecords, rules, d->details, d->counts, d->ui);
+    d->LoadRecordStates(rules);
+    AnalyzeRecords(d->primaryRecords, d->secondaryRecords, rules, d->details, d->counts, d->ui, &d->agreed);
+    d->pairStates = {};
     d->primaryRecords.clear();
     d->secondaryRecords.clear();
     ShowAnalysisCounts(d->summary, d->counts);

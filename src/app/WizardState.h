@@ -8,11 +8,13 @@
 #include "database/RecordCollection.h"
 #include "sync/Analysis.h"
 #include "sync/ApplySync.h"
+#include "sync/RecordState.h"
 #include "sync/RecoveryJournal.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,20 @@ struct Wizard::State {
     AnalysisCounts counts;
     std::array<bool, DataSetTable::RowCount + 1> leftOut{}; // rows 1..3 not read completely
     std::string analysisMoment; // stamp of the last Analyze's start: what LastSync records
+
+    // The record state (WizardRecordState.cpp): which records both sides of
+    // each pair held at its last sync, read for Analyze and saved after
+    // Synchronize.
+    std::unique_ptr<RecordStateStore> recordStates;
+    std::array<std::optional<PairState>, DataSetTable::RowCount + 1> pairStates;
+    AgreedRecords agreed;                      // from the last Analyze
+    std::vector<Direction> directionsBeforeSync; // the Details directions Synchronize started from
+    bool recordStateNoticeShown = false;       // its trouble is told once a run
+    // Fills rules.states for the ticked pairs that have a state.
+    void LoadRecordStates(AnalysisRules& rules);
+    void NoteDirectionsBeforeSync();
+    // Saves the state of row's pair: what this sync left on both sides.
+    void SaveRecordState(int row);
 
     bool ticked(int row) const { return checks.at(static_cast<std::size_t>(row - 1)) == CheckState::Ticked; }
     std::vector<LeftOutDataSet> leftOutSets; // what Next and Analyze left out, and why

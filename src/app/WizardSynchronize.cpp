@@ -61,6 +61,7 @@ SynchronizeOutcome Wizard::synchronize()
 
     // Every change is committed here, before any stamp is saved or any copy
     // is packed for its way back.
+    d->NoteDirectionsBeforeSync();
     const ApplyOutcome outcome = ApplySyncRows(d->engine, d->table, d->details, d->ui, &target);
     result.failedRows = outcome.failedRows;
     if (outcome.journalFailed) {
@@ -103,6 +104,7 @@ SynchronizeOutcome Wizard::synchronize()
         if (synchronised && !primaryIdentity.isEmpty() && !secondaryIdentity.isEmpty()) {
             const QString section = primaryIdentity + QLatin1Char('@') + secondaryIdentity;
             WriteSetting(d->settings, SettingsKeys::LastSync(section), QString::fromStdString(d->analysisMoment));
+            d->SaveRecordState(i);
         }
     }
 

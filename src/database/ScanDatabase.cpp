@@ -1,6 +1,7 @@
 #include "database/ScanDatabase.h"
 
 #include "base/UserInterface.h"
+#include "database/RecordDigest.h"
 #include "engine/RecordEngine.h"
 
 namespace corvane {
@@ -36,6 +37,7 @@ ScanOutcome ScanDatabase(RecordEngine& engine, const DataSetTable& table, int ro
             record.PrimaryKey += recordKey;
             record.LastMod = stamp;
             record.DataSetNumber = static_cast<std::int16_t>(row);
+            record.Digest = RecordDigest(data);
             if (collection.add(std::move(record))) {
                 ++outcome.recordsRead;
             } else {

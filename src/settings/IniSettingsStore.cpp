@@ -1,5 +1,6 @@
 #include "settings/IniSettingsStore.h"
 
+#include "settings/FileLock.h"
 #include "settings/IniFile.h"
 #include "settings/PrivateFolder.h"
 
@@ -67,6 +68,9 @@ void IniSettingsStore::write(
         return;
     // The application's own folder holds nothing but its settings.
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Read, change and write under the lock, the file read afresh: a run
+    // writing at the same moment keeps its keys and this one keeps its own.
+    const FileLock lock(file + QStringLiteral(".lock"));
     auto document = readIniFile(file);
     if (!document)
         return; // unreadable: keep what is there rather than replace it

@@ -12,7 +12,10 @@ namespace corvane {
 // this program's own; "ALMANOR" is where the manager keeps its settings.
 //
 // Every write goes through to disk at once, atomically, into a file and a
-// folder only the owner can read. Values are kept whole (no length limit);
+// folder only the owner can read. It reads the file afresh, changes its one
+// value and writes it back under a lock on "<Application>.ini.lock" beside
+// it, so concurrent runs (other processes, other store objects) keep each
+// other's values. Values are kept whole (no length limit);
 // section and key names are matched without regard to case.
 class IniSettingsStore : public SettingsStore {
 public:

@@ -12,26 +12,85 @@ namespace corvane {
 
 namespace {
 
-// A one-sided record is deleted only when its stamp reads as a moment before
-// the pair's last sync; an unreadable stamp means "copy".
-bool olderThanLastSync(const SyncData& record, const AnalysisRules& rules, const QLocale& locale)
+bool inTable(const SyncData& record) { return record.DataSetNumber >= 1 && record.DataSetNumber <= 3; }
+
+const PairState* stateOf(const SyncData& record, const AnalysisRules& rules)
 {
-    if (!rules.smartDelete || record.DataSetNumber < 1 || record.DataSetNumber > 3)
+    return inTable(record) ? rules.states[static_cast<std::size_t>(record.DataSetNumber)] : nullptr;
+}
+
+// The record is as both sides held it at the last sync.
+bool unchangedSince(const SyncData& record, const StateEntry& entry)
+{
+    const std::optional<double> stamp = stampDays(record.LastMod);
+    return stamp && *stamp == entry.stamp && (record.Digest == 0 || record.Digest == entry.digest);
+}
+
+// Whether a one-sided record was deleted on the other side since the last
+// sync. An unreadable stamp always means "copy".
+bool deletedOnOtherSide(const SyncData& record, const AnalysisRules& rules, const QLocale& locale)
+{
+    if (!rules.smartDelete || !inTable(record))
         return false;
+    if (const PairState* state = stateOf(record, rules)) {
+        const StateEntry* entry = state->find(record.PrimaryKey);
+        return entry && unchangedSince(record, *entry);
+    }
     const double lastSync = rules.lastSyncDays[static_cast<std::size_t>(record.DataSetNumber)];
     const std::optional<double> stamp = readStamp(record.LastMod, locale);
     return stamp && lastSync > *stamp;
 }
 
-void addRow(DetailsGrid& details, std::string primaryCell, Direction direction, std::string secondaryCell)
+// Two records with different stamps: a conflict when the pair has a state
+// and neither side is as it was at the last sync (or the key was not on both
+// sides then, so both versions are new).
+Conflict conflictOf(const SyncData& p, const SyncData& s, const AnalysisRules& rules)
 {
-    details.rows.push_back(DetailsRow{std::move(primaryCell), direction, std::move(secondaryCell)});
+    const PairState* state = stateOf(p, rules);
+    if (!state)
+        return Conflict::None;
+    const StateEntry* entry = state->find(p.PrimaryKey);
+    if (!entry)
+        return p.Digest != s.Digest ? Conflict::BothChanged : Conflict::None;
+    return !unchangedSince(p, *entry) && !unchangedSince(s, *entry) ? Conflict::BothChanged : Conflict::None;
+}
+
+void addRow(DetailsGrid& details, const SyncData* p, Direction direction, const SyncData* s,
+            Conflict conflict = Conflict::None)
+{
+    DetailsRow row;
+    row.direction = direction;
+    row.conflict = conflict;
+    if (p) {
+        row.primaryCell = p->PrimaryKey;
+        row.primaryStamp = p->LastMod;
+        row.primaryDigest = p->Digest;
+    }
+    if (s) {
+        row.secondaryCell = s->PrimaryKey;
+        row.secondaryStamp = s->LastMod;
+        row.secondaryDigest = s->Digest;
+    }
+    details.rows.push_back(std::move(row));
+}
+
+void addAgreed(AgreedRecords* agreed, const SyncData& record)
+{
+    if (!agreed || !inTable(record))
+        return;
+    // A stamp that reads as no number is left out: the record then counts as
+    // new at the next analysis, and is copied rather than deleted.
+    const std::optional<double> stamp = stampDays(record.LastMod);
+    if (stamp)
+        (*agreed)[static_cast<std::size_t>(record.DataSetNumber)].push_back(
+            StateEntry{record.PrimaryKey, *stamp, record.Digest});
 }
 
 } // namespace
 
 void AnalyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondaryRecords,
-                    const AnalysisRules& rules, DetailsGrid& details, AnalysisCounts& counts, UserInterface& ui)
+                    const AnalysisRules& rules, DetailsGrid& details, AnalysisCounts& counts, UserInterface& ui,
+                    AgreedRecords* agreed)
 {
     const QLocale locale = userLocale();
 
@@ -42,11 +101,11 @@ void AnalyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondar
     primaryRecords.forEach([&](const SyncData& p) {
         const SyncData* s = secondaryRecords.find(p.PrimaryKey);
         if (!s) {
-            if (olderThanLastSync(p, rules, locale)) {
-                addRow(details, p.PrimaryKey, Direction::Delete, std::string());
+            if (deletedOnOtherSide(p, rules, locale)) {
+                addRow(details, &p, Direction::Delete, nullptr);
                 ++counts.DeleteFromPrimaryCount;
             } else {
-                addRow(details, p.PrimaryKey, Direction::ToSecondary, std::string());
+                addRow(details, &p, Direction::ToSecondary, nullptr);
                 ++counts.NewInPrimaryCount;
             }
         } else {
@@ -54,11 +113,15 @@ void AnalyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondar
             const int order = std::string_view(p.LastMod).compare(s->LastMod);
             if (order == 0) {
                 ++counts.IdenticalCount;
+                if (p.Digest != s->Digest && p.Digest != 0 && s->Digest != 0)
+                    addRow(details, &p, Direction::Ignore, s, Conflict::SameStampContent);
+                else
+                    addAgreed(agreed, p);
             } else if (order < 0) {
-                addRow(details, p.PrimaryKey, Direction::ToPrimary, s->PrimaryKey);
+                addRow(details, &p, Direction::ToPrimary, s, conflictOf(p, *s, rules));
                 ++counts.NewerInSecondaryCount;
             } else {
-                addRow(details, p.PrimaryKey, Direction::ToSecondary, s->PrimaryKey);
+                addRow(details, &p, Direction::ToSecondary, s, conflictOf(p, *s, rules));
                 ++counts.NewerInPrimaryCount;
             }
             secondaryRecords.remove(p.PrimaryKey);
@@ -72,11 +135,11 @@ void AnalyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondar
     const QString secondaryCaption = QStringLiteral("Preparing Sync Recommendations...");
     examined = 0;
     secondaryRecords.forEach([&](const SyncData& s) {
-        if (olderThanLastSync(s, rules, locale)) {
-            addRow(details, std::string(), Direction::Delete, s.PrimaryKey);
+        if (deletedOnOtherSide(s, rules, locale)) {
+            addRow(details, nullptr, Direction::Delete, &s);
             ++counts.DeleteFromSecondaryCount;
         } else {
-            addRow(details, std::string(), Direction::ToPrimary, s.PrimaryKey);
+            addRow(details, nullptr, Direction::ToPrimary, &s);
             ++counts.NewInSecondaryCount;
         }
         secondaryRecords.remove(s.PrimaryKey);

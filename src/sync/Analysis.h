@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/RecordCollection.h"
+#include "sync/RecordState.h"
 #include "sync/ResultGrids.h"
 
 #include <array>
@@ -22,22 +23,37 @@ struct AnalysisCounts {
     std::int32_t DeleteFromSecondaryCount = 0;// only in the secondary, to be deleted there
 };
 
-// What decides a one-sided record: with Smart Delete on, a record older than
-// its pair's last synchronisation was deleted on the other side since and is
-// deleted; otherwise it is new and is copied.
+// What decides a one-sided record, with Smart Delete on. Where the pair has a
+// record state, a record whose key both sides held at the last sync was
+// deleted on the other side since: it is deleted when unchanged here since,
+// and copied back when edited (an edit wins over a deletion); a key not in
+// the state is new and is copied, whatever its stamp. Without a state, a
+// record older than the pair's last sync is taken as deleted on the other
+// side. With Smart Delete off every one-sided record is copied.
 struct AnalysisRules {
     bool smartDelete = false;
     // Per data-set row (index 1..3): the pair's last-sync moment in days
     // since 1899-12-30 UTC; 0 for a pair never synchronised.
     std::array<double, 4> lastSyncDays{};
+    // Per data-set row: the pair's record state; nullptr for none.
+    std::array<const PairState*, 4> states{};
 };
+
+// Per data-set row (index 1..3): the records found on both sides with equal
+// stamps and contents, what the record state after Synchronize starts from.
+using AgreedRecords = std::array<std::vector<StateEntry>, 4>;
 
 // Matches the two collections by key and appends one Details row for every
 // record that differs: first the primary records in their order, then the
 // records found only in the secondary. Both collections are empty afterwards.
-// Progress is reported for every record examined.
+// Progress is reported for every record examined. A record on both sides
+// that changed on both since the last sync (or has equal stamps but
+// different contents, shown as an "Ignore" row and counted as identical) is
+// marked as a conflict; its recommendation stays the stamp's. agreed, when
+// given, receives the records both sides hold equal.
 void AnalyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondaryRecords,
-                    const AnalysisRules& rules, DetailsGrid& details, AnalysisCounts& counts, UserInterface& ui);
+                    const AnalysisRules& rules, DetailsGrid& details, AnalysisCounts& counts, UserInterface& ui,
+                    AgreedRecords* agreed = nullptr);
 
 // Drops every entry of one data set (row 1..3) from a collection.
 void RemoveDataSet(RecordCollection& records, int row);

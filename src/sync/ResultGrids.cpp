@@ -14,6 +14,16 @@ const char* directionText(Direction direction)
     return "=";
 }
 
+const char* conflictText(Conflict conflict)
+{
+    switch (conflict) {
+    case Conflict::BothChanged: return "Changed on both sides since the last sync";
+    case Conflict::SameStampContent: return "Same time stamp, different contents";
+    case Conflict::None: break;
+    }
+    return "";
+}
+
 DirectionChoices directionChoicesFor(const DetailsRow& row)
 {
     const bool primary = !row.primaryCell.empty();

@@ -21,12 +21,28 @@ enum class Direction : std::uint8_t {
 // The texts shown in the direction column, and back.
 const char* directionText(Direction direction);
 
+// Why a record needs a person's eye before Synchronize.
+enum class Conflict : std::uint8_t {
+    None,
+    BothChanged,      // changed on both sides since the pair's last sync
+    SameStampContent, // equal stamps, different contents
+};
+// "Changed on both sides since the last sync", ...; empty for None.
+const char* conflictText(Conflict conflict);
+
 // One record that differs between the two sides. A cell is the data set's
 // type letter followed by the record key ("A1234"), empty for a missing side.
 struct DetailsRow {
     std::string primaryCell;
     Direction direction = Direction::Ignore;
     std::string secondaryCell;
+    // What the analysis read of each side's record (empty and 0 for a missing
+    // side): the record state saved after Synchronize is built from them.
+    std::string primaryStamp{};
+    std::string secondaryStamp{};
+    std::uint64_t primaryDigest = 0;
+    std::uint64_t secondaryDigest = 0;
+    Conflict conflict = Conflict::None;
 };
 
 // The Details grid: a caption row (not stored) and one row per differing

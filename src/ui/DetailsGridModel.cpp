@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QPalette>
+#include <QStyle>
 
 namespace corvane {
 
@@ -27,9 +29,22 @@ QVariant DetailsGridModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignCenter);
+    const DetailsRow& row = grid_.rows[static_cast<std::size_t>(index.row())];
+    // A conflict stands out before Synchronize: the palette's highlight,
+    // softened, behind the row, and a warning sign by its direction.
+    if (row.conflict != Conflict::None) {
+        if (role == Qt::BackgroundRole) {
+            QColor colour = QApplication::palette().color(QPalette::Highlight);
+            colour.setAlpha(70);
+            return colour;
+        }
+        if (role == Qt::DecorationRole && index.column() == DirectionColumn)
+            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        if (role == Qt::AccessibleDescriptionRole)
+            return QString::fromLatin1(conflictText(row.conflict));
+    }
     if (role != Qt::DisplayRole)
         return {};
-    const DetailsRow& row = grid_.rows[static_cast<std::size_t>(index.row())];
     switch (index.column()) {
     case 0:
         return QString::fromStdString(row.primaryCell);

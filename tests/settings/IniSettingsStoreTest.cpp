@@ -31,9 +31,11 @@ TEST_F(IniSettingsStoreTest, KeepsCorvanesValuesInAPrivateFileUnderXdgConfigHome
     EXPECT_EQ(contents(corvaneIni()), "[Settings]\nLeft=1440\nTop=720\n");
     EXPECT_EQ(test::modeOf(corvaneIni()), 0600);
     EXPECT_EQ(test::modeOf(configHome() + QStringLiteral("/Corvane")), 0700);
+    // The lock that writers share stays beside the file, owner-only.
     EXPECT_EQ(QDir(configHome() + QStringLiteral("/Corvane")).entryList(QDir::Files | QDir::Hidden),
-        QStringList { QStringLiteral("Corvane.ini") })
+        (QStringList { QStringLiteral("Corvane.ini"), QStringLiteral("Corvane.ini.lock") }))
         << "no temporary file left behind";
+    EXPECT_EQ(test::modeOf(corvaneIni() + QStringLiteral(".lock")), 0600);
 }
 
 TEST_F(IniSettingsStoreTest, ReadsTheManagersDefaultFolderFromItsOwnFile)

@@ -12,9 +12,9 @@ ProgramDoc makeDoc()
     doc.summary = "synchronise Almanor databases without a window";
     doc.commands = {
         { "run",
-            { "JOB.sync [--smart-delete=ask|yes|no] [--dry-run] [--json]",
+            { "JOB.sync [--smart-delete=ask|yes|no] [--conflicts=MODE] [--dry-run] [--json]",
                 "--primary DIR --secondary LOCATION [--data-sets appointments,todo,phone] [--smart-delete=ask|yes|no] "
-                "[--dry-run] [--json]" },
+                "[--conflicts=MODE] [--dry-run] [--json]" },
             { syncFile }, "open both sides, analyse every record and (unless --dry-run) synchronise them" },
         { "history", { "" }, {}, "list the journalled runs, numbered 1, 2, 3, ... in the order they ran" },
         { "show", { "RUN" }, {}, "list what run RUN (a number, or last) overwrote, deleted and created" },
@@ -32,6 +32,10 @@ ProgramDoc makeDoc()
         { "smart-delete", "", { "MODE", WordKind::Choice, { "ask", "yes", "no" }, {} },
             "the answer to the Smart Delete question: ask (on the terminal; without one the run stops with exit code "
             "3), yes, or no (the default is ask)" },
+        { "conflicts", "", { "MODE", WordKind::Choice, { "newer", "primary", "secondary", "skip" }, {} },
+            "what to do with a record changed on both sides since the last sync (or with equal stamps but different "
+            "contents): newer (the newer stamp wins, the default), primary, secondary, or skip (left as it is); the "
+            "conflicts are listed after the Details rows" },
         { "dry-run", "", {}, "analyse and show what would be done; change nothing" },
         { "force-delete", "", {},
             "synchronise even when more than half of a data set's records (and more than 10) would be deleted, or a "
@@ -61,6 +65,9 @@ ProgramDoc makeDoc()
     };
     doc.files = {
         { "~/.config/Corvane/Corvane.ini", "the settings store shared with the wizard ($XDG_CONFIG_HOME)" },
+        { "~/.local/state/Corvane/record-state.sqlite",
+            "per pair of databases, the records both sides held at the last sync, which tells Smart Delete a "
+            "deleted record from a new one ($XDG_STATE_HOME)" },
     };
     doc.examples = {
         "corvane-cli run ~/jobs/daily.sync --smart-delete=no",

@@ -74,6 +74,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
     const QString dryRun = optionNamed("dry-run");
     const QString json = optionNamed("json");
     const QString forceDelete = optionNamed("force-delete");
+    const QString conflicts = optionNamed("conflicts");
 
     if (!parser.parse(QStringList { QStringLiteral("corvane-cli") } + arguments))
         return bad(parser.errorText());
@@ -96,6 +97,12 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
     }
     options.dryRun = parser.isSet(dryRun);
     options.forceDelete = parser.isSet(forceDelete);
+    if (parser.isSet(conflicts)) {
+        const std::optional<ConflictMode> mode = conflictModeNamed(parser.value(conflicts));
+        if (!mode)
+            return bad(QStringLiteral("--conflicts must be newer, primary, secondary or skip"));
+        options.conflicts = *mode;
+    }
     options.json = parser.isSet(json);
 
     const bool byFolders = parser.isSet(primary) || parser.isSet(secondary);

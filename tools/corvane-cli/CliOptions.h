@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConflictChoice.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +23,7 @@ struct CliOptions {
     bool dryRun = false;
     bool forceDelete = false;        // synchronise even when most of a data set would be deleted
     bool json = false; // one JSON document on standard output; tables on standard error
+    ConflictMode conflicts = ConflictMode::Newer;
 };
 
 // What the command line asks for.

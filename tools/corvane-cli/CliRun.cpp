@@ -1,5 +1,7 @@
 #include "CliRun.h"
 
+#include "ConflictChoice.h"
+
 #include "ResultTables.h"
 #include "TerminalUserInterface.h"
 
@@ -152,6 +154,10 @@ void noteAnalysis(const Wizard& wizard, RunReport& report)
         case Direction::Applied:
             break;
         }
+        if (row.conflict != Conflict::None)
+            set->conflicts.push_back(ConflictReport { QString::fromStdString(row.primaryCell),
+                QString::fromStdString(row.secondaryCell), QString::fromLatin1(directionText(row.direction)),
+                QString::fromLatin1(conflictText(row.conflict)) });
     }
 }
 
@@ -253,6 +259,8 @@ RunReport runJob(const CliOptions& options)
     if (outcome == AnalyzeOutcome::Cancelled || ui.answerNeeded())
         return finishWith(wizard, report, ExitCancelled);
     const int analysed = wizard.analysisIncomplete() ? ExitFailure : ExitSuccess;
+    // Conflicts get the direction the run asked for before anything counts them.
+    applyConflictMode(wizard, options.conflicts);
     noteAnalysis(wizard, report);
     printSummary(tables, wizard.summary(), wizard.primaryPath(), wizard.secondaryPath(), SummaryGrid::Expected);
     tables << '\n';
@@ -262,6 +270,7 @@ RunReport runJob(const CliOptions& options)
     }
 
     printDetails(tables, wizard.details());
+    printConflicts(tables, wizard.details());
     tables << std::flush;
     if (options.dryRun) {
         tables << "\nDry run: nothing was changed.\n";

@@ -40,6 +40,17 @@ QJsonValue recordCount(std::int64_t records)
     return records < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(static_cast<qint64>(records));
 }
 
+
+QJsonArray conflictsOf(const DataSetReport& set)
+{
+    QJsonArray list;
+    for (const ConflictReport& conflict : set.conflicts)
+        list.append(QJsonObject { { QStringLiteral("primary"), conflict.primary },
+            { QStringLiteral("secondary"), conflict.secondary }, { QStringLiteral("direction"), conflict.direction },
+            { QStringLiteral("reason"), conflict.reason } });
+    return list;
+}
+
 QJsonObject dataSet(const DataSetReport& set)
 {
     return QJsonObject {
@@ -56,9 +67,7 @@ QJsonObject dataSet(const DataSetReport& set)
                 { QStringLiteral("delete"), static_cast<qint64>(set.deletions) },
                 { QStringLiteral("ignore"), static_cast<qint64>(set.ignored) } } },
         { QStringLiteral("copied"), static_cast<qint64>(set.copied) },
-        // Records changed on both sides since the last sync: the analysis
-        // does not mark them yet, so the list is empty.
-        { QStringLiteral("conflicts"), QJsonArray() },
+        { QStringLiteral("conflicts"), conflictsOf(set) },
     };
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace corvane::cli {
 
@@ -21,6 +22,15 @@ enum class RunOutcome {
 
 const char* outcomeName(RunOutcome outcome);
 
+// A record changed on both sides since the last sync (or with equal stamps
+// but different contents), with the direction the run gave it.
+struct ConflictReport {
+    QString primary; // the record cells
+    QString secondary;
+    QString direction;
+    QString reason;
+};
+
 // One data set in a run.
 struct DataSetReport {
     QString name; // "appointments", "todo", "phone": the names of --data-sets
@@ -35,6 +45,7 @@ struct DataSetReport {
     std::int64_t deletions = 0;
     std::int64_t ignored = 0;
     std::int64_t copied = 0; // copies Synchronize applied (rows shown "=")
+    std::vector<ConflictReport> conflicts;
 };
 
 // What one run of corvane-cli did, for its log line and --json.

@@ -1,0 +1,290 @@
+#include "sync/RecordState.h"
+
+#include "settings/PrivateFolder.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cstring>
+
+namespace corvane {
+
+namespace {
+
+// Long enough for a run that saves a million-record state while this one waits.
+constexpr int BusyTimeoutMs = 60000;
+
+constexpr const char* Schema
+    = "CREATE TABLE IF NOT EXISTS pairs(id INTEGER PRIMARY KEY, section TEXT NOT NULL UNIQUE, saved TEXT);"
+      "CREATE TABLE IF NOT EXISTS records(pair INTEGER NOT NULL, key BLOB NOT NULL, stamp REAL NOT NULL,"
+      " digest INTEGER NOT NULL, PRIMARY KEY(pair, key)) WITHOUT ROWID;";
+
+bool isDamage(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// A prepared statement, finalized with its owner.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    int prepared() const { return rc_; }
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+    int rc_ = SQLITE_OK;
+};
+
+int exec(sqlite3* db, const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+std::optional<double> stampDays(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    std::array<char, 48> buffer {};
+    if (text.empty() || text.size() >= buffer.size())
+        return std::nullopt;
+    std::size_t separators = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' || c == ',') {
+            ++separators;
+            buffer.at(i) = '.';
+        } else if ((c >= '0' && c <= '9') || ((c == '-' || c == '+') && i == 0)) {
+            buffer.at(i) = c;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (separators > 1)
+        return std::nullopt;
+    const char* first = buffer.data() + (buffer[0] == '+' ? 1 : 0);
+    const char* last = buffer.data() + text.size();
+    double days = 0;
+    const auto [end, error] = std::from_chars(first, last, days, std::chars_format::fixed);
+    if (error != std::errc() || end != last)
+        return std::nullopt;
+    return days;
+}
+
+PairState::PairState(std::vector<StateEntry> entries)
+    : entries_(std::move(entries))
+{
+    const auto byKey = [](const StateEntry& a, const StateEntry& b) { return a.key < b.key; };
+    if (!std::is_sorted(entries_.begin(), entries_.end(), byKey))
+        std::sort(entries_.begin(), entries_.end(), byKey);
+}
+
+const StateEntry* PairState::find(std::string_view key) const
+{
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+        [](const StateEntry& entry, std::string_view k) { return entry.key < k; });
+    return it != entries_.end() && it->key == key ? &*it : nullptr;
+}
+
+RecordStateStore::RecordStateStore(const QString& path)
+    : path_(path)
+{
+    if (path_.isEmpty())
+        return;
+    const bool existed = QFile::exists(path_);
+    const int rc = openFile();
+    if (rc == SQLITE_OK) {
+        opened_ = existed ? Opened::Existing : Opened::Created;
+    } else if (existed && isDamage(rc)) {
+        setAsideDamaged();
+    } else {
+        close(); // busy beyond the timeout, or not ours to open: left untouched
+        opened_ = Opened::Unavailable;
+    }
+}
+
+RecordStateStore::~RecordStateStore()
+{
+    close();
+}
+
+void RecordStateStore::close()
+{
+    if (db_)
+        sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+int RecordStateStore::openFile()
+{
+    const QByteArray file = QFile::encodeName(path_);
+    int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    sqlite3_busy_timeout(db_, BusyTimeoutMs);
+    sqlite3_extended_result_codes(db_, 1);
+    // WAL: a run reading its pair's state never waits for another run's save.
+    rc = exec(db_, "PRAGMA journal_mode = WAL;");
+    if (rc == SQLITE_OK)
+        rc = exec(db_, Schema);
+    return rc;
+}
+
+void RecordStateStore::setAsideDamaged()
+{
+    close();
+    // Kept, not overwritten: what it held may still be worth a look.
+    setAside_ = path_ + QStringLiteral(".damaged");
+    for (int n = 2; QFile::exists(setAside_); ++n)
+        setAside_ = path_ + QStringLiteral(".damaged-%1").arg(n);
+    const bool moved = QFile::rename(path_, setAside_);
+    for (const char* companion : { "-wal", "-shm" }) {
+        const QString name = path_ + QLatin1String(companion);
+        if (QFile::exists(name))
+            QFile::rename(name, setAside_ + QLatin1String(companion));
+    }
+    if (!moved) {
+        setAside_.clear();
+        opened_ = Opened::Unavailable;
+        return;
+    }
+    opened_ = openFile() == SQLITE_OK ? Opened::Replaced : Opened::Unavailable;
+    if (opened_ == Opened::Unavailable)
+        close();
+}
+
+std::optional<PairState> RecordStateStore::load(const QString& section)
+{
+    if (!db_)
+        return std::nullopt;
+    const QByteArray name = section.toUtf8();
+    int rc = SQLITE_OK;
+    std::optional<PairState> result;
+    {
+        Statement pair(db_, "SELECT id FROM pairs WHERE section = ?1");
+        rc = pair.prepared();
+        std::int64_t id = 0;
+        bool found = false;
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_text(pair.get(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
+            rc = sqlite3_step(pair.get());
+            if (rc == SQLITE_ROW) {
+                id = sqlite3_column_int64(pair.get(), 0);
+                found = true;
+                rc = SQLITE_OK;
+            }
+        }
+        if (found) {
+            Statement records(db_, "SELECT key, stamp, digest FROM records WHERE pair = ?1 ORDER BY key");
+            rc = records.prepared();
+            std::vector<StateEntry> entries;
+            if (rc == SQLITE_OK) {
+                sqlite3_bind_int64(records.get(), 1, id);
+                while ((rc = sqlite3_step(records.get())) == SQLITE_ROW) {
+                    StateEntry entry;
+                    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(records.get(), 0));
+                    entry.key.assign(
+                        bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(records.get(), 0)));
+                    entry.stamp = sqlite3_column_double(records.get(), 1);
+                    entry.digest = std::bit_cast<std::uint64_t>(sqlite3_column_int64(records.get(), 2));
+                    entries.push_back(std::move(entry));
+                }
+            }
+            if (rc == SQLITE_DONE)
+                result.emplace(std::move(entries));
+        }
+    }
+    if (isDamage(rc))
+        setAsideDamaged();
+    return result;
+}
+
+bool RecordStateStore::save(const QString& section, std::vector<StateEntry> entries)
+{
+    if (!db_)
+        return false;
+    // Inserting in key order keeps the table's pages filled in one sweep.
+    std::sort(entries.begin(), entries.end(), [](const StateEntry& a, const StateEntry& b) { return a.key < b.key; });
+    const QByteArray name = section.toUtf8();
+    const QByteArray saved = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8();
+
+    int rc = exec(db_, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK)
+        return false;
+    bool ok = true;
+    std::int64_t id = 0;
+    {
+        Statement pair(db_,
+            "INSERT INTO pairs(section, saved) VALUES(?1, ?2) ON CONFLICT(section) DO UPDATE SET "
+            "saved = excluded.saved RETURNING id");
+        ok = pair.prepared() == SQLITE_OK;
+        if (ok) {
+            sqlite3_bind_text(pair.get(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
+            sqlite3_bind_text(pair.get(), 2, saved.constData(), static_cast<int>(saved.size()), SQLITE_STATIC);
+            rc = sqlite3_step(pair.get());
+            ok = rc == SQLITE_ROW;
+            if (ok) {
+                id = sqlite3_column_int64(pair.get(), 0);
+                rc = sqlite3_step(pair.get());
+                ok = rc == SQLITE_DONE;
+            }
+        }
+    }
+    if (ok) {
+        Statement clear(db_, "DELETE FROM records WHERE pair = ?1");
+        ok = clear.prepared() == SQLITE_OK;
+        if (ok) {
+            sqlite3_bind_int64(clear.get(), 1, id);
+            rc = sqlite3_step(clear.get());
+            ok = rc == SQLITE_DONE;
+        }
+    }
+    if (ok) {
+        Statement insert(db_, "INSERT OR REPLACE INTO records(pair, key, stamp, digest) VALUES(?1, ?2, ?3, ?4)");
+        ok = insert.prepared() == SQLITE_OK;
+        sqlite3_stmt* s = insert.get();
+        for (std::size_t i = 0; ok && i < entries.size(); ++i) {
+            const StateEntry& entry = entries[i];
+            sqlite3_bind_int64(s, 1, id);
+            sqlite3_bind_blob(s, 2, entry.key.data(), static_cast<int>(entry.key.size()), SQLITE_STATIC);
+            sqlite3_bind_double(s, 3, entry.stamp);
+            sqlite3_bind_int64(s, 4, std::bit_cast<std::int64_t>(entry.digest));
+            rc = sqlite3_step(s);
+            ok = rc == SQLITE_DONE;
+            sqlite3_reset(s);
+        }
+    }
+    if (ok) {
+        rc = exec(db_, "COMMIT");
+        ok = rc == SQLITE_OK;
+    }
+    if (!ok)
+        exec(db_, "ROLLBACK");
+    if (isDamage(rc))
+        setAsideDamaged();
+    return ok;
+}
+
+QString RecordStateFile()
+{
+    const QString folder = CorvaneStateFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/record-state.sqlite");
+}
+
+} // namespace corvane

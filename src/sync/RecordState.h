@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace corvane {
+
+// One record both sides of a pair held, equal, when the pair was last
+// synchronised: its key (type letter and key, as in the Details grid), its
+// stamp as a number of days and the digest of its data.
+struct StateEntry {
+    std::string key;
+    double stamp = 0;
+    std::uint64_t digest = 0;
+};
+
+// Reads a stamp text as days whichever decimal separator it was written with
+// ('.' or ','), so a state compares with stamps whatever the locale of the
+// run that wrote them; nullopt when the text is no stamp.
+std::optional<double> stampDays(std::string_view text);
+
+// The record state of one pair: the keys both sides held at its last sync.
+class PairState {
+public:
+    PairState() = default;
+    explicit PairState(std::vector<StateEntry> entries);
+
+    // nullptr when the key was not on both sides at the last sync.
+    const StateEntry* find(std::string_view key) const;
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    std::vector<StateEntry> entries_; // sorted by key, bytewise
+};
+
+// The record states of every pair, in one SQLite file kept by Corvane outside
+// the databases (owner-only). Each pair's state is replaced whole, in one
+// transaction, so a reader sees the last complete state or the one before.
+// Concurrent runs wait for each other's transactions (busy timeout).
+class RecordStateStore {
+public:
+    enum class Opened {
+        Existing, // the file was there and readable
+        Created, // there was no file: a new, empty one was made
+        Replaced, // the file was damaged: it was set aside and a new one made
+        Unavailable, // no file could be opened or made: no state this run
+    };
+
+    explicit RecordStateStore(const QString& path);
+    ~RecordStateStore();
+    RecordStateStore(const RecordStateStore&) = delete;
+    RecordStateStore& operator=(const RecordStateStore&) = delete;
+
+    Opened opened() const { return opened_; }
+    // Where a damaged file was moved to (Replaced only).
+    const QString& setAsidePath() const { return setAside_; }
+
+    // The pair's state; nullopt when none was ever saved for it, or it
+    // cannot be read (opened() then tells whether the file was set aside).
+    std::optional<PairState> load(const QString& section);
+    // Replaces the pair's state by entries; false when it could not be
+    // saved (the previous state then stays).
+    bool save(const QString& section, std::vector<StateEntry> entries);
+
+private:
+    int openFile(); // SQLite result code
+    void setAsideDamaged();
+    void close();
+
+    QString path_;
+    QString setAside_;
+    sqlite3* db_ = nullptr;
+    Opened opened_ = Opened::Unavailable;
+};
+
+// The record-state file in Corvane's state folder; empty when that folder
+// cannot be made.
+QString RecordStateFile();
+
+} // namespace corvane

@@ -1,0 +1,231 @@
+// Smart Delete with the record state: which keys both sides held at a pair's
+// last sync tells a deletion from a new record, whatever the stamps say.
+
+#include "RecordEdits.h"
+#include "WizardFixture.h"
+
+#include "app/RecordStateMessages.h"
+#include "app/WizardMessages.h"
+#include "sync/RecordState.h"
+
+#include <QFile>
+
+namespace corvane {
+namespace {
+
+using test::stampOf;
+using test::writeDatabase;
+
+struct Row {
+    std::string primary;
+    std::string direction;
+    std::string secondary;
+    bool operator==(const Row&) const = default;
+};
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.primary << " " << row.direction << " " << row.secondary;
+}
+
+std::vector<Row> rowsOf(const Wizard& wizard)
+{
+    std::vector<Row> rows;
+    for (const DetailsRow& row : wizard.details().rows)
+        rows.push_back(Row { row.primaryCell, directionText(row.direction), row.secondaryCell });
+    return rows;
+}
+
+using test::appointmentKeys;
+using test::deleteAppointment;
+using test::putAppointment;
+
+class RecordStateFlowTest : public test::WizardFixture {
+protected:
+    void writeFolder(const QString& folder, const std::vector<test::TestRecord>& appointments)
+    {
+        writeDatabase(folder + "~appt.isd", DataSetKind::Appointments, appointments);
+        writeDatabase(folder + "~todo.isd", DataSetKind::ToDoItems, {});
+        writeDatabase(folder + "~phone.isd", DataSetKind::TelephoneBook, {});
+    }
+
+    // One run of the program on the two folders: Next, Analyze (with the
+    // "Enable Smart Delete" box as given) and, with recommendations,
+    // Synchronize.
+    std::vector<Row> run(bool smartDelete, bool synchronise = true)
+    {
+        Wizard& w = startWizard();
+        EXPECT_EQ(w.next(), NextOutcome::Opened);
+        w.setSmartDeleteChecked(smartDelete);
+        const AnalyzeOutcome outcome = w.analyze();
+        const std::vector<Row> rows = rowsOf(w);
+        if (outcome == AnalyzeOutcome::Recommendations && synchronise) {
+            EXPECT_EQ(w.synchronize().status, SynchronizeOutcome::Status::Synchronized);
+        }
+        w.finish();
+        return rows;
+    }
+
+    const double old = 45000.5; // a stamp long before any run of these tests
+    const double now = readStamp(currentUtcStamp()).value();
+};
+
+TEST_F(RecordStateFlowTest, AnIgnoredRecordIsNotTakenForDeletedByTheNextRun)
+{
+    writeFolder(primary, { { "1", stampOf(old) }, { "2", stampOf(old) } });
+    writeFolder(secondary, { { "1", stampOf(old) } });
+    Wizard& w = startWizard();
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
+    ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+    ASSERT_EQ(rowsOf(w), (std::vector<Row> { { "A2", "--->", "" } }));
+    w.setDirection(1, Direction::Ignore);
+    w.synchronize();
+    w.finish();
+
+    // Its stamp is older than the pair's last sync, but the secondary never
+    // had it: it is copied, not deleted from its only place.
+    EXPECT_EQ(run(true, false), (std::vector<Row> { { "A2", "--->", "" } }));
+    EXPECT_EQ(appointmentKeys(primary), (std::set<std::string> { "1", "2" }));
+}
+
+TEST_F(RecordStateFlowTest, TwoComputersSharingOneSecondaryLoseNoRecord)
+{
+    const QString home = makeDir(QStringLiteral("home")) + QLatin1Char('/');
+    const QString work = primary;
+    const QString shared = secondary;
+    writeFolder(home, { { "1", stampOf(old) } });
+    writeFolder(work, { { "1", stampOf(old) }, { "2", stampOf(old) } });
+    writeFolder(shared, { { "1", stampOf(old) } });
+
+    // Work synchronises first; then home, where appointment 9 was entered
+    // before work's run, brings it to the shared folder.
+    putAppointment(home + "~appt.isd", "9", old + 1, "entered at home");
+    EXPECT_EQ(run(false), (std::vector<Row> { { "A2", "--->", "" } }));
+    primary = home;
+    EXPECT_EQ(run(false), (std::vector<Row> { { "A9", "--->", "" }, { "", "<---", "A2" } }));
+
+    // At work it is older than work's last sync, yet work never had it: new.
+    primary = work;
+    EXPECT_EQ(run(true), (std::vector<Row> { { "", "<---", "A9" } }));
+    primary = home;
+    ui.expectMessage(WizardMessages::Identical());
+    EXPECT_TRUE(run(true).empty());
+
+    for (const QString& folder : { home, work, shared })
+        EXPECT_EQ(appointmentKeys(folder), (std::set<std::string> { "1", "2", "9" })) << folder.toStdString();
+}
+
+TEST_F(RecordStateFlowTest, AnEditWinsOverADeletionAndAnUnchangedRecordIsDeleted)
+{
+    writeFolder(
+        primary, { { "1", stampOf(old) }, { "2", stampOf(old) }, { "3", stampOf(old) }, { "4", stampOf(old) } });
+    writeFolder(secondary, { { "1", stampOf(old) }, { "2", stampOf(old) }, { "3", stampOf(old) } });
+    run(false);
+
+    // Since: 1 and 2 deleted from the secondary, 1 edited in the primary;
+    // 3 deleted from the primary; 4 deleted from the secondary and edited
+    // in the primary with a stamp still older than the last sync (a clock
+    // behind): its contents changed, so it is an edit too.
+    putAppointment(primary + "~appt.isd", "1", now + 0.01, "edited");
+    deleteAppointment(secondary + "~appt.isd", "1");
+    deleteAppointment(secondary + "~appt.isd", "2");
+    deleteAppointment(primary + "~appt.isd", "3");
+    putAppointment(primary + "~appt.isd", "4", old, "edited behind");
+    deleteAppointment(secondary + "~appt.isd", "4");
+
+    EXPECT_EQ(run(true),
+        (std::vector<Row> {
+            { "A1", "--->", "" }, { "A2", "DELETE", "" }, { "A4", "--->", "" }, { "", "DELETE", "A3" } }));
+    EXPECT_EQ(appointmentKeys(primary), (std::set<std::string> { "1", "4" }));
+    EXPECT_EQ(appointmentKeys(secondary), (std::set<std::string> { "1", "4" }));
+}
+
+TEST_F(RecordStateFlowTest, EditsOnBothSidesAreMarkedAsConflicts)
+{
+    writeFolder(
+        primary, { { "1", stampOf(old) }, { "2", stampOf(old) }, { "3", stampOf(old) }, { "4", stampOf(old) } });
+    writeFolder(secondary, { { "1", stampOf(old) }, { "2", stampOf(old) }, { "3", stampOf(old) } });
+    run(false);
+
+    putAppointment(primary + "~appt.isd", "1", now + 0.01, "primary's edit");
+    putAppointment(secondary + "~appt.isd", "1", now + 0.02, "secondary's edit");
+    putAppointment(secondary + "~appt.isd", "2", now + 0.02, "only the secondary's edit");
+    putAppointment(primary + "~appt.isd", "3", old, "same stamp, primary");
+    putAppointment(secondary + "~appt.isd", "3", old, "same stamp, secondary");
+
+    Wizard& w = startWizard();
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
+    w.setSmartDeleteChecked(true);
+    ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+    // The newer stamp still wins; a person sees the conflict before Synchronize.
+    ASSERT_EQ(
+        rowsOf(w), (std::vector<Row> { { "A1", "<---", "A1" }, { "A2", "<---", "A2" }, { "A3", "Ignore", "A3" } }));
+    const auto& rows = w.details().rows;
+    EXPECT_EQ(rows[0].conflict, Conflict::BothChanged);
+    EXPECT_EQ(rows[1].conflict, Conflict::None);
+    EXPECT_EQ(rows[2].conflict, Conflict::SameStampContent);
+    // Equal stamps still count as identical in the Summary.
+    EXPECT_EQ(w.summary().cell(SummaryGrid::Identical, 0), QStringLiteral("2"));
+    EXPECT_EQ(w.summary().cell(SummaryGrid::MoreRecent, 2), QStringLiteral("2"));
+    // The hover summary of a conflict shows both versions.
+    const QString hover = w.recordSummary(1, 0);
+    EXPECT_TRUE(hover.contains(QStringLiteral("primary's edit")) && hover.contains(QStringLiteral("secondary's edit")))
+        << hover.toStdString();
+    EXPECT_TRUE(hover.contains(QString::fromLatin1(conflictText(Conflict::BothChanged)))) << hover.toStdString();
+}
+
+TEST_F(RecordStateFlowTest, WithoutAStateTheLastSyncDateDecidesAndTheRunSaysSo)
+{
+    writeFolder(primary, {{"1", stampOf(old)}, {"2", stampOf(old)}});
+    writeFolder(secondary, {{"1", stampOf(old)}});
+    run(false);
+    // The state file lost (or a pair last synchronised by a version that
+    // kept none): only the pair's LastSync is left.
+    wizard.reset();
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(RecordStateFile() + QLatin1String(suffix));
+
+    putAppointment(primary + "~appt.isd", "5", old, "new, older than the last sync");
+    ui.expectMessage(RecordStateMessages::Missing(RecordStateFile()));
+    Wizard& w = startWizard();
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
+    w.setSmartDeleteChecked(true);
+    ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+    EXPECT_EQ(rowsOf(w), (std::vector<Row>{{"A5", "DELETE", ""}}));
+    // Told once a run, not again at the next Analyze.
+    ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+    ui.verifyScriptDone();
+    EXPECT_EQ(ui.messages().size(), 1);
+    w.finish();
+    EXPECT_EQ(appointmentKeys(primary), (std::set<std::string>{"1", "2", "5"}));
+}
+
+TEST_F(RecordStateFlowTest, ADamagedStateIsSetAsideAndANewOneStarted)
+{
+    writeFolder(primary, { { "1", stampOf(old) }, { "2", stampOf(old) } });
+    writeFolder(secondary, { { "1", stampOf(old) } });
+    run(false);
+    wizard.reset(); // no run has the file open, as when it is damaged on disk
+    const QString file = RecordStateFile();
+    {
+        QFile damaged(file);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("this is no database, but somebody's bytes");
+    }
+    QFile::remove(file + QStringLiteral("-wal"));
+    QFile::remove(file + QStringLiteral("-shm"));
+
+    putAppointment(primary + "~appt.isd", "5", old, "new, older than the last sync");
+    ui.expectMessage(RecordStateMessages::Damaged(file + QStringLiteral(".damaged")));
+    // The stamp rule, as without a state.
+    EXPECT_EQ(run(true, false), (std::vector<Row> { { "A5", "DELETE", "" } }));
+
+    QFile setAside(file + QStringLiteral(".damaged"));
+    ASSERT_TRUE(setAside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(setAside.readAll(), QByteArray("this is no database, but somebody's bytes"));
+    RecordStateStore fresh(file);
+    EXPECT_EQ(fresh.opened(), RecordStateStore::Opened::Existing);
+    EXPECT_EQ(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+}
+
+} // namespace
+} // namespace corvane

@@ -1,0 +1,174 @@
+#include "sync/RecordState.h"
+
+#include "support/IsolatedTest.h"
+#include "support/ScriptedUserInterface.h"
+#include "sync/Analysis.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace corvane {
+namespace {
+
+TEST(StampDays, ReadsEitherDecimalSeparatorAndNothingElse)
+{
+    struct Case {
+        const char* text;
+        std::optional<double> days;
+    };
+    const Case cases[] = {
+        { "45000.5", 45000.5 },
+        { "45000,5", 45000.5 },
+        { " 45000.25 ", 45000.25 },
+        { "45000", 45000.0 },
+        { "-1.5", -1.5 },
+        { "+2,5", 2.5 },
+        { "", std::nullopt },
+        { "1.2.3", std::nullopt },
+        { "1,2.3", std::nullopt },
+        { "12a", std::nullopt },
+        { "0x10", std::nullopt },
+        { "1 2", std::nullopt },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(stampDays(c.text), c.days) << c.text;
+}
+
+class RecordStateStoreTest : public test::IsolatedTest {
+protected:
+    QString file() const { return path(QStringLiteral("state.sqlite")); }
+};
+
+TEST_F(RecordStateStoreTest, SavesAPairsStateWholeAndReadsItBack)
+{
+    {
+        RecordStateStore store(file());
+        EXPECT_EQ(store.opened(), RecordStateStore::Opened::Created);
+        EXPECT_FALSE(store.load(QStringLiteral("1@2")).has_value());
+        const std::uint64_t highBit = std::numeric_limits<std::uint64_t>::max() - 5;
+        ASSERT_TRUE(store.save(QStringLiteral("1@2"), { { "A2", 45000.25, highBit }, { "A10", 45000.5, 7 } }));
+        ASSERT_TRUE(store.save(QStringLiteral("3@4"), { { "T1", 1.0, 1 } }));
+    }
+    RecordStateStore store(file());
+    EXPECT_EQ(store.opened(), RecordStateStore::Opened::Existing);
+    const std::optional<PairState> state = store.load(QStringLiteral("1@2"));
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(state->size(), 2u);
+    ASSERT_NE(state->find("A2"), nullptr);
+    EXPECT_EQ(state->find("A2")->stamp, 45000.25);
+    EXPECT_EQ(state->find("A2")->digest, std::numeric_limits<std::uint64_t>::max() - 5);
+    EXPECT_EQ(state->find("A10")->digest, 7u);
+    EXPECT_EQ(state->find("A1"), nullptr);
+
+    // A save replaces the pair's state and leaves the other pairs alone.
+    ASSERT_TRUE(store.save(QStringLiteral("1@2"), { { "A3", 2.0, 2 } }));
+    EXPECT_EQ(store.load(QStringLiteral("1@2"))->size(), 1u);
+    EXPECT_NE(store.load(QStringLiteral("1@2"))->find("A3"), nullptr);
+    EXPECT_EQ(store.load(QStringLiteral("3@4"))->size(), 1u);
+    // An empty state is a state: both sides held nothing.
+    ASSERT_TRUE(store.save(QStringLiteral("5@6"), {}));
+    EXPECT_TRUE(store.load(QStringLiteral("5@6")).has_value());
+
+    EXPECT_EQ(QFile::permissions(file())
+            & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+        QFileDevice::Permissions());
+}
+
+TEST_F(RecordStateStoreTest, ADamagedFileIsSetAsideNotOverwritten)
+{
+    {
+        QFile damaged(file());
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(4096, 'x'));
+    }
+    {
+        RecordStateStore store(file());
+        EXPECT_EQ(store.opened(), RecordStateStore::Opened::Replaced);
+        EXPECT_EQ(store.setAsidePath(), file() + QStringLiteral(".damaged"));
+        EXPECT_TRUE(store.save(QStringLiteral("1@2"), { { "A1", 1.0, 1 } }));
+    }
+    {
+        QFile again(file());
+        ASSERT_TRUE(again.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        again.write(QByteArray(4096, 'y'));
+    }
+    QFile::remove(file() + QStringLiteral("-wal"));
+    QFile::remove(file() + QStringLiteral("-shm"));
+    RecordStateStore store(file());
+    EXPECT_EQ(store.setAsidePath(), file() + QStringLiteral(".damaged-2"));
+    QFile first(file() + QStringLiteral(".damaged"));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), QByteArray(4096, 'x'));
+}
+
+// The analysis with a state: a table of one-sided and two-sided records.
+TEST(AnalysisWithState, TheStateTellsDeletedFromNewAndMarksConflicts)
+{
+    const auto sync = [](std::string key, std::string stamp, std::uint64_t digest) {
+        return SyncData { std::move(key), std::move(stamp), 1, digest };
+    };
+    PairState state(
+        { { "A1", 100.5, 11 }, { "A2", 100.5, 22 }, { "A3", 100.5, 33 }, { "A4", 100.5, 44 }, { "A6", 100.5, 66 } });
+    RecordCollection primary;
+    RecordCollection secondary;
+    primary.add(sync("A1", "100.5", 11)); // in the state, unchanged: deleted in the secondary
+    primary.add(sync("A2", "100,75", 23)); // in the state, edited: copied back
+    primary.add(sync("A5", "50.5", 55)); // not in the state, very old: new
+    primary.add(sync("A4", "101.5", 45)); // both sides edited: conflict
+    secondary.add(sync("A4", "102.5", 46));
+    primary.add(sync("A6", "100.5", 66)); // only the secondary edited: no conflict
+    secondary.add(sync("A6", "103.5", 67));
+    primary.add(sync("A7", "100.5", 70)); // equal stamps, different contents
+    secondary.add(sync("A7", "100.5", 71));
+    primary.add(sync("A8", "100.5", 80)); // equal: agreed
+    secondary.add(sync("A8", "100.5", 80));
+    secondary.add(sync("A3", "100.5", 33)); // deleted in the primary
+
+    AnalysisRules rules;
+    rules.smartDelete = true;
+    rules.lastSyncDays[1] = 1000; // the stamp rule would delete every one-sided record
+    rules.states[1] = &state;
+    DetailsGrid details;
+    AnalysisCounts counts;
+    AgreedRecords agreed;
+    test::ScriptedUserInterface ui;
+    AnalyzeRecords(primary, secondary, rules, details, counts, ui, &agreed);
+
+    struct Expected {
+        const char* primary;
+        Direction direction;
+        const char* secondary;
+        Conflict conflict;
+    };
+    const Expected expected[] = {
+        { "A1", Direction::Delete, "", Conflict::None },
+        { "A2", Direction::ToSecondary, "", Conflict::None },
+        { "A5", Direction::ToSecondary, "", Conflict::None },
+        { "A4", Direction::ToPrimary, "A4", Conflict::BothChanged },
+        { "A6", Direction::ToPrimary, "A6", Conflict::None },
+        { "A7", Direction::Ignore, "A7", Conflict::SameStampContent },
+        { "", Direction::Delete, "A3", Conflict::None },
+    };
+    ASSERT_EQ(details.rows.size(), std::size(expected));
+    for (std::size_t i = 0; i < details.rows.size(); ++i) {
+        const DetailsRow& row = details.rows[i];
+        EXPECT_EQ(row.primaryCell, expected[i].primary) << i;
+        EXPECT_EQ(row.direction, expected[i].direction) << i;
+        EXPECT_EQ(row.secondaryCell, expected[i].secondary) << i;
+        EXPECT_EQ(row.conflict, expected[i].conflict) << i;
+    }
+    EXPECT_EQ(counts.IdenticalCount, 2);
+    ASSERT_EQ(agreed[1].size(), 1u);
+    EXPECT_EQ(agreed[1][0].key, "A8");
+    EXPECT_EQ(agreed[1][0].stamp, 100.5);
+    EXPECT_EQ(agreed[1][0].digest, 80u);
+}
+
+} // namespace
+} // namespace corvane

@@ -16,8 +16,30 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+// True when a window can be shown: an X or Wayland display, or a Qt
+// platform chosen explicitly (offscreen, a test's own).
+bool displayAvailable()
+{
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" }) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (!displayAvailable()) {
+        std::cerr << "corvane: no display to show the wizard on; use corvane-cli to synchronise from a terminal"
+                  << std::endl;
+        return 2;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setWindowIcon(corvane::Icons::application());

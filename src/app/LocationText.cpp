@@ -69,7 +69,8 @@ QString JoinFtpPassword(const QString& withoutPassword, const QString& password)
 
 bool SameLocation(const QString& first, const QString& second)
 {
-    if (first.toLower() == second.toLower())
+    // Compared as this file system compares names: letter case counts.
+    if (first == second)
         return true;
     // An empty location is the current folder.
     const QFileInfo a(first.isEmpty() ? QStringLiteral(".") : first);

@@ -29,8 +29,9 @@ SplitAddress SplitFtpPassword(const QString& location);
 // The reverse: puts password into an address that has an empty one.
 QString JoinFtpPassword(const QString& withoutPassword, const QString& password);
 
-// True when the two normalised locations name the same place: equal when
-// lower-cased, or two spellings of one existing folder.
+// True when the two normalised locations name the same place: equal texts,
+// or two spellings of one existing folder (the same canonical path). Letter
+// case counts, as it does on this file system.
 bool SameLocation(const QString& first, const QString& second);
 
 } // namespace corvane

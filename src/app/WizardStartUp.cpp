@@ -61,15 +61,25 @@ void Wizard::startUp(const QString& commandLine)
         if (d->sourceText.isEmpty())
             d->sourceText = ReadSetting(settings, SettingsKeys::ManagerDataFolder());
         const QString dest = ReadSetting(settings, SettingsKeys::LastUsedDest());
-        const std::optional<QString> password =
-            d->vault.available() ? d->vault.read(SettingsKeys::LastUsedDestVaultKey) : std::nullopt;
+        // Only an FTP address can have a password kept for it: a folder
+        // never wakes the keyring.
+        const std::optional<QString> password = ContainsFtpAddress(dest) && d->vault.available()
+                                                    ? d->vault.read(SettingsKeys::LastUsedDestVaultKey)
+                                                    : std::nullopt;
         d->destText = JoinFtpPassword(dest, password.value_or(QString()));
-    } else if (QFileInfo(parsed.syncFile).isFile()) {
-        loadSyncFile(parsed.syncFile);
+        d->ftpPasswordWasKept = password.has_value() && !password->isEmpty();
+        d->keepFtpPassword = d->ftpPasswordWasKept;
     } else {
         const QString inCurrentFolder = AddPathSeparator(QDir::currentPath()) + parsed.syncFile;
-        if (QFileInfo(inCurrentFolder).isFile())
-            loadSyncFile(inCurrentFolder);
+        const QString found = QFileInfo(parsed.syncFile).isFile() || !QFileInfo(inCurrentFolder).isFile()
+                                  ? parsed.syncFile
+                                  : inCurrentFolder;
+        // A job file that is not there runs nothing unattended: the pass
+        // would only work on empty folder boxes.
+        if (loadSyncFile(found) == LoadOutcome::Missing) {
+            d->autoRunRequested = false;
+            return;
+        }
     }
     d->autoRunRequested = parsed.autoRun;
 }
@@ -98,12 +108,15 @@ void Wizard::unload()
     if (d->savesSelection) {
         SettingsStore& settings = d->settings;
         WriteSetting(settings, SettingsKeys::LastUsedSource(), d->sourceText);
-        // An FTP address is stored without its password; the keyring keeps
-        // that, and where there is none the password is not kept at all.
+        // An FTP address is stored without its password. The keyring keeps
+        // that only when the person asked for it; one kept before and no
+        // longer wanted is taken out. Otherwise the keyring is not touched.
         const SplitAddress dest = SplitFtpPassword(d->destText);
         WriteSetting(settings, SettingsKeys::LastUsedDest(), dest.withoutPassword);
-        if (d->vault.available())
+        if (d->keepFtpPassword)
             d->vault.write(SettingsKeys::LastUsedDestVaultKey, dest.password);
+        else if (d->ftpPasswordWasKept)
+            d->vault.write(SettingsKeys::LastUsedDestVaultKey, QString());
         for (int i = 1; i <= DataSetTable::RowCount; ++i)
             WriteSetting(settings, SettingsKeys::DataSetChoice(d->table.row(i).Caption), settingsTextOf(dataSetCheck(i)));
         WriteSetting(settings, SettingsKeys::SmartDeleteChoice(),

@@ -40,6 +40,7 @@ struct Wizard::State {
     bool dryRun = false;
     bool savesSelection = true;
     QString syncFileTitle;
+    QString syncFilePath;
 
     // The selection page.
     QString sourceText;
@@ -49,6 +50,8 @@ struct Wizard::State {
     bool smartDeleteChecked = false;
     bool smartDeleteEnabled = false;
     bool encryptFtpPaths = false;
+    bool keepFtpPassword = false;    // the person asked to keep the FTP password
+    bool ftpPasswordWasKept = false; // one was restored from the keyring
     int windowLeft = 0;
     int windowTop = 0;
 

@@ -82,16 +82,25 @@ TEST_F(WizardSettingsTest, RestoresWhatTheLastRunSaved)
     EXPECT_TRUE(w.smartDeleteChecked());
 }
 
-TEST_F(WizardSettingsTest, AnFtpAddressIsStoredWithoutItsPasswordWhichTheKeyringKeeps)
+TEST_F(WizardSettingsTest, AnFtpAddressIsStoredWithoutItsPasswordWhichTheKeyringKeepsWhenAsked)
 {
+    // Not asked: the keyring is not touched at exit and the password is forgotten.
+    Wizard& forgetful = startWizard(QString(), false);
+    forgetful.setDestText(QStringLiteral("ftp://bob:pa55word@127.0.0.1/backups/"));
+    forgetful.exit();
+    EXPECT_FALSE(vault.read(QStringLiteral("Recent File List/LastUsedDest")).has_value());
+    EXPECT_EQ(startWizard(QString(), false).destText(), QStringLiteral("ftp://bob:@127.0.0.1/backups/"));
+
     Wizard& w = startWizard(QString(), false);
     w.setDestText(QStringLiteral("ftp://bob:pa55word@127.0.0.1/backups/"));
+    EXPECT_TRUE(w.setKeepFtpPassword(true));
     w.exit();
     EXPECT_EQ(settingOf(kRecent, QStringLiteral("LastUsedDest")), QStringLiteral("ftp://bob:@127.0.0.1/backups/"));
     EXPECT_FALSE(fileText(configHome() + "/Corvane/Corvane.ini").contains(QStringLiteral("pa55word")));
 
     Wizard& again = startWizard(QString(), false);
     EXPECT_EQ(again.destText(), QStringLiteral("ftp://bob:pa55word@127.0.0.1/backups/"));
+    EXPECT_TRUE(again.keepFtpPassword()) << "kept before: still wanted";
     // A folder afterwards leaves no password behind in the keyring.
     again.setDestText(QStringLiteral("/s/"));
     again.exit();

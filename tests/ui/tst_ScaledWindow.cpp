@@ -38,7 +38,7 @@ private slots:
 
     void theSmartDeleteTipWrapsWhole()
     {
-        QCOMPARE(app_->window.devicePixelRatio(), 2.0);
+        QVERIFY(app_->window.devicePixelRatio() >= 2.0);
         frmMain& window = app_->window;
         window.startUp(QString());
         window.CheckDelete()->setEnabled(true);

@@ -2,7 +2,9 @@
 //     corvane [FILE.sync] [AUTORUN]
 // the text after the program's name is the wizard's command line: a .sync
 // file fills the first page, and AUTORUN runs the whole pass unattended and
-// ends the program.
+// ends the program. --help and --version are answered first, without a window.
+
+#include "WizardDoc.h"
 
 #include "app/Wizard.h"
 #include "engine/RecordEngine.h"
@@ -17,9 +19,23 @@
 #include <QStringList>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 namespace {
+
+// One of words stands alone anywhere on the command line. --help and
+// --version come before the wizard's own reading of the command line, where
+// any word could be part of a .sync name, and need no display.
+bool asksFor(int argc, char** argv, std::initializer_list<const char*> words)
+{
+    for (int i = 1; i < argc; ++i)
+        for (const char* word : words)
+            if (std::strcmp(argv[i], word) == 0)
+                return true;
+    return false;
+}
+
 // True when a window can be shown: an X or Wayland display, or a Qt
 // platform chosen explicitly (offscreen, a test's own).
 bool displayAvailable()
@@ -31,15 +47,26 @@ bool displayAvailable()
     }
     return false;
 }
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (asksFor(argc, argv, { "--help", "-h" })) {
+        std::cout << corvane::helpText(corvane::wizardDoc());
+        return 0;
+    }
+    if (asksFor(argc, argv, { "--version" })) {
+        std::cout << corvane::versionLine(corvane::wizardDoc());
+        return 0;
+    }
+    // Without a display Qt would abort; say so in one line instead.
     if (!displayAvailable()) {
         std::cerr << "corvane: no display to show the wizard on; use corvane-cli to synchronise from a terminal"
                   << std::endl;
         return 2;
     }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setWindowIcon(corvane::Icons::application());

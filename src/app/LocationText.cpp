@@ -1,12 +1,12 @@
 #include "app/LocationText.h"
 
+#include "secondary/RemoteAddress.h"
+
 #include <QFileInfo>
 
 namespace corvane {
 
 namespace {
-
-const QString kScheme = QStringLiteral("ftp://");
 
 // Where the password of an FTP address lies, found the way the FTP client
 // takes an address apart: the first ":" after the scheme, then the first "@"
@@ -18,9 +18,9 @@ struct PasswordSpan {
 
 PasswordSpan passwordSpan(const QString& location)
 {
-    if (!location.startsWith(kScheme, Qt::CaseInsensitive))
+    if (!IsRemoteAddress(location))
         return {};
-    const qsizetype colon = location.indexOf(QLatin1Char(':'), kScheme.size());
+    const qsizetype colon = location.indexOf(QLatin1Char(':'), location.indexOf(QStringLiteral("://")) + 3);
     if (colon < 0)
         return {};
     const qsizetype at = location.indexOf(QLatin1Char('@'), colon + 1);
@@ -38,7 +38,11 @@ QString AddPathSeparator(const QString& path)
     return path + QLatin1Char('/');
 }
 
-bool ContainsFtpAddress(const QString& text) { return text.contains(kScheme, Qt::CaseInsensitive); }
+bool ContainsFtpAddress(const QString& text)
+{
+    return text.contains(QStringLiteral("ftp://"), Qt::CaseInsensitive)
+        || text.contains(QStringLiteral("ftps://"), Qt::CaseInsensitive); // "sftp://" holds "ftp://"
+}
 
 QString MaskFtpPassword(const QString& location)
 {

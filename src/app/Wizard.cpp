@@ -50,6 +50,7 @@ QString Wizard::destDisplayText() const
 }
 
 CheckState Wizard::dataSetCheck(int row) const { return d->checks.at(static_cast<std::size_t>(row - 1)); }
+QString Wizard::dataSetCaption(int row) const { return d->table.row(row).Caption; }
 void Wizard::setDataSetCheck(int row, CheckState state) { d->checks.at(static_cast<std::size_t>(row - 1)) = state; }
 bool Wizard::smartDeleteChecked() const { return d->smartDeleteChecked; }
 void Wizard::setSmartDeleteChecked(bool checked) { d->smartDeleteChecked = checked; }

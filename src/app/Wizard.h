@@ -62,6 +62,7 @@ public:
     // for an FTP location.
     QString destDisplayText() const;
     CheckState dataSetCheck(int row) const;      // row 1..3
+    QString dataSetCaption(int row) const;       // "Appointments", row 1..3
     void setDataSetCheck(int row, CheckState state);
     bool smartDeleteChecked() const;             // CheckDelete
     void setSmartDeleteChecked(bool checked);

@@ -1,12 +1,18 @@
 #include "secondary/FtpClass.h"
 
+#include "secondary/Netrc.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QSaveFile>
+#include <QThread>
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -19,6 +25,14 @@ const char* const AgentName = "ostrander"; // told to an HTTP proxy
 // An upload lands under this name first and replaces the remote file only
 // once the server holds every byte.
 const QString UploadSuffix = QStringLiteral(".corvane-upload");
+// SFTP cannot rename over a file: the old backup steps aside under this name
+// until the new one is in place.
+const QString ReplacedSuffix = QStringLiteral(".corvane-old");
+// How often a waiting client lets the window process its events.
+constexpr long WaitSliceMs = 50;
+// A temporary refusal (4xx) is tried again this often, after this pause.
+constexpr int Attempts = 4;
+constexpr std::chrono::milliseconds RetryPause { 1000 };
 
 void initialiseCurlOnce()
 {
@@ -48,23 +62,67 @@ void blankProgress(const TransferProgress& progress)
         progress(0, std::nullopt, QString());
 }
 
+QString localUserName()
+{
+    if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_name)
+        return QString::fromLocal8Bit(entry->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+QString sshFile(const char* name)
+{
+    return QDir::homePath() + QStringLiteral("/.ssh/") + QLatin1String(name);
+}
+
+// The user's own SSH key, as ssh would pick it; empty when there is none.
+QString sshPrivateKey()
+{
+    for (const char* name : { "id_ed25519", "id_ecdsa", "id_rsa" })
+        if (QFileInfo::exists(sshFile(name)))
+            return sshFile(name);
+    return {};
+}
+
+// A path in an SFTP command, quoted so that spaces and quotes survive.
+QByteArray quotedPath(const QString& path)
+{
+    QByteArray quoted = "\"";
+    for (const char c : path.toUtf8()) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+long secondsRoundedUp(std::chrono::steady_clock::duration waited)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
+    return static_cast<long>((ms + 999) / 1000);
+}
+
 } // namespace
 
-// The libcurl easy handle behind InternetHandle, with its error text.
+// The libcurl handles behind InternetHandle, with the error text. The multi
+// handle keeps the connection between the requests of one session.
 struct ftpClass::Handle {
     CURL* curl = nullptr;
+    CURLM* multi = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QByteArray proxyName;
     long proxyPort = 0; // 0: the proxy's default
 
     Handle()
         : curl(curl_easy_init())
+        , multi(curl_multi_init())
     {
     }
     ~Handle()
     {
         if (curl)
             curl_easy_cleanup(curl);
+        if (multi)
+            curl_multi_cleanup(multi); // closes the kept connection (FTP: QUIT)
     }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
@@ -80,6 +138,10 @@ struct ftpClass::Request {
     std::int64_t uploadSize = -1;
     QList<QByteArray> postQuote; // commands sent after a successful request
     std::int64_t contentLength = -1; // out: the size a head-only request found
+    std::int64_t moved = 0; // bytes of a body moved so far; a request that moved some is not repeated
+    // the user data handed to libcurl's callbacks
+    std::function<bool(const char*, std::size_t)> countedSink;
+    std::function<std::size_t(char*, std::size_t)> countedSource;
 };
 
 namespace {
@@ -89,7 +151,7 @@ std::size_t writeToRequest(char* data, std::size_t size, std::size_t count, void
     const std::size_t bytes = size * count;
     auto* sink = static_cast<std::function<bool(const char*, std::size_t)>*>(userdata);
     if (!*sink)
-        return bytes; // a head-only request: libcurl reports the size as text, not wanted
+        return bytes; // a head-only request or a listing: not wanted
     return (*sink)(data, bytes) ? bytes : 0;
 }
 
@@ -98,6 +160,14 @@ std::size_t readFromRequest(char* buffer, std::size_t size, std::size_t count, v
     auto* source = static_cast<std::function<std::size_t(char*, std::size_t)>*>(userdata);
     // at most one block per call, so every block is reported
     return (*source)(buffer, std::min<std::size_t>(size * count, BlockSize));
+}
+
+// Accepts an SSH host only when ~/.ssh/known_hosts holds its key; records
+// what it found for the message.
+int checkKnownHost(CURL*, const curl_khkey*, const curl_khkey*, enum curl_khmatch match, void* verdict)
+{
+    *static_cast<int*>(verdict) = static_cast<int>(match);
+    return match == CURLKHMATCH_OK ? CURLKHSTAT_FINE : CURLKHSTAT_REJECT;
 }
 
 struct SlistDeleter {
@@ -109,20 +179,27 @@ struct UrlDeleter {
 
 } // namespace
 
-ftpClass::ftpClass(FtpTimeouts timeouts)
+ftpClass::ftpClass(FtpTimeouts timeouts, KeepWaiting keepWaiting)
     : timeouts_(timeouts)
+    , keepWaiting_(std::move(keepWaiting))
 {
     initialiseCurlOnce();
 }
 
 ftpClass::~ftpClass() = default;
 
+void ftpClass::fail(FtpFailure failure, const QString& text)
+{
+    failure_ = failure;
+    lastError_ = text;
+}
+
 bool ftpClass::Internet_Open(const QString& ProxyName, const QString& ProxyPort)
 {
-    lastError_.clear();
+    fail(FtpFailure::None, {});
     forgetSession();
     auto handle = std::make_unique<Handle>();
-    if (!handle->curl)
+    if (!handle->curl || !handle->multi)
         return false;
     if (!ProxyName.isEmpty()) {
         if (hasControlCharacter(ProxyName))
@@ -132,7 +209,7 @@ bool ftpClass::Internet_Open(const QString& ProxyName, const QString& ProxyPort)
             bool numeric = false;
             const uint port = ProxyPort.trimmed().toUInt(&numeric);
             if (!numeric || port == 0 || port > 65535) {
-                lastError_ = QStringLiteral("The proxy port is not a port number.");
+                fail(FtpFailure::BadAddress, QStringLiteral("The proxy port is not a port number."));
                 return false;
             }
             handle->proxyPort = static_cast<long>(port);
@@ -152,72 +229,58 @@ std::int16_t ftpClass::Internet_Close()
     return 1;
 }
 
-void ftpClass::Parse_ServerName(const QString& NameIn, std::optional<QString>& retServer,
-    std::optional<QString>& retInitDir, std::optional<QString>& retUserName, std::optional<QString>& retPassword)
-{
-    QString rest = NameIn;
-    const QString scheme = QStringLiteral("ftp://");
-    const qsizetype schemeAt = rest.indexOf(scheme, 0, Qt::CaseInsensitive);
-    if (schemeAt >= 0)
-        rest = rest.mid(schemeAt + scheme.size());
-
-    const qsizetype colon = rest.indexOf(QLatin1Char(':'));
-    if (colon >= 0) {
-        retUserName = rest.left(colon);
-        rest = rest.mid(colon + 1);
-    }
-    const qsizetype at = rest.indexOf(QLatin1Char('@'));
-    if (at >= 0) {
-        retPassword = rest.left(at);
-        rest = rest.mid(at + 1);
-    }
-    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
-    if (slash >= 0) {
-        retServer = rest.left(slash);
-        retInitDir = rest.mid(slash);
-    } else {
-        retServer = rest;
-        retInitDir = QString();
-    }
-}
-
 bool ftpClass::FtpSession_Open(const QString& ServerName)
 {
-    lastError_.clear();
+    fail(FtpFailure::None, {});
     if (!internetHandle_)
         return false;
     if (sessionOpen_)
         forgetSession();
 
-    std::optional<QString> server, directory, userName, password;
-    Parse_ServerName(ServerName, server, directory, userName, password);
-    initialDirectory_ = directory.value_or(QString());
+    const std::optional<RemoteAddress> address = ParseRemoteAddress(ServerName);
+    initialDirectory_ = address ? address->folder : QString();
     // A line break inside any part would smuggle a second command to the server.
-    if (!server || server->isEmpty() || hasControlCharacter(server) || hasControlCharacter(directory)
-        || hasControlCharacter(userName) || hasControlCharacter(password)) {
-        lastError_ = QStringLiteral("The address cannot be used.");
+    if (!address || hasControlCharacter(address->host) || hasControlCharacter(address->folder)
+        || hasControlCharacter(address->user) || hasControlCharacter(address->password)) {
+        fail(FtpFailure::BadAddress, QStringLiteral("The address cannot be used."));
         return false;
     }
-    server_ = *server;
-    // No user name (absent or left empty) is an anonymous login, with the
-    // password when one is given and libcurl's default otherwise.
-    if (userName && !userName->isEmpty()) {
-        userName_ = userName;
-        password_ = password.value_or(QString());
-    } else if (password && !password->isEmpty()) {
-        userName_ = QStringLiteral("anonymous");
-        password_ = password;
+    address_ = *address;
+    // FTP without a user name (absent or left empty) is an anonymous login,
+    // with the password when one is given and libcurl's default otherwise.
+    // SSH logs in as the local user, as ssh does.
+    if (!address_.user || address_.user->isEmpty()) {
+        if (isSftp())
+            address_.user = localUserName();
+        else if (address_.password && !address_.password->isEmpty())
+            address_.user = QStringLiteral("anonymous");
+        else {
+            address_.user.reset();
+            address_.password.reset();
+        }
+    } else if (!address_.password) {
+        // "user@host": the password ~/.netrc keeps for them; SSH may do
+        // without one (key, agent), FTP sends an empty one.
+        address_.password = NetrcPassword(UserNetrcPath(), address_.host, *address_.user);
+        if (!address_.password && !isSftp())
+            address_.password = QString();
     }
     currentDirectory_.clear();
+    deadline_ = std::chrono::steady_clock::now() + timeouts_.total;
 
-    // libcurl connects per request; the first one proves that the server
-    // answers and accepts the login, and leaves the connection open for the
-    // requests that follow.
+    // libcurl connects with the first request; it proves that the server
+    // answers, is trusted and accepts the login, and leaves the connection
+    // open for the requests that follow.
     Request login;
     login.url = urlFor(QString(), QString());
     login.headOnly = true;
     if (login.url.isEmpty() || !perform(login)) {
+        if (login.url.isEmpty())
+            fail(FtpFailure::BadAddress, QStringLiteral("The address cannot be used."));
+        const FtpFailure failure = failure_;
+        const QString text = lastError_;
         forgetSession();
+        fail(failure, text);
         return false;
     }
     sessionOpen_ = true;
@@ -237,16 +300,14 @@ std::int16_t ftpClass::FtpSession_Close()
 
 void ftpClass::forgetSession()
 {
-    const bool connected = sessionOpen_ || !server_.isEmpty();
+    const bool connected = sessionOpen_ || !address_.host.isEmpty();
     sessionOpen_ = false;
-    server_.clear();
-    userName_.reset();
-    password_.reset();
+    address_ = RemoteAddress {};
     currentDirectory_.clear();
     if (!internetHandle_ || !connected)
         return;
-    // Only a new handle closes the connection the old one keeps (with QUIT);
-    // the proxy choice carries over.
+    // Only new handles close the connection the old ones keep; the proxy
+    // choice carries over.
     auto fresh = std::make_unique<Handle>();
     fresh->proxyName = internetHandle_->proxyName;
     fresh->proxyPort = internetHandle_->proxyPort;
@@ -259,12 +320,16 @@ bool ftpClass::ChangeDirectory(QString& directory)
         directory = QStringLiteral("/");
     if (enterDirectory(directory))
         return true;
+    if (failure_ == FtpFailure::TimedOut || failure_ == FtpFailure::Cancelled)
+        return false; // a server that stopped answering is not a refused directory
     // "/backup/" may be meant relative to the login directory: try "backup".
     if (directory.startsWith(QLatin1Char('/')))
         directory = directory.mid(1, 255);
     if (directory.endsWith(QLatin1Char('/')))
         directory.chop(1);
-    enterDirectory(directory);
+    if (!enterDirectory(directory) && (failure_ == FtpFailure::TimedOut || failure_ == FtpFailure::Cancelled))
+        return false;
+    fail(FtpFailure::None, {});
     return true; // a refused directory leaves the transfers in the login directory
 }
 
@@ -274,33 +339,66 @@ bool ftpClass::enterDirectory(const QString& directory)
         currentDirectory_.clear();
         return true;
     }
+    const QString previous = currentDirectory_;
+    currentDirectory_ = directory;
     Request change;
     change.url = urlFor(directory, QString());
-    change.headOnly = true;
-    if (change.url.isEmpty() || !perform(change))
+    // An SFTP server is asked for the listing: a head-only request there
+    // does not look at the directory at all.
+    change.headOnly = !isSftp();
+    if (change.url.isEmpty() || !perform(change)) {
+        currentDirectory_ = previous;
         return false;
-    currentDirectory_ = directory;
+    }
     return true;
+}
+
+// The path of a file in the current directory as the server sees it. FTP:
+// relative to the directory the URL entered. SFTP: absolute as written, or
+// relative to the login directory.
+QByteArray ftpClass::remotePath(const QString& fileName) const
+{
+    if (!isSftp())
+        return fileName.toUtf8();
+    QString directory = currentDirectory_;
+    if (!directory.isEmpty() && !directory.endsWith(QLatin1Char('/')))
+        directory += QLatin1Char('/');
+    return quotedPath(directory + fileName);
 }
 
 QByteArray ftpClass::urlFor(const QString& directory, const QString& fileName) const
 {
-    // libcurl (single-CWD method) sends everything up to the path's last "/"
-    // as one CWD and the rest as the file name; the leading "/" of the URL
-    // path is not part of it. So "/" + "/backup/" + "/" + name enters
-    // "/backup/" exactly as written, and "/" + name stays in the login
-    // directory.
     QByteArray path = "/";
-    if (!directory.isEmpty())
+    if (isSftp()) {
+        // SFTP paths are absolute; "~/" is the login directory.
+        if (!directory.startsWith(QLatin1Char('/')))
+            path += "~/";
+        if (!directory.isEmpty()) {
+            QString inside = directory.startsWith(QLatin1Char('/')) ? directory.mid(1) : directory;
+            if (!inside.isEmpty() && !inside.endsWith(QLatin1Char('/')))
+                inside += QLatin1Char('/');
+            path += QUrl::toPercentEncoding(inside, "/");
+        }
+    } else if (!directory.isEmpty()) {
+        // libcurl (single-CWD method) sends everything up to the path's last
+        // "/" as one CWD and the rest as the file name; the leading "/" of
+        // the URL path is not part of it. So "/" + "/backup/" + "/" + name
+        // enters "/backup/" exactly as written, and "/" + name stays in the
+        // login directory.
         path += QUrl::toPercentEncoding(directory, "/") + '/';
+    }
     path += QUrl::toPercentEncoding(fileName);
 
     std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
     if (!url)
         return {};
-    if (curl_url_set(url.get(), CURLUPART_SCHEME, "ftp", 0) != CURLUE_OK
-        || curl_url_set(url.get(), CURLUPART_HOST, server_.toUtf8().constData(), 0) != CURLUE_OK
-        || curl_url_set(url.get(), CURLUPART_PORT, "21", 0) != CURLUE_OK
+    const QByteArray scheme = isSftp() ? "sftp" : "ftp"; // FTPS is FTP with explicit TLS
+    const QByteArray host
+        = address_.host.contains(QLatin1Char(':')) ? '[' + address_.host.toUtf8() + ']' : address_.host.toUtf8();
+    const QByteArray port = QByteArray::number(address_.effectivePort());
+    if (curl_url_set(url.get(), CURLUPART_SCHEME, scheme.constData(), 0) != CURLUE_OK
+        || curl_url_set(url.get(), CURLUPART_HOST, host.constData(), 0) != CURLUE_OK
+        || curl_url_set(url.get(), CURLUPART_PORT, port.constData(), 0) != CURLUE_OK
         || curl_url_set(url.get(), CURLUPART_PATH, path.constData(), 0) != CURLUE_OK)
         return {};
     char* text = nullptr;
@@ -311,16 +409,12 @@ QByteArray ftpClass::urlFor(const QString& directory, const QString& fileName) c
     return result;
 }
 
-bool ftpClass::perform(Request& request)
+void ftpClass::setOptions(Request& request)
 {
-    CURL* curl = internetHandle_ ? internetHandle_->curl : nullptr;
-    if (!curl)
-        return false;
-    curl_easy_reset(curl); // keeps the open connection, forgets every option
-    internetHandle_->errorBuffer[0] = '\0';
+    CURL* curl = internetHandle_->curl;
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, internetHandle_->errorBuffer);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, isSftp() ? "sftp" : "ftp");
     curl_easy_setopt(curl, CURLOPT_URL, request.url.constData());
     curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
@@ -333,31 +427,135 @@ bool ftpClass::perform(Request& request)
         curl_easy_setopt(curl, CURLOPT_PROXY, internetHandle_->proxyName.constData());
         if (internetHandle_->proxyPort)
             curl_easy_setopt(curl, CURLOPT_PROXYPORT, internetHandle_->proxyPort);
-        // An HTTP proxy carries both FTP connections through CONNECT; a
-        // SOCKS proxy ignores this.
+        // An HTTP proxy carries every connection through CONNECT; a SOCKS
+        // proxy ignores this.
         curl_easy_setopt(curl, CURLOPT_HTTPPROXYTUNNEL, 1L);
     }
-    const QByteArray user = userName_ ? userName_->toUtf8() : QByteArray();
-    const QByteArray password = password_ ? password_->toUtf8() : QByteArray();
-    if (userName_)
+
+    if (address_.scheme == RemoteScheme::Ftps) {
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS)); // "AUTH TLS" first
+        curl_easy_setopt(curl, CURLOPT_FTP_SSL_CCC, static_cast<long>(CURLFTPSSL_CCC_NONE));
+        // The system's trusted certificates, or the bundle the environment
+        // names for this program's OpenSSL, as other OpenSSL programs do.
+        if (const QByteArray bundle = qgetenv("SSL_CERT_FILE"); !bundle.isEmpty())
+            curl_easy_setopt(curl, CURLOPT_CAINFO, bundle.constData());
+        if (!trustedCertificate_.isEmpty()) {
+            // One certificate the person chose to trust: its key decides,
+            // not who signed it or which names it carries.
+            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+            curl_easy_setopt(curl, CURLOPT_PINNEDPUBLICKEY, trustedCertificate_.toUtf8().constData());
+        }
+    }
+    if (isSftp()) {
+        const QByteArray knownHosts = QFile::encodeName(sshFile("known_hosts"));
+        curl_easy_setopt(curl, CURLOPT_SSH_KNOWNHOSTS, knownHosts.constData());
+        curl_easy_setopt(curl, CURLOPT_SSH_KEYFUNCTION, &checkKnownHost);
+        curl_easy_setopt(curl, CURLOPT_SSH_KEYDATA, &hostKeyVerdict_);
+        long methods = CURLSSH_AUTH_AGENT;
+        const QString key = sshPrivateKey();
+        if (!key.isEmpty()) {
+            methods |= CURLSSH_AUTH_PUBLICKEY;
+            curl_easy_setopt(curl, CURLOPT_SSH_PRIVATE_KEYFILE, QFile::encodeName(key).constData());
+            if (QFileInfo::exists(key + QStringLiteral(".pub")))
+                curl_easy_setopt(
+                    curl, CURLOPT_SSH_PUBLIC_KEYFILE, QFile::encodeName(key + QStringLiteral(".pub")).constData());
+        }
+        if (address_.password)
+            methods |= CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD;
+        curl_easy_setopt(curl, CURLOPT_SSH_AUTH_TYPES, methods);
+    }
+
+    const QByteArray user = address_.user ? address_.user->toUtf8() : QByteArray();
+    const QByteArray password = address_.password ? address_.password->toUtf8() : QByteArray();
+    if (address_.user)
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-    if (password_)
+    if (address_.password)
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
 
+    const auto left
+        = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(left.count(), 1)));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeouts_.connect.count()));
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(timeouts_.response.count()));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L); // bytes per second
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts_.stall.count()));
 
     curl_easy_setopt(curl, CURLOPT_NOBODY, request.headOnly ? 1L : 0L);
+    request.countedSink = [&request](const char* data, std::size_t size) {
+        request.moved += static_cast<std::int64_t>(size);
+        return !request.sink || request.sink(data, size);
+    };
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeToRequest);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &request.sink);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &request.countedSink);
     if (request.source) {
+        request.countedSource = [&request](char* buffer, std::size_t room) {
+            const std::size_t given = request.source(buffer, room);
+            if (given != CURL_READFUNC_ABORT)
+                request.moved += static_cast<std::int64_t>(given);
+            return given;
+        };
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, &readFromRequest);
-        curl_easy_setopt(curl, CURLOPT_READDATA, &request.source);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &request.countedSource);
         curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.uploadSize));
     }
+}
+
+bool ftpClass::perform(Request& request)
+{
+    if (!internetHandle_ || !internetHandle_->curl)
+        return false;
+    for (int attempt = 1;; ++attempt) {
+        long responseCode = 0;
+        if (performOnce(request, responseCode))
+            return true;
+        // A temporary refusal ("421 too many connections", "450 busy") is
+        // worth another try, unless part of a body has moved already.
+        const bool temporary = responseCode >= 400 && responseCode < 500 && failure_ != FtpFailure::NotFound;
+        if (!temporary || request.moved > 0 || attempt >= Attempts)
+            return false;
+        const FtpFailure failure = failure_;
+        const QString text = lastError_;
+        if (!pause(RetryPause)) {
+            fail(FtpFailure::Cancelled, QStringLiteral("The transfer was cancelled."));
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= deadline_) {
+            fail(failure, text);
+            return false;
+        }
+    }
+}
+
+// Waits without blocking the window; false when the person cancelled.
+bool ftpClass::pause(std::chrono::milliseconds length)
+{
+    const auto until = std::chrono::steady_clock::now() + length;
+    while (std::chrono::steady_clock::now() < until) {
+        QThread::msleep(WaitSliceMs);
+        if (keepWaiting_ && !keepWaiting_() && !cleaningUp_)
+            return false;
+    }
+    return true;
+}
+
+bool ftpClass::performOnce(Request& request, long& responseCode)
+{
+    CURL* curl = internetHandle_->curl;
+    CURLM* multi = internetHandle_->multi;
+    curl_easy_reset(curl); // keeps the open connection, forgets every option
+    internetHandle_->errorBuffer[0] = '\0';
+    hostKeyVerdict_ = -1;
+    fail(FtpFailure::None, {});
+    if (std::chrono::steady_clock::now() >= deadline_) {
+        fail(FtpFailure::TimedOut,
+            QStringLiteral("The server did not finish in time: timed out after %1 s.").arg(timeouts_.total.count()));
+        return false;
+    }
+    setOptions(request);
+
     curl_slist* commands = nullptr;
     for (const QByteArray& command : request.postQuote) {
         curl_slist* longer = curl_slist_append(commands, command.constData());
@@ -371,17 +569,97 @@ bool ftpClass::perform(Request& request)
     if (postQuote)
         curl_easy_setopt(curl, CURLOPT_POSTQUOTE, postQuote.get());
 
-    const CURLcode result = curl_easy_perform(curl);
+    // The request runs in slices of at most 50 ms, so that the window keeps
+    // answering and a cancel is seen at once, whatever the server does.
+    const auto started = std::chrono::steady_clock::now();
+    CURLcode result = CURLE_OK;
+    bool cancelled = false;
+    curl_multi_add_handle(multi, curl);
+    for (bool done = false; !done;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == curl) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+        if (done)
+            break;
+        curl_multi_poll(multi, nullptr, 0, WaitSliceMs, nullptr);
+        if (keepWaiting_ && !keepWaiting_() && !cleaningUp_) {
+            cancelled = true;
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+    }
+    curl_multi_remove_handle(multi, curl);
+
     curl_off_t length = -1;
     if (result == CURLE_OK && curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
         request.contentLength = static_cast<std::int64_t>(length);
-    if (result != CURLE_OK) {
-        const char* text = internetHandle_->errorBuffer[0] ? internetHandle_->errorBuffer : curl_easy_strerror(result);
-        lastError_ = QString::fromUtf8(text);
-    }
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &responseCode);
+    if (cancelled)
+        fail(FtpFailure::Cancelled, QStringLiteral("The transfer was cancelled."));
+    else if (result != CURLE_OK)
+        failFrom(result, responseCode, std::chrono::steady_clock::now() - started);
     // nothing of this request (credentials, callbacks, the list) may outlive it in the handle
     curl_easy_reset(curl);
-    return result == CURLE_OK;
+    return result == CURLE_OK && !cancelled;
+}
+
+// Names the failure in plain words; libcurl's own text only where it says
+// more than a person needs (it never holds the password).
+void ftpClass::failFrom(int curlCode, long responseCode, std::chrono::steady_clock::duration waited)
+{
+    const auto code = static_cast<CURLcode>(curlCode);
+    const QString detail
+        = QString::fromUtf8(internetHandle_->errorBuffer[0] ? internetHandle_->errorBuffer : curl_easy_strerror(code));
+    const QString where = address_.host + QStringLiteral(" port ") + QString::number(address_.effectivePort());
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return fail(FtpFailure::HostNotFound, QStringLiteral("The host %1 was not found.").arg(address_.host));
+    case CURLE_COULDNT_CONNECT:
+        return fail(FtpFailure::ConnectionRefused, QStringLiteral("The connection to %1 was refused.").arg(where));
+    case CURLE_LOGIN_DENIED:
+        return fail(FtpFailure::LoginRefused, QStringLiteral("The server refused the login."));
+    case CURLE_OPERATION_TIMEDOUT:
+        if (responseCode == 421) // libcurl files the server's "421 not available" under time-outs
+            return fail(FtpFailure::Other,
+                QStringLiteral("The server turned the connection away for now (too many connections?)."));
+        return fail(FtpFailure::TimedOut,
+            QStringLiteral("The server stopped answering: timed out after %1 s.").arg(secondsRoundedUp(waited)));
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        return fail(FtpFailure::NotFound, QStringLiteral("The file is not on the server."));
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+        return fail(FtpFailure::Other, QStringLiteral("The connection broke off during the transfer."));
+    case CURLE_USE_SSL_FAILED:
+        return fail(FtpFailure::Other, QStringLiteral("The server does not offer TLS."));
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+        if (isSftp())
+            break;
+        return fail(FtpFailure::CertificateNotTrusted,
+            QStringLiteral("The server's certificate is not trusted (%1).").arg(detail));
+    default:
+        break;
+    }
+    if (isSftp() && hostKeyVerdict_ == CURLKHMATCH_MISMATCH)
+        return fail(FtpFailure::HostKeyChanged,
+            QStringLiteral("The server's host key differs from the one in ~/.ssh/known_hosts."));
+    if (isSftp() && hostKeyVerdict_ == CURLKHMATCH_MISSING)
+        return fail(FtpFailure::HostKeyUnknown,
+            QStringLiteral("The server's host key is not in ~/.ssh/known_hosts (connect once with ssh to add it)."));
+    fail(FtpFailure::Other, detail);
 }
 
 ftpClass::RemoteSize ftpClass::remoteSize(const QString& fileName, std::int64_t& size)
@@ -390,8 +668,10 @@ ftpClass::RemoteSize ftpClass::remoteSize(const QString& fileName, std::int64_t&
     Request ask;
     ask.url = urlFor(currentDirectory_, fileName);
     ask.headOnly = true;
-    if (ask.url.isEmpty() || !perform(ask))
-        return RemoteSize::Missing;
+    if (ask.url.isEmpty())
+        return RemoteSize::Failed;
+    if (!perform(ask))
+        return failure_ == FtpFailure::NotFound ? RemoteSize::Missing : RemoteSize::Failed;
     if (ask.contentLength < 0)
         return RemoteSize::Unknown; // the server has no SIZE command
     size = ask.contentLength;
@@ -400,7 +680,7 @@ ftpClass::RemoteSize ftpClass::remoteSize(const QString& fileName, std::int64_t&
 
 std::int32_t ftpClass::Get_FileSize(const QString& tFileName)
 {
-    lastError_.clear();
+    fail(FtpFailure::None, {});
     if (!sessionOpen_)
         return 0;
     std::int64_t size = 0;
@@ -411,18 +691,21 @@ std::int32_t ftpClass::Get_FileSize(const QString& tFileName)
 
 bool ftpClass::DownloadFile(const QString& RemoteFile, const QString& LocalFile, const TransferProgress& progress)
 {
-    lastError_.clear();
+    fail(FtpFailure::None, {});
     if (!sessionOpen_ || RemoteFile.isEmpty())
         return false;
     std::int64_t total = 0;
-    const bool sizeKnown = remoteSize(RemoteFile, total) == RemoteSize::Found;
+    const RemoteSize state = remoteSize(RemoteFile, total);
+    if (state == RemoteSize::Missing || state == RemoteSize::Failed)
+        return false; // told why: not there, or no answer
+    const bool sizeKnown = state == RemoteSize::Found;
 
     // The bytes go to a temporary file beside LocalFile, which replaces it
     // only when the download is complete.
     QSaveFile local(LocalFile);
     local.setDirectWriteFallback(false);
     if (!local.open(QIODevice::WriteOnly)) {
-        lastError_ = local.errorString();
+        fail(FtpFailure::Other, local.errorString());
         return false;
     }
     std::int64_t received = 0;
@@ -449,17 +732,17 @@ bool ftpClass::DownloadFile(const QString& RemoteFile, const QString& LocalFile,
 
     if (!transferred || received == 0) {
         if (transferred)
-            lastError_ = QStringLiteral("The remote file is empty.");
+            fail(FtpFailure::EmptyFile, QStringLiteral("The file on the server is empty."));
         local.cancelWriting();
         return false;
     }
     if (sizeKnown && received != total) {
-        lastError_ = QStringLiteral("The remote file arrived incomplete.");
+        fail(FtpFailure::Other, QStringLiteral("The file arrived incomplete."));
         local.cancelWriting();
         return false;
     }
     if (!local.commit()) {
-        lastError_ = local.errorString();
+        fail(FtpFailure::Other, local.errorString());
         return false;
     }
     return QFileInfo::exists(LocalFile);
@@ -467,10 +750,10 @@ bool ftpClass::DownloadFile(const QString& RemoteFile, const QString& LocalFile,
 
 bool ftpClass::UploadFile(const QString& LocalFileName, const QString& RemoteFile, const TransferProgress& progress)
 {
-    lastError_.clear();
+    fail(FtpFailure::None, {});
     QFile local(LocalFileName);
     if (!local.open(QIODevice::ReadOnly)) {
-        lastError_ = local.errorString();
+        fail(FtpFailure::Other, local.errorString());
         return false;
     }
     if (!sessionOpen_ || RemoteFile.isEmpty() || hasControlCharacter(RemoteFile))
@@ -513,15 +796,41 @@ bool ftpClass::UploadFile(const QString& LocalFileName, const QString& RemoteFil
         std::int64_t held = 0;
         const RemoteSize state = remoteSize(temporary, held);
         complete = state == RemoteSize::Unknown || (state == RemoteSize::Found && held == length);
-        if (!complete && lastError_.isEmpty())
-            lastError_ = QStringLiteral("The server holds %1 of %2 bytes.").arg(held).arg(length);
+        if (!complete && failure_ == FtpFailure::None)
+            fail(FtpFailure::Other, QStringLiteral("The server holds %1 of %2 bytes.").arg(held).arg(length));
     }
     if (complete)
-        complete = renameRemote(temporary, RemoteFile);
+        complete = replaceRemote(temporary, RemoteFile);
     if (!complete)
         deleteRemote(temporary);
     blankProgress(progress);
     return complete;
+}
+
+// Puts the uploaded file in the place of the old one. FTP renames over it;
+// SFTP cannot, so the old file steps aside first and comes back if the new
+// one cannot take its place.
+bool ftpClass::replaceRemote(const QString& from, const QString& to)
+{
+    if (!isSftp())
+        return renameRemote(from, to);
+    const QString aside = to + ReplacedSuffix;
+    deleteRemote(aside); // left over from an earlier run that broke off
+    const bool movedAside = renameRemote(to, aside);
+    if (renameRemote(from, to)) {
+        if (movedAside)
+            deleteRemote(aside);
+        return true;
+    }
+    const FtpFailure failure = failure_;
+    const QString text = lastError_;
+    if (movedAside) {
+        cleaningUp_ = true;
+        renameRemote(aside, to);
+        cleaningUp_ = false;
+    }
+    fail(failure, text);
+    return false;
 }
 
 bool ftpClass::renameRemote(const QString& from, const QString& to)
@@ -529,20 +838,27 @@ bool ftpClass::renameRemote(const QString& from, const QString& to)
     Request rename;
     rename.url = urlFor(currentDirectory_, QString());
     rename.headOnly = true;
-    rename.postQuote = { "RNFR " + from.toUtf8(), "RNTO " + to.toUtf8() };
+    if (isSftp())
+        rename.postQuote = { "rename " + remotePath(from) + ' ' + remotePath(to) };
+    else
+        rename.postQuote = { "RNFR " + from.toUtf8(), "RNTO " + to.toUtf8() };
     return !rename.url.isEmpty() && perform(rename);
 }
 
 void ftpClass::deleteRemote(const QString& fileName)
 {
-    const QString failure = lastError_; // the first failure is the one worth telling
+    // the first failure is the one worth telling
+    const FtpFailure failure = failure_;
+    const QString text = lastError_;
+    cleaningUp_ = true;
     Request remove;
     remove.url = urlFor(currentDirectory_, QString());
     remove.headOnly = true;
-    remove.postQuote = { "DELE " + fileName.toUtf8() };
+    remove.postQuote = { isSftp() ? "rm " + remotePath(fileName) : "DELE " + fileName.toUtf8() };
     if (!remove.url.isEmpty())
         perform(remove);
-    lastError_ = failure;
+    cleaningUp_ = false;
+    fail(failure, text);
 }
 
 } // namespace corvane

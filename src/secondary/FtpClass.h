@@ -1,5 +1,7 @@
 #pragma once
 
+#include "secondary/RemoteAddress.h"
+
 #include <QString>
 
 #include <chrono>
@@ -17,59 +19,90 @@ namespace corvane {
 using TransferProgress
     = std::function<void(std::int64_t count, std::optional<std::int64_t> total, const QString& caption)>;
 
+// Called about every 50 ms while the client waits for the server (and
+// between blocks): lets the window process its events. Answers false when
+// the person asked to cancel: the client then ends the step as Cancelled.
+using KeepWaiting = std::function<bool()>;
+
 // How long the client waits before it gives a server up. Tests shorten them;
 // the program always uses the defaults.
 struct FtpTimeouts {
-    std::chrono::seconds connect { 30 }; // TCP connect, greeting and login
-    std::chrono::seconds response { 60 }; // any one reply on the control connection
-    std::chrono::seconds stall { 60 }; // a transfer with no byte moving
+    std::chrono::seconds connect { 20 }; // TCP connect, TLS or SSH handshake, greeting and login
+    std::chrono::seconds response { 20 }; // any one reply on the control connection
+    std::chrono::seconds stall { 30 }; // a transfer with no byte moving
+    std::chrono::seconds total { 300 }; // everything one session does, from FtpSession_Open on
 };
 
-// The program's FTP client: one object serves one connection to one server
-// directory and transfers single files through it (passive mode, image type,
-// port 21). Built on libcurl with an easy handle of its own.
+// Why the last step failed, in the words the person is told.
+enum class FtpFailure {
+    None,
+    BadAddress, // the address cannot be used
+    HostNotFound,
+    ConnectionRefused,
+    LoginRefused,
+    CertificateNotTrusted, // FTPS: the server's certificate does not check
+    HostKeyUnknown, // SFTP: the host is not in ~/.ssh/known_hosts
+    HostKeyChanged, // SFTP: the host's key differs from the one in ~/.ssh/known_hosts
+    TimedOut,
+    NotFound, // the server says the file does not exist
+    EmptyFile, // the file exists and holds no byte
+    Cancelled, // the person cancelled (KeepWaiting answered false)
+    Other,
+};
+
+// The program's client for remote secondary directories: FTP, FTPS
+// (explicit TLS on the control port, the whole session protected, the
+// certificate checked against the system's trusted certificates, or against
+// the file SSL_CERT_FILE names) and SFTP (the host key checked against
+// ~/.ssh/known_hosts; the user's SSH key, agent or password). One object
+// serves one connection to one server directory and transfers single files
+// through it (passive mode, image type). Built on libcurl.
 //
-// Calling order: Internet_Open, FtpSession_Open, one DownloadFile or
-// UploadFile, then always FtpSession_Close and Internet_Close. Remote names
-// are relative to the directory the session entered.
+// Calling order: Internet_Open, FtpSession_Open, transfers, then always
+// FtpSession_Close and Internet_Close. Remote names are relative to the
+// directory the session entered. Every step is bounded (FtpTimeouts); a
+// temporary refusal (a 4xx reply, such as "421 too many connections") is
+// tried again a few times after a short pause.
 //
 // A download replaces the local file only once every byte has arrived; an
-// upload goes to a temporary remote name and is renamed over the remote file
-// only once the server holds every byte. Credentials are kept only while the
+// upload goes to a temporary remote name and replaces the remote file only
+// once the server holds every byte. Credentials are kept only while the
 // session is open and are never written anywhere.
 class ftpClass {
 public:
-    explicit ftpClass(FtpTimeouts timeouts = {});
+    explicit ftpClass(FtpTimeouts timeouts = {}, KeepWaiting keepWaiting = {});
     ~ftpClass();
     ftpClass(const ftpClass&) = delete;
     ftpClass& operator=(const ftpClass&) = delete;
 
     // Prepares the client, directly or through ProxyName:ProxyPort. A proxy
-    // name is an HTTP proxy (FTP tunnelled through CONNECT) unless it carries
-    // a scheme such as "socks5://". An empty port means the proxy's default.
+    // name is an HTTP proxy (tunnelled through CONNECT) unless it carries a
+    // scheme such as "socks5://". An empty port means the proxy's default.
     bool Internet_Open(const QString& ProxyName, const QString& ProxyPort);
     // 1 when a client was closed, 0 when there was none.
     std::int16_t Internet_Close();
 
-    // Connects and logs in to the server of an "ftp://" address and enters
-    // its directory; false when the server cannot be reached or refuses the
-    // login. A directory the server refuses does not fail the open: the
-    // transfers then use the login directory.
+    // FTPS only: trust the server's certificate when its public key has this
+    // SHA-256 digest ("sha256//" and base64, as shown after a refusal),
+    // whoever signed it. Empty: the system's trusted certificates decide.
+    void setTrustedCertificate(const QString& publicKeyDigest) { trustedCertificate_ = publicKeyDigest; }
+
+    // Connects and logs in to the server of an "ftp://", "ftps://" or
+    // "sftp://" address (RemoteAddress) and enters its directory; false when
+    // the server cannot be reached, is not trusted or refuses the login. A
+    // directory the server refuses does not fail the open: the transfers
+    // then use the login directory.
     bool FtpSession_Open(const QString& ServerName);
     // 1 when a session was closed, 0 when there was none.
     std::int16_t FtpSession_Close();
 
     // True when LocalFile holds the whole remote file afterwards. An empty,
-    // missing or broken-off download leaves LocalFile as it was.
+    // missing or broken-off download leaves LocalFile as it was; lastFailure
+    // tells which (NotFound and EmptyFile only when the server said so).
     bool DownloadFile(const QString& RemoteFile, const QString& LocalFile, const TransferProgress& progress);
     // True when the server holds the whole local file under RemoteFile.
     // A failed upload leaves the earlier RemoteFile as it was.
     bool UploadFile(const QString& LocalFileName, const QString& RemoteFile, const TransferProgress& progress);
-
-    // Splits "ftp://user:password@server/dir/". A part the address does not
-    // hold stays absent (not empty). No part is unescaped.
-    static void Parse_ServerName(const QString& NameIn, std::optional<QString>& retServer,
-        std::optional<QString>& retInitDir, std::optional<QString>& retUserName, std::optional<QString>& retPassword);
 
     // The remote file's size in bytes, 0 when it is not found. Files of
     // 2 GiB and more lie outside the design.
@@ -77,33 +110,47 @@ public:
 
     // The directory part of the address last given to FtpSession_Open.
     QString InitialDirectory() const { return initialDirectory_; }
-    // The last failure as libcurl described it (for diagnostics); never
-    // holds a password.
+    // Why the last call failed; None after a success.
+    FtpFailure lastFailure() const { return failure_; }
+    // The last failure in plain words ("The connection to host port 21 was
+    // refused."); never holds a password.
     QString lastError() const { return lastError_; }
 
 private:
     struct Request;
-    enum class RemoteSize { Found, Missing, Unknown };
+    enum class RemoteSize { Found, Missing, Unknown, Failed };
 
     bool ChangeDirectory(QString& directory);
     bool enterDirectory(const QString& directory);
     RemoteSize remoteSize(const QString& fileName, std::int64_t& size);
+    bool replaceRemote(const QString& from, const QString& to);
     bool renameRemote(const QString& from, const QString& to);
     void deleteRemote(const QString& fileName);
     bool perform(Request& request);
+    bool performOnce(Request& request, long& responseCode);
+    void setOptions(Request& request);
+    bool pause(std::chrono::milliseconds length);
+    void fail(FtpFailure failure, const QString& text);
+    void failFrom(int curlCode, long responseCode, std::chrono::steady_clock::duration waited);
     QByteArray urlFor(const QString& directory, const QString& fileName) const;
+    QByteArray remotePath(const QString& fileName) const;
     void forgetSession();
+    bool isSftp() const { return address_.scheme == RemoteScheme::Sftp; }
 
     FtpTimeouts timeouts_;
+    KeepWaiting keepWaiting_;
+    QString trustedCertificate_;
     struct Handle;
     std::unique_ptr<Handle> internetHandle_;
     bool sessionOpen_ = false;
-    QString server_;
-    std::optional<QString> userName_;
-    std::optional<QString> password_;
+    bool cleaningUp_ = false; // removing what a failed step left: a cancel does not stop that
+    RemoteAddress address_;
     QString initialDirectory_;
     QString currentDirectory_; // where transfers happen; "" is the login directory
+    std::chrono::steady_clock::time_point deadline_;
+    FtpFailure failure_ = FtpFailure::None;
     QString lastError_;
+    int hostKeyVerdict_ = 0; // what the known_hosts check found, for the message
 };
 
 } // namespace corvane

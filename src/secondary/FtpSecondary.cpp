@@ -19,6 +19,15 @@ TransferProgress progressOn(UserInterface& ui)
     };
 }
 
+// While a transfer waits the window keeps answering, and a cancel ends it.
+KeepWaiting keepWaitingOn(UserInterface& ui)
+{
+    return [&ui] {
+        ui.processEvents();
+        return !ui.cancelRequested();
+    };
+}
+
 // Internet_Open (through the proxy when it is on), then FtpSession_Open on
 // the secondary address; true when both succeeded.
 bool openConnection(const SecondaryContext& ctx, ftpClass& ftp)
@@ -38,24 +47,37 @@ void closeConnection(ftpClass& ftp)
     ftp.Internet_Close();
 }
 
+// The fixed message, then the cause in plain words.
+QString openingError(const ftpClass& ftp)
+{
+    QString text = Messages::FtpOpenError();
+    if (!ftp.lastError().isEmpty())
+        text += QLatin1Char('\n') + ftp.lastError();
+    return text;
+}
+
 } // namespace
 
 bool DownloadSecondary(const SecondaryContext& ctx, const DataSetRow& row)
 {
     if (ctx.tempPath.isEmpty())
         return false; // no place for the copy
-    enum class Outcome { NotOpened, Downloaded, Missing, BrokenOff } outcome = Outcome::NotOpened;
+    enum class Outcome { Failed, Downloaded, Missing, Cancelled } outcome = Outcome::Failed;
+    QString error;
     {
-        ftpClass ftp;
-        if (openConnection(ctx, ftp)) {
-            if (ftp.DownloadFile(row.BackupFile, ctx.tempPath + row.BackupFile, progressOn(ctx.ui)))
-                outcome = Outcome::Downloaded;
-            // A backup that is there but did not arrive must not be replaced
-            // by the primary data under the claim that it is missing.
-            else if (ftp.Get_FileSize(row.BackupFile) > 0)
-                outcome = Outcome::BrokenOff;
-            else
-                outcome = Outcome::Missing;
+        ftpClass ftp({}, keepWaitingOn(ctx.ui));
+        if (openConnection(ctx, ftp)
+            && ftp.DownloadFile(row.BackupFile, ctx.tempPath + row.BackupFile, progressOn(ctx.ui))) {
+            outcome = Outcome::Downloaded;
+        } else if (ftp.lastFailure() == FtpFailure::Cancelled) {
+            outcome = Outcome::Cancelled;
+        } else if (ftp.lastFailure() == FtpFailure::NotFound || ftp.lastFailure() == FtpFailure::EmptyFile) {
+            // Only a server that says so has no backup: one that stopped
+            // answering or broke off may well hold one, which the primary
+            // data must not replace.
+            outcome = Outcome::Missing;
+        } else {
+            error = openingError(ftp);
         }
         // closed before any question: some servers allow one connection per user
         closeConnection(ftp);
@@ -63,9 +85,10 @@ bool DownloadSecondary(const SecondaryContext& ctx, const DataSetRow& row)
     switch (outcome) {
     case Outcome::Downloaded:
         return true;
-    case Outcome::NotOpened:
-    case Outcome::BrokenOff:
-        ctx.ui.showMessage(Messages::FtpOpenError());
+    case Outcome::Cancelled:
+        return false; // the person stopped it: no error to tell
+    case Outcome::Failed:
+        ctx.ui.showMessage(error);
         return false;
     case Outcome::Missing:
         break;
@@ -81,7 +104,7 @@ bool UploadSecondary(const SecondaryContext& ctx, const DataSetRow& row)
 {
     if (ctx.tempPath.isEmpty())
         return false;
-    ftpClass ftp;
+    ftpClass ftp({}, keepWaitingOn(ctx.ui));
     bool sent = false;
     if (openConnection(ctx, ftp))
         sent = ftp.UploadFile(ctx.tempPath + row.BackupFile, row.BackupFile, progressOn(ctx.ui));

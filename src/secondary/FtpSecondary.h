@@ -15,10 +15,13 @@ class SettingsStore;
 // settings when "Proxy Use" is on. ctx.secondaryPath is the "ftp://" address.
 
 // Fetches row.BackupFile from the FTP directory into ctx.tempPath. When the
-// server cannot be reached: "Error opening ftp site." and false. When the
-// backup is not there (or empty), offers to upload the primary data instead;
-// after Yes it packs the primary files into TempPath and answers whether
-// they were sent. True when the backup file is in TempPath.
+// server cannot be reached, is not trusted, stops answering or breaks off:
+// "Error opening ftp site." followed by the cause, and false. Only when the
+// server says the backup is not there (or it is empty) does it offer to
+// upload the primary data instead; after Yes it packs the primary files into
+// TempPath and answers whether they were sent. A transfer the person
+// cancelled answers false without a message. True when the backup file is in
+// TempPath.
 bool DownloadSecondary(const SecondaryContext& ctx, const DataSetRow& row);
 
 // Sends ctx.tempPath + row.BackupFile to the FTP directory, replacing the

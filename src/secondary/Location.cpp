@@ -1,10 +1,12 @@
 #include "secondary/Location.h"
 
+#include "secondary/RemoteAddress.h"
+
 namespace corvane {
 
 bool IsFtpLocation(const QString& location)
 {
-    return location.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive);
+    return IsRemoteAddress(location);
 }
 
 } // namespace corvane

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTextBrowser>
@@ -15,7 +16,12 @@ namespace corvane {
 
 QString HelpWindow::helpFilePath()
 {
-    return AddPathSeparator(QCoreApplication::applicationDirPath()) + QString::fromLatin1(FileName);
+    const QString folder = AddPathSeparator(QCoreApplication::applicationDirPath());
+    const QString beside = folder + QString::fromLatin1(FileName);
+    const QString installed = QDir::cleanPath(folder + QStringLiteral(CORVANE_HELP_FROM_BIN)) + QLatin1Char('/')
+        + QString::fromLatin1(FileName);
+    // A missing file is reported under the name beside the program.
+    return QFileInfo(beside).isFile() || !QFileInfo(installed).isFile() ? beside : installed;
 }
 
 HelpWindow* HelpWindow::showContents(QWidget* owner, const QString& path)

@@ -7,7 +7,7 @@ class QTextBrowser;
 namespace corvane {
 
 // The program's help: our own HTML file "Corvane.html" in the program's
-// folder, shown at its contents in a window of ours (it works the same on
+// folder or the installed doc folder, shown at its contents in a window of ours (it works the same on
 // every desktop, also without a browser). A missing file is reported in a
 // message, never a crash.
 class HelpWindow : public QDialog {
@@ -15,7 +15,8 @@ class HelpWindow : public QDialog {
 public:
     static constexpr const char* FileName = "Corvane.html";
 
-    // The help file next to the program.
+    // The help file next to the program, or else where an installed
+    // program's help is (share/doc/corvane beside its bin folder).
     static QString helpFilePath();
     // Opens (or raises) the help window over owner at the contents of the
     // help file. Returns the window, or nullptr when the file is missing

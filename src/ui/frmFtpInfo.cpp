@@ -1,8 +1,8 @@
 #include "ui/frmFtpInfo.h"
 
 #include "app/Wizard.h"
-#include "secondary/FtpClass.h"
 #include "secondary/FtpSecondary.h"
+#include "secondary/RemoteAddress.h"
 #include "settings/ProxySettings.h"
 #include "settings/SettingsStore.h"
 #include "ui/DesignFont.h"
@@ -11,19 +11,55 @@
 #include "ui/Twips.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 
+#include <algorithm>
 #include <optional>
 
 namespace corvane {
 
 namespace {
+// The protocol choices, in the order of the list.
+constexpr RemoteScheme Schemes[] = { RemoteScheme::Ftp, RemoteScheme::Ftps, RemoteScheme::Sftp };
+
+QString prefixOf(RemoteScheme scheme)
+{
+    return SchemeName(scheme) + QStringLiteral("://");
+}
+
 // The dialog splits only an address written with the scheme in small
 // letters, as it writes them itself; "FTP://" is left for the person.
-const QString Scheme = QStringLiteral("ftp://");
+bool writtenByTheDialog(const QString& text)
+{
+    for (const RemoteScheme scheme : Schemes)
+        if (text.startsWith(prefixOf(scheme), Qt::CaseSensitive))
+            return true;
+    return false;
+}
+
+// "host" or "host:port" as typed in the server box.
+void readServerBox(const QString& typed, RemoteAddress& address)
+{
+    if (const std::optional<RemoteAddress> parsed = ParseRemoteAddress(QStringLiteral("ftp://") + typed + '/');
+        parsed && parsed->folder == QStringLiteral("/")) {
+        address.host = parsed->host;
+        address.port = parsed->port;
+    } else {
+        address.host = typed; // cannot be found again; left for the person to see
+    }
+}
+
+QString serverBoxText(const RemoteAddress& address)
+{
+    QString text = address.host.contains(QLatin1Char(':')) ? '[' + address.host + ']' : address.host;
+    if (address.port)
+        text += QLatin1Char(':') + QString::number(*address.port);
+    return text;
+}
 
 QLabel* label(const QString& caption, const QRect& geometry, QWidget* parent)
 {
@@ -67,10 +103,18 @@ void frmFtpInfo::buildControls()
 {
     // Created in the order the Tab key walks them.
     label(QStringLiteral("FTP Server Address"), twipsRect(240, 360, 2055, 255), this);
+    // The protocol: the prefix box before the server box follows it.
+    cboProtocol_ = new QComboBox(this);
+    cboProtocol_->setObjectName(QStringLiteral("cboProtocol"));
+    cboProtocol_->addItems(
+        { QStringLiteral("FTP"), QStringLiteral("FTPS (FTP with TLS)"), QStringLiteral("SFTP (SSH)") });
+    cboProtocol_->setGeometry(twipsRect(2400, 270, 3015, 315));
     text1_ = textBox(QStringLiteral("Text1"), twipsRect(240, 600, 615, 375), this);
-    text1_->setText(Scheme);
+    text1_->setText(prefixOf(RemoteScheme::Ftp));
     text1_->setReadOnly(true);
     text1_->setEnabled(false);
+    connect(cboProtocol_, &QComboBox::currentIndexChanged, this,
+        [this](int index) { text1_->setText(prefixOf(Schemes[std::clamp(index, 0, 2)])); });
     txtServer_ = textBox(QStringLiteral("txtServer"), twipsRect(840, 600, 4575, 375), this);
 
     label(QStringLiteral("User Name"), twipsRect(240, 1080, 1455, 255), this);
@@ -113,17 +157,17 @@ void frmFtpInfo::load()
     txtProxyPort_->setText(proxyPort);
 
     const QString dest = wizard_.destText();
-    if (!dest.contains(Scheme, Qt::CaseSensitive))
+    if (!writtenByTheDialog(dest))
         return;
-    std::optional<QString> server;
-    std::optional<QString> directory;
-    std::optional<QString> user;
-    std::optional<QString> password;
-    ftpClass::Parse_ServerName(dest, server, directory, user, password);
-    txtServer_->setText(server.value_or(QString()));
-    txtUser_->setText(user.value_or(QString()));
-    txtPassword_->setText(password.value_or(QString()));
-    txtInitDir_->setText(directory.value_or(QString()));
+    const std::optional<RemoteAddress> address = ParseRemoteAddress(dest);
+    if (!address)
+        return;
+    cboProtocol_->setCurrentIndex(
+        static_cast<int>(std::find(std::begin(Schemes), std::end(Schemes), address->scheme) - std::begin(Schemes)));
+    txtServer_->setText(serverBoxText(*address));
+    txtUser_->setText(address->user.value_or(QString()));
+    txtPassword_->setText(address->password.value_or(QString()));
+    txtInitDir_->setText(address->folder);
 }
 
 void frmFtpInfo::onUseProxy(bool ticked)
@@ -135,12 +179,18 @@ void frmFtpInfo::onUseProxy(bool ticked)
 
 QString frmFtpInfo::address() const
 {
-    QString result = AddPathSeparator(
-        Scheme + txtUser_->text() + QLatin1Char(':') + txtPassword_->text() + QLatin1Char('@') + txtServer_->text());
-    QString directory = txtInitDir_->text();
-    if (directory.startsWith(QLatin1Char('/')))
-        directory.remove(0, 1);
-    return AddPathSeparator(result + directory);
+    RemoteAddress address;
+    address.scheme = Schemes[std::clamp(cboProtocol_->currentIndex(), 0, 2)];
+    readServerBox(txtServer_->text(), address);
+    // A user without a password leaves it to the keyring, ~/.netrc or the
+    // SSH key; with both boxes empty the form stays ":@" (anonymous FTP).
+    const bool anonymous = txtUser_->text().isEmpty() && txtPassword_->text().isEmpty();
+    if (anonymous || !txtUser_->text().isEmpty())
+        address.user = txtUser_->text();
+    if (anonymous || !txtPassword_->text().isEmpty())
+        address.password = txtPassword_->text();
+    address.folder = txtInitDir_->text();
+    return BuildRemoteAddress(address);
 }
 
 void frmFtpInfo::onOk()

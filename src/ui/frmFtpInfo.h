@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 
@@ -18,10 +19,11 @@ class Wizard;
 // wizard's secondary text afresh and keeps nothing afterwards.
 //
 // OK stores the proxy settings and sets the wizard's secondary text to
-// "ftp://user:password@server/directory/", the parts copied as typed
-// (nothing escaped). Cancel, Escape and the close box change nothing. The
-// password is shown in clear: this is the box where the person types it. It
-// goes nowhere but into the address.
+// "ftp://user:password@server/directory/" (or "ftps://", "sftp://" as the
+// protocol list says; RemoteAddress), the parts copied as typed except an
+// "@" and what would be misread. A server typed as "host:2121" names a port. Cancel, Escape and the close box change
+// nothing. The password is shown in clear: this is the box where the person types it. It goes nowhere but into the
+// address.
 class frmFtpInfo : public QDialog {
     Q_OBJECT
 public:
@@ -31,6 +33,7 @@ public:
     static void Show(Wizard& wizard, SettingsStore& settings, QWidget* owner);
 
     // The controls, named as designed, for tests and screenshots.
+    QComboBox* cboProtocol() const { return cboProtocol_; }
     QLineEdit* Text1() const { return text1_; }
     QLineEdit* txtServer() const { return txtServer_; }
     QLineEdit* txtUser() const { return txtUser_; }
@@ -61,6 +64,7 @@ private:
     Wizard& wizard_;
     SettingsStore& settings_;
 
+    QComboBox* cboProtocol_ = nullptr;
     QLineEdit* text1_ = nullptr;
     QLineEdit* txtServer_ = nullptr;
     QLineEdit* txtUser_ = nullptr;

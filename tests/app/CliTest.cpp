@@ -8,8 +8,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+
+#include <gmock/gmock.h>
 
 namespace corvane {
 namespace {
@@ -108,6 +113,34 @@ TEST_F(CliTest, BadUsageExitsWithTwoAndTheUsage)
     EXPECT_TRUE(run({QStringLiteral("run")}).err.contains(QStringLiteral("Usage:")));
 }
 
+// --help and --version answer on standard output and run nothing, wherever
+// they stand and whatever else is given.
+TEST_F(CliTest, HelpAndVersionAnswerWithoutRunning)
+{
+    writeDifferingFolders();
+    const QString job = path(QStringLiteral("job.sync"));
+    const struct {
+        QStringList arguments;
+        const char* expected;
+    } cases[] = {
+        {{QStringLiteral("--help")}, "Usage:\n  corvane-cli run JOB.sync"},
+        {{QStringLiteral("-h")}, "\nExit codes:\n"},
+        {{QStringLiteral("run"), job, QStringLiteral("--help")}, "  --smart-delete=MODE"},
+        {{QStringLiteral("--version")}, "corvane-cli " CORVANE_VERSION "\n"},
+        {{QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), secondary,
+          QStringLiteral("--version")},
+         "corvane-cli " CORVANE_VERSION "\n"},
+    };
+    for (const auto& c : cases) {
+        const CliResult result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, 0) << describe(result);
+        EXPECT_TRUE(result.out.contains(QString::fromUtf8(c.expected))) << describe(result);
+        EXPECT_TRUE(result.err.isEmpty()) << describe(result);
+    }
+    // Nothing ran: no settings were written.
+    EXPECT_FALSE(QFileInfo::exists(configHome() + QStringLiteral("/Corvane/Corvane.ini")));
+}
+
 TEST_F(CliTest, SynchronisesThenFindsTheFoldersIdentical)
 {
     writeDifferingFolders();
@@ -134,6 +167,142 @@ TEST_F(CliTest, SynchronisesThenFindsTheFoldersIdentical)
 
     // A scheduled job leaves the window's last-used folders alone.
     EXPECT_EQ(settingOf(QStringLiteral("Recent File List"), QStringLiteral("LastUsedSource")), QStringLiteral("<unset>"));
+}
+
+// Every run, whatever its end, appends one line to the run log in the state
+// folder, readable by the owner only and without an FTP password.
+TEST_F(CliTest, EachRunAppendsOneLineToTheOwnerOnlyRunLog)
+{
+    writeDifferingFolders();
+    const QString ftp = QStringLiteral("ftp://ann:secret@127.0.0.1/backups/");
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* line; // after the time stamp
+    } runs[] = {
+        {{QStringLiteral("--smart-delete=no")}, 0, R"(job="\S+ <-> \S+" differences=2 applied=2 failed=0 outcome=synchronised exit=0)"},
+        {{QStringLiteral("--smart-delete=no")}, 0, R"(differences=0 applied=0 failed=0 outcome=identical exit=0)"},
+        {{}, 3, R"(differences=0 applied=0 failed=0 outcome=cancelled exit=3)"},
+        {{QStringLiteral("--help")}, 0, nullptr},
+        {{QStringLiteral("--dry-run"), QStringLiteral("--secondary"), ftp}, 1,
+         R"(job="\S+ <-> ftp://ann:\*\*\*@127\.0\.0\.1/backups/" .* outcome=failed exit=1)"},
+    };
+    QStringList expected;
+    for (const auto& r : runs) {
+        const CliResult result = runFolders(r.arguments);
+        EXPECT_EQ(result.exitCode, r.exitCode) << describe(result);
+        if (r.line != nullptr)
+            expected << QString::fromUtf8(r.line);
+    }
+    const CliResult missing = run({QStringLiteral("run"), path(QStringLiteral("gone.sync"))});
+    EXPECT_EQ(missing.exitCode, 2) << describe(missing);
+    expected << QStringLiteral(R"(job="\S+/gone\.sync" differences=0 applied=0 failed=0 outcome=not-run exit=2)");
+
+    QFile log(stateHome() + QStringLiteral("/Corvane/corvane-cli.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_FALSE(text.contains(QStringLiteral("secret")));
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), expected.size()) << text.toStdString();
+    const QString time = QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d) )");
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].contains(QRegularExpression(time + QStringLiteral(".*") + expected[i] + QLatin1Char('$'))))
+            << lines[i].toStdString() << "\n  expected " << expected[i].toStdString();
+}
+
+// Checks a --json document against tools/corvane-cli/run-report.schema.json
+// with python3-jsonschema; returns the document, or an empty one after a
+// failure.
+QJsonObject checkedReport(const CliResult& result)
+{
+    QProcess check;
+    check.start(QStringLiteral("python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import json, sys, jsonschema\n"
+                                "jsonschema.validate(json.load(sys.stdin), json.load(open(sys.argv[1])))"),
+                 QStringLiteral(CORVANE_SOURCE_DIR "/tools/corvane-cli/run-report.schema.json")});
+    check.write(result.out.toUtf8());
+    check.closeWriteChannel();
+    EXPECT_TRUE(check.waitForFinished(60'000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString() << result.out.toStdString();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(result.out.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << result.out.toStdString();
+    EXPECT_EQ(document.object().value(QStringLiteral("exitCode")).toInt(-1), result.exitCode);
+    return document.object();
+}
+
+QJsonObject dataSetIn(const QJsonObject& report, int index)
+{
+    return report.value(QStringLiteral("dataSets")).toArray().at(index).toObject();
+}
+
+// --json: one document on standard output, the tables on standard error, the
+// exit code as without it.
+TEST_F(CliTest, JsonReportsASyncThenAnIdenticalRun)
+{
+    writeDifferingFolders();
+    const CliResult first = runFolders({QStringLiteral("--smart-delete=no"), QStringLiteral("--json")});
+    ASSERT_EQ(first.exitCode, 0) << describe(first);
+    EXPECT_TRUE(first.err.contains(QStringLiteral("Primary Record #  Sync Direction  Secondary Record #")))
+        << describe(first);
+    const QJsonObject synced = checkedReport(first);
+    EXPECT_EQ(synced.value(QStringLiteral("outcome")).toString(), QStringLiteral("synchronised"));
+    EXPECT_EQ(synced.value(QStringLiteral("primary")).toString(), primary);
+    const QJsonObject rows = synced.value(QStringLiteral("rows")).toObject();
+    EXPECT_EQ(rows.value(QStringLiteral("differences")).toInt(), 2);
+    EXPECT_EQ(rows.value(QStringLiteral("applied")).toInt(), 2);
+    EXPECT_EQ(rows.value(QStringLiteral("failed")).toInt(), 0);
+    const QJsonObject appointments = dataSetIn(synced, 0);
+    EXPECT_EQ(appointments.value(QStringLiteral("name")).toString(), QStringLiteral("appointments"));
+    EXPECT_EQ(appointments.value(QStringLiteral("rows")).toObject().value(QStringLiteral("toSecondary")).toInt(), 1);
+    EXPECT_EQ(appointments.value(QStringLiteral("rows")).toObject().value(QStringLiteral("toPrimary")).toInt(), 1);
+    EXPECT_EQ(appointments.value(QStringLiteral("copied")).toInt(), 2);
+    EXPECT_EQ(appointments.value(QStringLiteral("records")).toObject().value(QStringLiteral("primary")).toInt(), 2);
+    const QJsonObject primarySide = synced.value(QStringLiteral("summary")).toObject().value(QStringLiteral("primary")).toObject();
+    EXPECT_EQ(primarySide.value(QStringLiteral("actual")).toInt(), 4);
+    EXPECT_TRUE(synced.value(QStringLiteral("leftOut")).toArray().isEmpty());
+
+    const CliResult second = runFolders({QStringLiteral("--smart-delete=no"), QStringLiteral("--json")});
+    EXPECT_EQ(second.exitCode, 0) << describe(second);
+    const QJsonObject identical = checkedReport(second);
+    EXPECT_EQ(identical.value(QStringLiteral("outcome")).toString(), QStringLiteral("identical"));
+    EXPECT_EQ(identical.value(QStringLiteral("rows")).toObject().value(QStringLiteral("differences")).toInt(), 0);
+    EXPECT_FALSE(identical.value(QStringLiteral("synchronised")).toBool());
+}
+
+TEST_F(CliTest, JsonNamesWhatWasLeftOutAndWhy)
+{
+    writeDifferingFolders();
+    // No Telephone Book on the secondary side, not even as a backup.
+    for (const QString& file : QDir(secondary).entryList({QStringLiteral("~phone.*")}, QDir::Files | QDir::Hidden))
+        ASSERT_TRUE(QFile::remove(secondary + file));
+    const CliResult result = runFolders({QStringLiteral("--smart-delete=no"), QStringLiteral("--json"),
+                                         QStringLiteral("--data-sets"), QStringLiteral("appointments,phone")});
+    const QJsonObject report = checkedReport(result);
+    EXPECT_FALSE(dataSetIn(report, 1).value(QStringLiteral("selected")).toBool());
+    EXPECT_EQ(dataSetIn(report, 1).value(QStringLiteral("leftOut")).toString(), QStringLiteral("not selected"));
+    EXPECT_TRUE(dataSetIn(report, 2).value(QStringLiteral("selected")).toBool());
+    EXPECT_FALSE(dataSetIn(report, 2).value(QStringLiteral("leftOut")).toString().isEmpty()) << describe(result);
+    EXPECT_TRUE(dataSetIn(report, 0).value(QStringLiteral("leftOut")).isNull());
+    QStringList leftOut;
+    for (const QJsonValue& entry : report.value(QStringLiteral("leftOut")).toArray())
+        leftOut << entry.toObject().value(QStringLiteral("dataSet")).toString();
+    EXPECT_EQ(leftOut, (QStringList{QStringLiteral("todo"), QStringLiteral("phone")}));
+}
+
+TEST_F(CliTest, JsonReportsAFailureWithThePasswordMasked)
+{
+    writeDifferingFolders();
+    const CliResult result = runFolders({QStringLiteral("--json"), QStringLiteral("--dry-run"),
+                                         QStringLiteral("--secondary"), QStringLiteral("ftp://ann:secret@127.0.0.1/backups/")});
+    EXPECT_EQ(result.exitCode, 1) << describe(result);
+    const QJsonObject report = checkedReport(result);
+    EXPECT_EQ(report.value(QStringLiteral("outcome")).toString(), QStringLiteral("failed"));
+    EXPECT_EQ(report.value(QStringLiteral("secondary")).toString(), QStringLiteral("ftp://ann:***@127.0.0.1/backups/"));
+    EXPECT_FALSE(result.out.contains(QStringLiteral("secret")));
 }
 
 TEST_F(CliTest, SmartDeleteYesDeletesWhatWasDeletedSinceTheLastRun)
@@ -214,7 +383,10 @@ TEST_F(CliTest, RunsAJobFileAndPrintsAnFtpAddressWithItsPasswordMasked)
     EXPECT_TRUE(unanswered.err.contains(QStringLiteral("Would you like us to upload your current data?")));
     const CliResult dry = run({QStringLiteral("run"), job, QStringLiteral("--dry-run")});
     EXPECT_EQ(dry.exitCode, 1) << describe(dry);
-    EXPECT_TRUE(dry.err.contains(QStringLiteral("No Data Selections have been made!"))) << describe(dry);
+    // The run says what it left out, not the window's advice to click NEXT.
+    EXPECT_FALSE(dry.err.contains(QStringLiteral("click NEXT"))) << describe(dry);
+    EXPECT_TRUE(dry.err.contains(QStringLiteral("Appointments left out"))) << describe(dry);
+    EXPECT_TRUE(dry.err.contains(QStringLiteral("no data set is left to synchronise"))) << describe(dry);
     EXPECT_EQ(QDir(served).entryList(QDir::Files), QStringList());
 
     // Once a backup is there, the job runs through.
@@ -229,6 +401,92 @@ TEST_F(CliTest, RunsAJobFileAndPrintsAnFtpAddressWithItsPasswordMasked)
     EXPECT_TRUE(result.out.contains(MaskFtpPassword(server.address()))) << describe(result);
     EXPECT_FALSE((result.out + result.err).contains(server.options().password)) << describe(result);
     EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 2u);
+}
+
+// "ftp://user@host/dir/" without a password: the password comes from
+// ~/.netrc and shows nowhere, neither on the command line nor in the output.
+TEST_F(CliTest, APasswordFromNetrcLogsInAndShowsNowhere)
+{
+    useOwnHome();
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}});
+    const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
+    test::FtpServer::Options options;
+    options.root = served;
+    options.password = QStringLiteral("netrc-only-secret-4711");
+    test::FtpServer server(options);
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    {
+        DataSetTable table;
+        const QString staging = makeDir(QStringLiteral("staging")) + QLatin1Char('/');
+        writeDatabase(staging + "~appt.isd", DataSetKind::Appointments, {{"2", stampOf(45000.5)}});
+        ASSERT_TRUE(CompressToBackup(table.row(1), staging, served));
+    }
+    QFile netrc(homeDir() + QStringLiteral("/.netrc"));
+    ASSERT_TRUE(netrc.open(QIODevice::WriteOnly));
+    netrc.write(("machine " + server.host() + " login corvane password " + options.password + "\n").toUtf8());
+    netrc.close();
+    netrc.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+
+    const QStringList arguments{QStringLiteral("run"), QStringLiteral("--primary"), primary,
+                                QStringLiteral("--secondary"), QStringLiteral("ftp://corvane@%1/").arg(server.host()),
+                                QStringLiteral("--data-sets=appointments"), QStringLiteral("--smart-delete=no")};
+    EXPECT_FALSE(arguments.join(' ').contains(options.password)) << "nothing secret on the command line";
+    const CliResult result = run(arguments);
+    ASSERT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_FALSE((result.out + result.err).contains(options.password)) << describe(result);
+    EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 2u);
+    EXPECT_THAT(server.commandLog().toStdString(), ::testing::HasSubstr("USER corvane"));
+}
+
+// Without ~/.netrc, the keyring or a terminal there is no password: the
+// login is refused and the run says so, naming the cause.
+TEST_F(CliTest, AnAddressWithoutAnyPasswordSaysTheLoginWasRefused)
+{
+    useOwnHome();
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}});
+    const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
+    test::FtpServer::Options options;
+    options.root = served;
+    test::FtpServer server(options);
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    const CliResult result = run({QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"),
+                                  QStringLiteral("ftp://corvane@%1/").arg(server.host()), QStringLiteral("--data-sets=appointments")});
+    EXPECT_EQ(result.exitCode, 1) << describe(result);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Error opening ftp site.\nThe server refused the login.")))
+        << describe(result);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Appointments left out"))) << describe(result);
+}
+
+// A password written in the address on the command line is blanked in the
+// process list as soon as the program has read it.
+TEST_F(CliTest, APasswordOnTheCommandLineLeavesTheProcessList)
+{
+    useOwnHome();
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}});
+    test::FtpServer::Options options;
+    options.root = makeDir(QStringLiteral("ftp-root"));
+    options.password = QStringLiteral("argv-secret-4711");
+    options.silentAfterLogin = true; // keeps the program running after its login
+    test::FtpServer server(options);
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-cli/corvane-cli"),
+                  {QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"),
+                   server.address(), QStringLiteral("--data-sets=appointments")});
+    ASSERT_TRUE(process.waitForStarted());
+    // Once the server has seen the login, the program has long read its arguments.
+    for (int i = 0; i < 200 && !server.commandLog().contains(QStringLiteral("PASS")); ++i)
+        process.waitForFinished(50);
+    ASSERT_TRUE(server.commandLog().contains(QStringLiteral("PASS"))) << server.commandLog().toStdString();
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(process.processId()));
+    ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
+    const QByteArray shown = commandLine.readAll();
+    EXPECT_FALSE(shown.contains(options.password.toUtf8())) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(server.host().toUtf8())) << "the rest of the address stays readable";
+    process.kill();
+    process.waitForFinished();
 }
 
 } // namespace

@@ -107,53 +107,6 @@ bool openClient(ftpClass& ftp, const QString& address, const QString& proxy = {}
     return ftp.Internet_Open(proxy, port) && ftp.FtpSession_Open(address);
 }
 
-// --- Parse_ServerName ------------------------------------------------------
-
-struct ParseCase {
-    const char* name;
-    const char* address;
-    std::optional<QString> server, directory, user, password;
-};
-
-class ParseServerNameTest : public ::testing::TestWithParam<ParseCase> { };
-
-TEST_P(ParseServerNameTest, SplitsAddressAtFirstSeparators)
-{
-    const ParseCase& c = GetParam();
-    std::optional<QString> server, directory, user, password;
-    ftpClass::Parse_ServerName(QString::fromUtf8(c.address), server, directory, user, password);
-    EXPECT_EQ(server, c.server);
-    EXPECT_EQ(directory, c.directory);
-    EXPECT_EQ(user, c.user);
-    EXPECT_EQ(password, c.password);
-}
-
-const auto S = [](const char* text) { return std::optional<QString>(QString::fromUtf8(text)); };
-const std::optional<QString> Absent;
-
-INSTANTIATE_TEST_SUITE_P(Addresses, ParseServerNameTest,
-    ::testing::Values(ParseCase { "AllFourParts", "ftp://joe:secret@ftp.example.com/backup/", S("ftp.example.com"),
-                          S("/backup/"), S("joe"), S("secret") },
-        ParseCase {
-            "DialogFormWithEmptyBoxes", "ftp://:@ftp.example.com/", S("ftp.example.com"), S("/"), S(""), S("") },
-        ParseCase {
-            "NoCredentialsStayAbsent", "ftp://ftp.example.com/data", S("ftp.example.com"), S("/data"), Absent, Absent },
-        ParseCase { "NoDirectory", "ftp://ftp.example.com", S("ftp.example.com"), S(""), Absent, Absent },
-        ParseCase { "NameWithoutColonIsPassword", "ftp://joe@ftp.example.com/x/", S("ftp.example.com"), S("/x/"),
-            Absent, S("joe") },
-        ParseCase { "PortIsReadAsUserAndServer", "ftp://ftp.example.com:2121/x/", S("2121"), S("/x/"),
-            S("ftp.example.com"), Absent },
-        ParseCase { "PasswordCutAtAt", "ftp://joe:p@ss@ftp.example.com/x/", S("ss@ftp.example.com"), S("/x/"), S("joe"),
-            S("p") },
-        ParseCase {
-            "PasswordCutAtSlashIsReadAsServer", "ftp://joe:pa/ss@host/x/", S("host"), S("/x/"), S("joe"), S("pa/ss") },
-        ParseCase { "SchemeInCapitals", "FTP://joe:pw@host/d/", S("host"), S("/d/"), S("joe"), S("pw") },
-        ParseCase { "WithoutScheme", "joe:pw@host/d/", S("host"), S("/d/"), S("joe"), S("pw") },
-        ParseCase {
-            "NothingIsUnescaped", "ftp://j%20o:p%40w@host/a%2Fb/", S("host"), S("/a%2Fb/"), S("j%20o"), S("p%40w") },
-        ParseCase { "ColonInPasswordKept", "ftp://joe:a:b@host/", S("host"), S("/"), S("joe"), S("a:b") }),
-    [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
-
 // --- transfers -------------------------------------------------------------
 
 struct BlockCase {
@@ -372,7 +325,8 @@ TEST_F(FtpClassTest, DroppedUploadKeepsOldRemoteFile)
 
 // --- time-outs -------------------------------------------------------------
 
-constexpr FtpTimeouts ShortTimeouts { std::chrono::seconds(2), std::chrono::seconds(2), std::chrono::seconds(2) };
+constexpr FtpTimeouts ShortTimeouts { std::chrono::seconds(2), std::chrono::seconds(2), std::chrono::seconds(2),
+    std::chrono::seconds(60) };
 
 TEST_F(FtpClassTest, SilentServerFailsOpenInsteadOfHanging)
 {
@@ -403,16 +357,66 @@ TEST_F(FtpClassTest, StalledDownloadFailsAndKeepsOldLocalFile)
     EXPECT_EQ(entriesOf(localDir), QStringList { QStringLiteral("appt.bak") });
 }
 
+// A server that accepts the login and then falls silent fails the open as a
+// time-out (the directory cannot be entered), never as a missing file.
+TEST_F(FtpClassTest, ServerSilentAfterLoginFailsOpenAsTimedOut)
+{
+    FtpServer::Options options;
+    options.silentAfterLogin = true;
+    startServer(options);
+    writeFile(remote(QStringLiteral("appt.bak")), "exists");
+    ftpClass ftp(ShortTimeouts);
+    EXPECT_FALSE(openClient(ftp, server->address()));
+    EXPECT_EQ(ftp.lastFailure(), FtpFailure::TimedOut);
+    EXPECT_THAT(ftp.lastError().toStdString(), HasSubstr("timed out after"));
+}
+
+// While the server keeps still, the client asks about every 50 ms whether to
+// go on; a "no" ends the step as cancelled and keeps the old local file.
+TEST_F(FtpClassTest, WaitingAsksToGoOnAndStopsWhenCancelled)
+{
+    FtpServer::Options options;
+    options.stallAfter = 3000;
+    startServer(options);
+    writeFile(remote(QStringLiteral("appt.bak")), patternBytes(100000));
+    writeFile(local(QStringLiteral("appt.bak")), "good local data");
+    int asked = 0;
+    ftpClass ftp({}, [&asked] { return ++asked < 40; });
+    ASSERT_TRUE(openClient(ftp, server->address()));
+    EXPECT_FALSE(ftp.DownloadFile(QStringLiteral("appt.bak"), local(QStringLiteral("appt.bak")), {}));
+    EXPECT_EQ(ftp.lastFailure(), FtpFailure::Cancelled);
+    EXPECT_EQ(asked, 40);
+    EXPECT_EQ(readFile(local(QStringLiteral("appt.bak"))), "good local data");
+    EXPECT_EQ(entriesOf(localDir), QStringList { QStringLiteral("appt.bak") });
+}
+
+// A whole session has a total bound, whatever each step does.
+TEST_F(FtpClassTest, SessionEndsAtItsTotalBound)
+{
+    FtpServer::Options options;
+    options.stallAfter = 3000;
+    startServer(options);
+    writeFile(remote(QStringLiteral("appt.bak")), patternBytes(100000));
+    const FtpTimeouts timeouts { std::chrono::seconds(20), std::chrono::seconds(20), std::chrono::seconds(20),
+        std::chrono::seconds(2) };
+    ftpClass ftp(timeouts);
+    ASSERT_TRUE(openClient(ftp, server->address()));
+    EXPECT_FALSE(ftp.DownloadFile(QStringLiteral("appt.bak"), local(QStringLiteral("appt.bak")), {}));
+    EXPECT_EQ(ftp.lastFailure(), FtpFailure::TimedOut);
+}
+
 // --- logging in ------------------------------------------------------------
 
 TEST_F(FtpClassTest, WrongPasswordFailsOpen)
 {
+    // and says why, without the password
     startServer();
     const QString address = QStringLiteral("ftp://corvane:not-the-password@%1/").arg(server->host());
     ftpClass ftp;
     EXPECT_TRUE(ftp.Internet_Open({}, {}));
     EXPECT_FALSE(ftp.FtpSession_Open(address));
     EXPECT_THAT(ftp.lastError().toStdString(), Not(HasSubstr("not-the-password")));
+    EXPECT_EQ(ftp.lastFailure(), FtpFailure::LoginRefused);
     EXPECT_EQ(ftp.FtpSession_Close(), 0);
     EXPECT_EQ(ftp.Internet_Close(), 1);
 }

@@ -114,17 +114,25 @@ TEST_F(FtpSecondaryTest, DownloadBringsBackupIntoTempPathWithProgress)
     EXPECT_EQ(ui.progress()[5].count, 0);
     EXPECT_EQ(ui.progress()[5].total, 0);
     EXPECT_EQ(ui.progress()[5].caption, QString());
-    EXPECT_EQ(ui.processEventsCalls(), 6) << "the window stays responsive during the transfer";
+    EXPECT_GE(ui.processEventsCalls(), 6) << "the window stays responsive during the transfer";
 }
 
 TEST_F(FtpSecondaryTest, ServerThatCannotBeOpenedIsReported)
 {
     startServer();
     const QString wrongPassword = QStringLiteral("ftp://corvane:wrong@%1/backup/").arg(server->host());
-    const QString nobodyThere = QStringLiteral("ftp://corvane:x@%1/backup/").arg(FtpServer::unusedLoopbackAddress());
-    for (const QString& address : { wrongPassword, nobodyThere }) {
+    const QString unused = FtpServer::unusedLoopbackAddress();
+    const QString nobodyThere = QStringLiteral("ftp://corvane:x@%1/backup/").arg(unused);
+    const QString noSuchHost = QStringLiteral("ftp://corvane:x@no-such-host.invalid/backup/");
+    // the fixed message, then the cause in plain words
+    const std::pair<QString, QString> cases[] = {
+        { wrongPassword, OpenError + QStringLiteral("\nThe server refused the login.") },
+        { nobodyThere, OpenError + QStringLiteral("\nThe connection to %1 port 21 was refused.").arg(unused) },
+        { noSuchHost, OpenError + QStringLiteral("\nThe host no-such-host.invalid was not found.") },
+    };
+    for (const auto& [address, message] : cases) {
         SCOPED_TRACE(address.toStdString());
-        ui.expectMessage(OpenError);
+        ui.expectMessage(message);
         EXPECT_FALSE(DownloadSecondary(context(address), appointments()));
         ui.verifyScriptDone();
     }
@@ -181,7 +189,7 @@ TEST_F(FtpSecondaryTest, BrokenOffDownloadNeverOffersToOverwriteBackup)
     writeBytes(remote(QStringLiteral("appt.bak")), backup);
     writeBytes(primary + appointments().PrimaryFile, "primary data");
 
-    ui.expectMessage(OpenError);
+    ui.expectMessage(OpenError + QStringLiteral("\nThe connection broke off during the transfer."));
     EXPECT_FALSE(DownloadSecondary(context(), appointments()));
     EXPECT_EQ(readBytes(remote(QStringLiteral("appt.bak"))), backup);
     EXPECT_TRUE(folderEntries(temp).isEmpty()) << "no partial copy in TempPath";
@@ -224,7 +232,8 @@ TEST_F(FtpSecondaryTest, ProxyIsUsedOnlyWhenSwitchedOn)
     writeBytes(remote(QStringLiteral("appt.bak")), backup);
 
     useProxy(QStringLiteral("0"), server->host(), QString::number(server->proxyPort()));
-    ui.expectMessage(OpenError);
+    ui.expectMessage(
+        OpenError + QStringLiteral("\nThe server turned the connection away for now (too many connections?)."));
     EXPECT_FALSE(DownloadSecondary(context(), appointments()));
     ui.verifyScriptDone();
 
@@ -253,6 +262,84 @@ TEST_F(FtpSecondaryTest, BackupSecondaryRoundTripOverFtp)
     writeBytes(temp + row.PrimaryFile, changed); // what a sync would have done
     EXPECT_TRUE(WriteBackSecondary(ctx, row, ftp));
     EXPECT_EQ(databaseIn(remote(QStringLiteral("appt.bak"))), changed);
+}
+
+} // namespace
+} // namespace corvane::test
+
+// --- servers that stop answering, refuse for now, or are cancelled ----------
+
+namespace corvane::test {
+namespace {
+
+// A server that takes the login and then never answers costs one bounded
+// wait, is reported as an error with its cause, and never leads to the offer
+// to upload the primary data over the backup it may hold.
+TEST_F(FtpSecondaryTest, ServerSilentAfterLoginIsAnErrorNotAMissingBackup)
+{
+    FtpServer::Options options;
+    options.silentAfterLogin = true;
+    startServer(options);
+    writeBytes(remote(QStringLiteral("appt.bak")), "a backup that exists");
+    writeBytes(primary + appointments().PrimaryFile, "primary data");
+
+    ui.expectMessageStarting(OpenError + QStringLiteral("\nThe server stopped answering: timed out after "));
+    EXPECT_FALSE(DownloadSecondary(context(), appointments()));
+    ui.verifyScriptDone();
+    EXPECT_TRUE(ui.questions().isEmpty()) << "no upload offer";
+    EXPECT_EQ(readBytes(remote(QStringLiteral("appt.bak"))), "a backup that exists");
+    EXPECT_TRUE(folderEntries(temp).isEmpty());
+}
+
+// A server that allows one connection per client turns the next one away
+// now and then ("421"); the refusal is tried again, so every run succeeds.
+TEST_F(FtpSecondaryTest, ServerAllowingOneConnectionServesEveryRun)
+{
+    FtpServer::Options options;
+    options.maxPerIp = 1;
+    startServer(options);
+    const QByteArray backup = noiseBytes(3000, 17);
+    writeBytes(remote(QStringLiteral("appt.bak")), backup);
+    for (int run = 1; run <= 8; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_TRUE(DownloadSecondary(context(), appointments()));
+        EXPECT_EQ(readBytes(temp + QStringLiteral("appt.bak")), backup);
+        EXPECT_TRUE(UploadSecondary(context(), appointments()));
+    }
+    EXPECT_EQ(readBytes(remote(QStringLiteral("appt.bak"))), backup);
+    EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+// Cancel during a stalled download ends it at once: no partial copy, no
+// error message, no upload offer.
+TEST_F(FtpSecondaryTest, CancelEndsAStalledDownloadCleanly)
+{
+    FtpServer::Options options;
+    options.stallAfter = 2000;
+    startServer(options);
+    writeBytes(remote(QStringLiteral("appt.bak")), noiseBytes(50000, 5));
+    ui.cancelAfterProcessEvents(20);
+
+    EXPECT_FALSE(DownloadSecondary(context(), appointments()));
+    EXPECT_GE(ui.processEventsCalls(), 20);
+    EXPECT_TRUE(ui.messages().isEmpty());
+    EXPECT_TRUE(ui.questions().isEmpty());
+    EXPECT_TRUE(folderEntries(temp).isEmpty()) << "no partial copy in TempPath";
+}
+
+// Cancel during an upload leaves the old backup and no temporary file.
+TEST_F(FtpSecondaryTest, CancelledUploadLeavesTheOldBackup)
+{
+    FtpServer::Options options;
+    options.stallAfter = 2000;
+    startServer(options);
+    writeBytes(remote(QStringLiteral("appt.bak")), "the old backup");
+    writeBytes(temp + QStringLiteral("appt.bak"), noiseBytes(50000, 6));
+    ui.cancelAfterProcessEvents(20);
+
+    EXPECT_FALSE(UploadSecondary(context(), appointments()));
+    EXPECT_EQ(readBytes(remote(QStringLiteral("appt.bak"))), "the old backup");
+    EXPECT_EQ(folderEntries(serverRoot + QStringLiteral("/backup")), QStringList { QStringLiteral("appt.bak") });
 }
 
 } // namespace

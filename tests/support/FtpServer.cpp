@@ -85,6 +85,16 @@ bool FtpServer::startOnce(const QString& host, const QString& sourceHost)
         arguments << QStringLiteral("--stall-after") << QString::number(*options_.stallAfter);
     if (options_.silent)
         arguments << QStringLiteral("--silent");
+    if (options_.silentAfterLogin)
+        arguments << QStringLiteral("--silent-after-login");
+    if (options_.maxPerIp > 0)
+        arguments << QStringLiteral("--max-per-ip") << QString::number(options_.maxPerIp);
+    if (options_.tls != Options::Tls::None) {
+        if (!makeCertificates(host))
+            return false;
+        arguments << QStringLiteral("--tls-cert") << logs_.filePath(QStringLiteral("server.pem"))
+                  << QStringLiteral("--tls-key") << logs_.filePath(QStringLiteral("server.key"));
+    }
     if (options_.withProxy)
         arguments << QStringLiteral("--proxy-port") << QString::number(ProxyPort) << QStringLiteral("--only-from")
                   << sourceHost << QStringLiteral("--proxy-log") << logs_.filePath(QStringLiteral("proxy.log"));
@@ -134,10 +144,63 @@ void FtpServer::stop()
     process_.reset();
 }
 
+// Runs openssl in the logs folder; false (with error_) when it fails.
+bool FtpServer::runOpenssl(const QStringList& arguments)
+{
+    QProcess openssl;
+    openssl.setWorkingDirectory(logs_.path());
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"), arguments);
+    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+        error_ = QStringLiteral("openssl failed: ") + QString::fromUtf8(openssl.readAll());
+        return false;
+    }
+    return true;
+}
+
+// A certificate for the server's address: signed by a test authority made
+// here, or by itself (which no client trusts).
+bool FtpServer::makeCertificates(const QString& host)
+{
+    const QString curve = QStringLiteral("ec_paramgen_curve:prime256v1");
+    const QString altName = QStringLiteral("subjectAltName=IP:") + host;
+    if (options_.tls == Options::Tls::SelfSigned)
+        return runOpenssl({ "req", "-x509", "-newkey", "ec", "-pkeyopt", curve, "-nodes", "-days", "2", "-subj",
+            "/CN=" + host, "-addext", altName, "-keyout", "server.key", "-out", "server.pem" });
+    QFile extensions(logs_.filePath(QStringLiteral("server.ext")));
+    if (!extensions.open(QIODevice::WriteOnly) || extensions.write(altName.toUtf8() + '\n') < 0)
+        return false;
+    extensions.close();
+    return runOpenssl({ "req", "-x509", "-newkey", "ec", "-pkeyopt", curve, "-nodes", "-days", "2", "-subj",
+               "/CN=Corvane Test Authority", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+               "keyUsage=critical,keyCertSign,cRLSign", "-keyout", "ca.key", "-out", "ca.pem" })
+        && runOpenssl({ "req", "-newkey", "ec", "-pkeyopt", curve, "-nodes", "-subj", "/CN=" + host, "-keyout",
+            "server.key", "-out", "server.csr" })
+        && runOpenssl({ "x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+            "-days", "2", "-extfile", "server.ext", "-out", "server.pem" });
+}
+
+QString FtpServer::caFile() const
+{
+    return logs_.filePath(QStringLiteral("ca.pem"));
+}
+
+QString FtpServer::publicKeyDigest() const
+{
+    QProcess shell;
+    shell.setWorkingDirectory(logs_.path());
+    shell.start(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"),
+            QStringLiteral("openssl x509 -in server.pem -pubkey -noout | openssl pkey -pubin -outform der"
+                           " | openssl dgst -sha256 -binary | base64") });
+    shell.waitForFinished(30000);
+    return QStringLiteral("sha256//") + QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+}
+
 QString FtpServer::address(const QString& dir) const
 {
-    QString text = QStringLiteral("ftp://") + options_.user + QLatin1Char(':') + options_.password + QLatin1Char('@')
-        + host_ + QLatin1Char('/');
+    QString text = QString::fromLatin1(options_.tls == Options::Tls::None ? "ftp://" : "ftps://") + options_.user
+        + QLatin1Char(':') + options_.password + QLatin1Char('@') + host_ + QLatin1Char('/');
     if (!dir.isEmpty())
         text += dir + QLatin1Char('/');
     return text;

@@ -25,6 +25,11 @@ public:
         std::optional<std::int64_t> dropAfter; // break the link after N bytes of a transfer
         std::optional<std::int64_t> stallAfter; // go silent after N bytes of a transfer
         bool silent = false; // accept, never greet
+        bool silentAfterLogin = false; // greet, accept the login, then never answer
+        int maxPerIp = 0; // connections one client may hold at once; 0: any number
+        // FTPS: explicit TLS required, with a certificate made for the
+        // server's address, signed by a test authority (caFile()) or by itself
+        enum class Tls { None, SignedByTestCa, SelfSigned } tls = Tls::None;
         bool withProxy = false; // run a CONNECT/SOCKS5 proxy; only it may reach the server
     };
 
@@ -44,6 +49,11 @@ public:
     // dir without slashes, "" for none.
     QString address(const QString& dir = QString()) const;
 
+    // FTPS: the test authority's certificate (PEM), for SSL_CERT_FILE.
+    QString caFile() const;
+    // FTPS: "sha256//" and the base64 SHA-256 digest of the server's public key.
+    QString publicKeyDigest() const;
+
     quint16 proxyPort() const { return proxyPort_; }
     // Targets the proxy opened, one "host:port" a line.
     QString proxyLog() const;
@@ -55,6 +65,8 @@ public:
 
 private:
     bool startOnce(const QString& host, const QString& sourceHost);
+    bool makeCertificates(const QString& host);
+    bool runOpenssl(const QStringList& arguments);
 
     Options options_;
     std::unique_ptr<QProcess> process_;

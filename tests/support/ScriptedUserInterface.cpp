@@ -17,6 +17,15 @@ ScriptedUserInterface& ScriptedUserInterface::expectMessage(const QString& text)
     return *this;
 }
 
+ScriptedUserInterface& ScriptedUserInterface::expectMessageStarting(const QString& prefix)
+{
+    Step step;
+    step.text = prefix;
+    step.prefixOnly = true;
+    script_.push_back(step);
+    return *this;
+}
+
 ScriptedUserInterface& ScriptedUserInterface::expectQuestion(Question question, const QString& text, Answer answer,
                                                              bool withCancel)
 {
@@ -81,7 +90,11 @@ void ScriptedUserInterface::showMessage(const QString& text)
     messages_ << text;
     Step step;
     if (takeStep(Kind::Message, QStringLiteral("message \"%1\"").arg(text), step)) {
-        EXPECT_EQ(text.toStdString(), step.text.toStdString()) << "message text";
+        if (step.prefixOnly)
+            EXPECT_TRUE(text.startsWith(step.text))
+                << "message \"" << text.toStdString() << "\" should begin \"" << step.text.toStdString() << '"';
+        else
+            EXPECT_EQ(text.toStdString(), step.text.toStdString()) << "message text";
     }
 }
 

@@ -40,6 +40,9 @@ public:
     ScriptedUserInterface& operator=(const ScriptedUserInterface&) = delete;
 
     ScriptedUserInterface& expectMessage(const QString& text);
+    // A message whose text begins with prefix (the rest, such as a number of
+    // seconds, may vary).
+    ScriptedUserInterface& expectMessageStarting(const QString& prefix);
     // withCancel: whether the question must offer Cancel (Yes/No/Cancel).
     ScriptedUserInterface& expectQuestion(Question question, const QString& text, Answer answer,
                                           bool withCancel = false);
@@ -60,6 +63,9 @@ public:
     int busyCalls() const { return busyCalls_; }
     bool busy() const { return busy_; }
     int processEventsCalls() const { return processEventsCalls_; }
+    // From the given processEvents call on, the person has pressed Cancel.
+    void cancelAfterProcessEvents(int calls) { cancelAt_ = processEventsCalls_ + calls; }
+    bool cancelRequested() const override { return cancelAt_ >= 0 && processEventsCalls_ >= cancelAt_; }
 
     void showMessage(const QString& text) override;
     Answer ask(Question question, const QString& text, bool withCancel) override;
@@ -78,10 +84,12 @@ private:
         bool withCancel = false;
         QStringList entries;
         bool savePassword = false;
+        bool prefixOnly = false;
     };
     // The next step if it is of that kind; otherwise fails the test and
     // answers false (the step, if any, stays for the next call).
     bool takeStep(Kind kind, const QString& what, Step& step);
+    int cancelAt_ = -1;
     static QString describe(const Step& step);
 
     std::deque<Step> script_;

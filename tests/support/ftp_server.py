@@ -12,6 +12,13 @@ Ways to make it misbehave, for the failure tests:
   --stall-after N  stop moving data after N bytes of a file transfer, and
                    keep both connections open without a word
   --silent         accept connections and never answer (no greeting)
+  --silent-after-login
+                   greet and accept the login, then never answer again
+  --max-per-ip N   allow N connections per client address at once; more
+                   are refused with "421 Too many connections"
+  --tls-cert F --tls-key K
+                   FTPS: explicit TLS required on the control and the data
+                   connections, with certificate F and key K
   --only-from IP   refuse control connections from any other address; with
                    --proxy-port the proxy's outgoing connections come from IP
   --proxy-port P   also run a proxy on the same address, port P, speaking
@@ -31,7 +38,7 @@ import threading
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.log import config_logging
 from pyftpdlib.servers import FTPServer
 
@@ -52,6 +59,10 @@ def parse_arguments():
     parser.add_argument("--drop-after", type=int)
     parser.add_argument("--stall-after", type=int)
     parser.add_argument("--silent", action="store_true")
+    parser.add_argument("--silent-after-login", action="store_true")
+    parser.add_argument("--max-per-ip", type=int, default=0)
+    parser.add_argument("--tls-cert")
+    parser.add_argument("--tls-key")
     parser.add_argument("--only-from")
     parser.add_argument("--proxy-port", type=int)
     parser.add_argument("--proxy-log", help="file that receives each proxied target")
@@ -124,8 +135,21 @@ def make_dtp_handler(args):
     return MisbehavingDTP
 
 
+class HandshakeFirstTLSDTP(TLS_DTPHandler):
+    """pyftpdlib 1.5.7 closes a TLS data connection that starts its
+    handshake before the transfer command arrives, as libcurl's does; the
+    handshake is let through here."""
+
+    def readable(self):
+        if self._ssl_accepting or self._ssl_want_read:
+            return True
+        return super().readable()
+
+
 def make_handler(args):
-    class TestHandler(FTPHandler):
+    base = TLS_FTPHandler if args.tls_cert else FTPHandler
+
+    class TestHandler(base):
         banner = "corvane test server"
         use_sendfile = False       # every byte goes through the DTP's send()
         auth_failed_timeout = 0.1  # do not make wrong-password tests wait
@@ -136,16 +160,27 @@ def make_handler(args):
                 self.respond("421 Connections only through the proxy.")
                 self.close_when_done()
                 return
-            FTPHandler.handle(self)
+            base.handle(self)
 
         def on_login(self, username):
             if args.login_dir:
                 self.fs.cwd = "/" + args.login_dir
+            if args.silent_after_login:
+                self.gone_silent = True
 
         def pre_process_command(self, line, cmd, arg):
             shown = "PASS ****" if cmd == "PASS" else line
             append_line(args.command_log, shown)
-            FTPHandler.pre_process_command(self, line, cmd, arg)
+            if getattr(self, "gone_silent", False):
+                return  # heard, never answered
+            base.pre_process_command(self, line, cmd, arg)
+
+    if args.tls_cert:
+        TestHandler.certfile = args.tls_cert
+        TestHandler.keyfile = args.tls_key
+        TestHandler.tls_control_required = True
+        TestHandler.tls_data_required = True
+        TestHandler.dtp_handler = HandshakeFirstTLSDTP
 
     if args.drop_after is not None or args.stall_after is not None:
         TestHandler.dtp_handler = make_dtp_handler(args)
@@ -285,6 +320,7 @@ def main():
             run_silent(args)
             return
         FTPServer.max_cons = 64
+        FTPServer.max_cons_per_ip = args.max_per_ip
         server = FTPServer((args.address, args.port), make_handler(args))
         if args.proxy_port:
             start_proxy(args)

@@ -201,7 +201,7 @@ TEST_P(BadUsageTest, ExitsWithTwoAndShowsTheUsage)
     const auto run = runCorvaneDb(arguments);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.startsWith("corvane-db: ")) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("usage: corvane-db create FILE SET")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Usage:\n  corvane-db create FILE SET\n")) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("~appt.isd"))));
 }
@@ -219,6 +219,19 @@ INSTANTIATE_TEST_SUITE_P(Faults, BadUsageTest,
         BadUsage { "StampTwoMoments", { "stamp", "2024-05-02 10:00:00", "2024-05-02 11:00:00" } },
         BadUsage { "DemoWithoutDir", { "demo" } }),
     [](const auto& info) { return std::string(info.param.fault); });
+
+TEST_F(CorvaneDbTest, HelpAndVersionAnswerOnStandardOutput)
+{
+    const auto help = runCorvaneDb({ QStringLiteral("--help") });
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
+    for (const char* command : { "create", "import", "export", "get", "delete", "dict", "stamp", "demo" })
+        EXPECT_TRUE(help.out.contains(QByteArray("\n  corvane-db ") + command + ' ')) << command;
+
+    const auto version = runCorvaneDb({ QStringLiteral("--version") });
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QByteArray("corvane-db " CORVANE_VERSION "\n"));
+}
 
 TEST_F(CorvaneDbTest, FailuresExitWithOneAndSayWhy)
 {

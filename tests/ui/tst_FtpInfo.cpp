@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -135,6 +136,46 @@ private slots:
         QCOMPARE(dialog->hBtnCancel()->caption(), QStringLiteral("Cancel"));
         QCOMPARE(dialog->txtServer()->geometry(), twipsRect(840, 600, 4575, 375));
         QCOMPARE(dialog->hBtnCancel()->geometry(), twipsRect(4560, 3720, 855, 495));
+    }
+
+    // The protocol list picks the scheme, the server box may name a port,
+    // and a user without a password leaves the password out of the address
+    // (the keyring, ~/.netrc or the SSH key supply it); opening again shows
+    // the same choice.
+    void protocolPortAndPasswordlessUserMakeTheAddress_data()
+    {
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<Parts>("typed");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("sftp, no password")
+            << 2 << Parts { QStringLiteral("files.example.org"), QStringLiteral("anna"), QString(), QStringLiteral("backups") }
+            << QStringLiteral("sftp://anna@files.example.org/backups/") << QStringLiteral("sftp://");
+        QTest::newRow("ftps with port")
+            << 1 << Parts { QStringLiteral("ftp.example.org:2121"), QStringLiteral("anna"), QStringLiteral("p@ss"), QString() }
+            << QStringLiteral("ftps://anna:p%40ss@ftp.example.org:2121/") << QStringLiteral("ftps://");
+    }
+
+    void protocolPortAndPasswordlessUserMakeTheAddress()
+    {
+        QFETCH(int, protocol);
+        QFETCH(Parts, typed);
+        QFETCH(QString, address);
+        QFETCH(QString, prefix);
+        auto first = open();
+        first->cboProtocol()->setCurrentIndex(protocol);
+        QCOMPARE(first->Text1()->text(), prefix);
+        type(*first, typed);
+        QTest::mouseClick(first->hBtnOK(), Qt::LeftButton);
+        QCOMPARE(app_->wizard.destText(), address);
+
+        auto second = open();
+        QCOMPARE(second->cboProtocol()->currentIndex(), protocol);
+        QCOMPARE(second->Text1()->text(), prefix);
+        QCOMPARE(second->txtServer()->text(), typed.server);
+        QCOMPARE(second->txtPassword()->text(), typed.password);
+        QTest::mouseClick(second->hBtnOK(), Qt::LeftButton);
+        QCOMPARE(app_->wizard.destText(), address);
     }
 
     void theEtchedRuleLiesRightOfTheProxyBox()

@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include "CliDoc.h"
+
 #include "engine/RecordLayout.h"
 
 #include <QCommandLineParser>
@@ -19,45 +21,65 @@ std::optional<SmartDeleteMode> smartDeleteModeNamed(const QString& name)
     return std::nullopt;
 }
 
-ParsedCommandLine bad(const QString& error) { return ParsedCommandLine{std::nullopt, error}; }
+ParsedCommandLine bad(const QString& error)
+{
+    return ParsedCommandLine { CliRequest::BadUsage, std::nullopt, error };
+}
+
+ParsedCommandLine asked(CliRequest request)
+{
+    return ParsedCommandLine { request, std::nullopt, QString() };
+}
+
+// The parser's options, made from the program's option table.
+QCommandLineOption parserOption(const OptionDoc& doc)
+{
+    QStringList names { QString::fromStdString(doc.name) };
+    if (!doc.shortName.empty())
+        names.prepend(QString::fromStdString(doc.shortName));
+    return doc.value.name.empty() ? QCommandLineOption(names)
+                                  : QCommandLineOption(names, QString(), QString::fromStdString(doc.value.name));
+}
+
+QString optionNamed(const char* name)
+{
+    Q_ASSERT(findOption(cliDoc(), name) != nullptr);
+    return QString::fromLatin1(name);
+}
 
 } // namespace
 
 QString usageText()
 {
-    return QStringLiteral(
-        "Usage:\n"
-        "  corvane-cli run JOB.sync [--smart-delete=ask|yes|no] [--dry-run]\n"
-        "  corvane-cli run --primary DIR --secondary LOCATION [--data-sets appointments,todo,phone]\n"
-        "                  [--smart-delete=ask|yes|no] [--dry-run]\n"
-        "\n"
-        "Synchronises the Appointments, ToDo Items and Telephone Book databases of a Primary\n"
-        "folder with a Secondary folder, a folder of backup files or an ftp:// directory.\n"
-        "\n"
-        "  --smart-delete=MODE  answer to the Smart Delete question: ask (on the terminal; without\n"
-        "                       one the run stops with exit code 3), yes, or no (the default is ask)\n"
-        "  --dry-run            analyse and show what would be done; change nothing\n"
-        "\n"
-        "Exit codes: 0 synchronised or identical, 1 a failure (its message is shown),\n"
-        "2 bad usage, 3 cancelled, access denied or an answer needed.\n");
+    return QString::fromStdString(corvane::usageText(cliDoc()));
+}
+
+QString helpText()
+{
+    return QString::fromStdString(corvane::helpText(cliDoc()));
 }
 
 ParsedCommandLine parseCommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("usage"));
-    const QCommandLineOption primary(QStringLiteral("primary"), QString(), QStringLiteral("DIR"));
-    const QCommandLineOption secondary(QStringLiteral("secondary"), QString(), QStringLiteral("LOCATION"));
-    const QCommandLineOption dataSets(QStringLiteral("data-sets"), QString(), QStringLiteral("LIST"));
-    const QCommandLineOption smartDelete(QStringLiteral("smart-delete"), QString(), QStringLiteral("MODE"));
-    const QCommandLineOption dryRun(QStringLiteral("dry-run"));
-    parser.addOptions({help, primary, secondary, dataSets, smartDelete, dryRun});
+    for (const OptionDoc& option : cliDoc().options)
+        parser.addOption(parserOption(option));
+    const QString help = optionNamed("help");
+    const QString version = optionNamed("version");
+    const QString primary = optionNamed("primary");
+    const QString secondary = optionNamed("secondary");
+    const QString dataSets = optionNamed("data-sets");
+    const QString smartDelete = optionNamed("smart-delete");
+    const QString dryRun = optionNamed("dry-run");
+    const QString json = optionNamed("json");
 
-    if (!parser.parse(QStringList{QStringLiteral("corvane-cli")} + arguments))
+    if (!parser.parse(QStringList { QStringLiteral("corvane-cli") } + arguments))
         return bad(parser.errorText());
     if (parser.isSet(help))
-        return bad(QString());
+        return asked(CliRequest::Help);
+    if (parser.isSet(version))
+        return asked(CliRequest::Version);
 
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty() || positional.front() != QLatin1String("run"))
@@ -72,6 +94,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
         options.smartDelete = *mode;
     }
     options.dryRun = parser.isSet(dryRun);
+    options.json = parser.isSet(json);
 
     const bool byFolders = parser.isSet(primary) || parser.isSet(secondary);
     if (positional.size() > 2)
@@ -80,7 +103,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
         if (byFolders || parser.isSet(dataSets))
             return bad(QStringLiteral("give either a .sync file or --primary and --secondary, not both"));
         options.jobFile = positional.at(1);
-        return ParsedCommandLine{options, QString()};
+        return ParsedCommandLine { CliRequest::Run, options, QString() };
     }
     if (!parser.isSet(primary) || !parser.isSet(secondary))
         return bad(QStringLiteral("give a .sync file, or both --primary and --secondary"));
@@ -90,7 +113,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
         return bad(QStringLiteral("--primary and --secondary must not be empty"));
 
     if (parser.isSet(dataSets)) {
-        options.dataSets = {false, false, false};
+        options.dataSets = { false, false, false };
         for (const QString& name : parser.value(dataSets).split(QLatin1Char(','))) {
             const RecordLayout* layout = layoutNamed(name.trimmed().toStdString());
             if (!layout)
@@ -98,7 +121,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
             options.dataSets.at(static_cast<std::size_t>(layout->kind) - 1) = true;
         }
     }
-    return ParsedCommandLine{options, QString()};
+    return ParsedCommandLine { CliRequest::Run, options, QString() };
 }
 
 } // namespace corvane::cli

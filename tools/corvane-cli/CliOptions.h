@@ -13,22 +13,30 @@ enum class SmartDeleteMode { Ask, Yes, No };
 
 // A parsed "run" command line.
 struct CliOptions {
-    QString jobFile;                 // JOB.sync; empty with --primary/--secondary
+    QString jobFile; // JOB.sync; empty with --primary/--secondary
     QString primary;
     QString secondary;
-    std::array<bool, 3> dataSets{true, true, true}; // rows 1..3: appointments, todo, phone
+    std::array<bool, 3> dataSets { true, true, true }; // rows 1..3: appointments, todo, phone
     SmartDeleteMode smartDelete = SmartDeleteMode::Ask;
     bool dryRun = false;
+    bool json = false; // one JSON document on standard output; tables on standard error
 };
 
+// What the command line asks for.
+enum class CliRequest { Run, Help, Version, BadUsage };
+
 struct ParsedCommandLine {
-    std::optional<CliOptions> options; // nullopt: bad usage, or help was asked for
-    QString error;                     // why the usage is bad; empty for --help
+    CliRequest request = CliRequest::BadUsage;
+    std::optional<CliOptions> options; // set for Run only
+    QString error; // why the usage is bad (BadUsage)
 };
 
 // arguments: the program's arguments without its name.
 ParsedCommandLine parseCommandLine(const QStringList& arguments);
 
+// The usage forms, for a message about bad usage.
 QString usageText();
+// The whole help (--help).
+QString helpText();
 
 } // namespace corvane::cli

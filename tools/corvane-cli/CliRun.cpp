@@ -3,14 +3,19 @@
 #include "ResultTables.h"
 #include "TerminalUserInterface.h"
 
+#include "app/LocationText.h"
+#include "app/RemoteLogin.h"
 #include "app/Wizard.h"
 #include "engine/RecordEngine.h"
+#include "engine/RecordLayout.h"
 #include "settings/IniSettingsStore.h"
 #include "settings/KeychainPasswordVault.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <iostream>
+#include <vector>
 
 namespace corvane::cli {
 
@@ -23,8 +28,8 @@ bool fillSelection(Wizard& wizard, const CliOptions& options)
     // The run's own choices only, never what the window last used.
     wizard.setSmartDeleteChecked(false);
     for (int row = 1; row <= DataSetTable::RowCount; ++row)
-        wizard.setDataSetCheck(row, options.dataSets.at(static_cast<std::size_t>(row - 1)) ? CheckState::Ticked
-                                                                                           : CheckState::Unticked);
+        wizard.setDataSetCheck(
+            row, options.dataSets.at(static_cast<std::size_t>(row - 1)) ? CheckState::Ticked : CheckState::Unticked);
     if (options.jobFile.isEmpty()) {
         wizard.setSourceText(options.primary);
         wizard.setDestText(options.secondary);
@@ -38,20 +43,161 @@ bool fillSelection(Wizard& wizard, const CliOptions& options)
     return true;
 }
 
-int finishWith(Wizard& wizard, int code)
+// A secondary address with a user and no password gets one from ~/.netrc
+// (read by the client), the keyring, or the terminal; only in memory.
+void completeRemoteLogin(Wizard& wizard, const SettingsStore& settings, const PasswordVault& vault,
+                         TerminalUserInterface& ui)
+{
+    const RemoteLogin login = CompleteRemoteLogin(wizard.destText(), settings, vault);
+    QString location = login.location;
+    if (login.needsPassword) {
+        if (const std::optional<QString> typed = ui.askSecret(QStringLiteral("Password for ") + login.who + ": "))
+            location = WithRemotePassword(location, *typed);
+    }
+    if (location != wizard.destText())
+        wizard.setDestText(location);
+}
+
+// Says which ticked data sets Next left out (their secondary copy could not
+// be made; the message above says why), or that none was left at all.
+void reportLeftOut(const Wizard& wizard, const std::vector<bool>& ticked, NextOutcome outcome)
+{
+    for (int row = 1; row <= DataSetTable::RowCount; ++row) {
+        if (ticked.at(static_cast<std::size_t>(row - 1)) && wizard.dataSetCheck(row) == CheckState::Greyed)
+            std::cerr << "corvane-cli: " << wizard.dataSetCaption(row).toStdString()
+                      << " left out: no copy could be made from the secondary location (see above)." << std::endl;
+    }
+    if (outcome == NextOutcome::NothingSelected)
+        std::cerr << "corvane-cli: no data set is left to synchronise." << std::endl;
+}
+
+RunOutcome outcomeOf(int code)
+{
+    switch (code) {
+    case ExitSuccess:
+        return RunOutcome::Synchronised;
+    case ExitCancelled:
+        return RunOutcome::Cancelled;
+    case ExitUsage:
+        return RunOutcome::NotRun;
+    default:
+        return RunOutcome::Failed;
+    }
+}
+
+// The data sets as the job chose them, before Next greys any.
+void noteSelection(const Wizard& wizard, RunReport& report)
+{
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        DataSetReport& set = report.dataSets.at(static_cast<std::size_t>(i - 1));
+        set.selected = wizard.dataSetCheck(i) == CheckState::Ticked;
+        if (!set.selected)
+            set.leftOut = QStringLiteral("not selected");
+    }
+}
+
+// What Next left out and opened.
+void noteOpened(const Wizard& wizard, RunReport& report)
+{
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        DataSetReport& set = report.dataSets.at(static_cast<std::size_t>(i - 1));
+        if (!set.selected)
+            continue;
+        if (wizard.dataSetCheck(i) != CheckState::Ticked) {
+            set.leftOut = QStringLiteral("no secondary copy could be made from its backup");
+            continue;
+        }
+        const DataSetRow& row = wizard.dataSetTable().row(i);
+        set.primaryRecords = row.PrimaryCount;
+        set.secondaryRecords = row.SecondaryCount;
+    }
+}
+
+// The data set of a Details row: the type letter of either cell.
+DataSetReport* dataSetOf(const Wizard& wizard, RunReport& report, const DetailsRow& row)
+{
+    const std::string& cell = row.primaryCell.empty() ? row.secondaryCell : row.primaryCell;
+    for (int i = 1; i <= DataSetTable::RowCount; ++i)
+        if (!cell.empty() && wizard.dataSetTable().row(i).TypeCode == cell.front())
+            return &report.dataSets.at(static_cast<std::size_t>(i - 1));
+    return nullptr;
+}
+
+void noteAnalysis(const Wizard& wizard, RunReport& report)
+{
+    report.analysed = true;
+    report.analysisIncomplete = wizard.analysisIncomplete();
+    report.summary = wizard.summary();
+    const DetailsGrid& details = wizard.details();
+    report.differences = static_cast<std::int64_t>(details.rows.size());
+    report.toApply = std::count_if(details.rows.begin(), details.rows.end(),
+        [](const DetailsRow& row) { return row.direction != Direction::Ignore; });
+    for (const DetailsRow& row : details.rows) {
+        DataSetReport* set = dataSetOf(wizard, report, row);
+        if (set == nullptr)
+            continue;
+        switch (row.direction) {
+        case Direction::ToSecondary:
+            ++set->toSecondary;
+            break;
+        case Direction::ToPrimary:
+            ++set->toPrimary;
+            break;
+        case Direction::Delete:
+            ++set->deletions;
+            break;
+        case Direction::Ignore:
+            ++set->ignored;
+            break;
+        case Direction::Applied:
+            break;
+        }
+    }
+}
+
+void noteSynchronised(const Wizard& wizard, RunReport& report, const SynchronizeOutcome& outcome)
+{
+    report.synchronised = true;
+    report.failed = outcome.failedRows;
+    report.summary = wizard.summary();
+    for (const DetailsRow& row : wizard.details().rows)
+        if (DataSetReport* set = dataSetOf(wizard, report, row); set != nullptr && row.direction == Direction::Applied)
+            ++set->copied;
+}
+
+// Ends the run: the wizard finishes, the report gets its exit code and
+// outcome (a success keeps the outcome already set).
+RunReport finishWith(Wizard& wizard, RunReport report, int code)
 {
     if (!wizard.ended())
         wizard.finish();
-    return code;
+    report.exitCode = code;
+    if (code != ExitSuccess || report.outcome == RunOutcome::NotRun)
+        report.outcome = outcomeOf(code);
+    return report;
 }
 
 } // namespace
 
-int runJob(const CliOptions& options)
+RunReport runJob(const CliOptions& options)
 {
+    // With --json, standard output carries the JSON document alone.
+    std::ostream& tables = options.json ? std::cerr : std::cout;
+    RunReport report;
+    report.dryRun = options.dryRun;
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        DataSetReport& set = report.dataSets.at(static_cast<std::size_t>(i - 1));
+        const RecordLayout& layout = layoutOf(static_cast<DataSetKind>(i));
+        set.name = QString::fromLatin1(layout.setName.data(), static_cast<qsizetype>(layout.setName.size()));
+        set.caption = DataSetTable().row(i).Caption;
+    }
+    report.job = options.jobFile.isEmpty() ? QString() : QFileInfo(options.jobFile).absoluteFilePath();
+    report.primary = MaskFtpPassword(options.primary);
+    report.secondary = MaskFtpPassword(options.secondary);
     if (!options.jobFile.isEmpty() && !QFileInfo(options.jobFile).isFile()) {
         std::cerr << "corvane-cli: " << options.jobFile.toStdString() << ": no such file" << std::endl;
-        return ExitUsage;
+        report.exitCode = ExitUsage;
+        return report;
     }
 
     RecordEngine engine;
@@ -64,44 +210,59 @@ int runJob(const CliOptions& options)
     wizard.setDryRun(options.dryRun);
     wizard.startUp(QString());
     if (!fillSelection(wizard, options))
-        return finishWith(wizard, ExitUsage);
+        return finishWith(wizard, report, ExitUsage);
+    completeRemoteLogin(wizard, settings, vault, ui);
+    report.primary = MaskFtpPassword(wizard.sourceText());
+    report.secondary = MaskFtpPassword(wizard.destText());
+    noteSelection(wizard, report);
 
+    std::vector<bool> ticked;
+    for (int row = 1; row <= DataSetTable::RowCount; ++row)
+        ticked.push_back(wizard.dataSetCheck(row) == CheckState::Ticked);
     const NextOutcome opened = wizard.next();
     ui.endProgressLine();
+    reportLeftOut(wizard, ticked, opened);
+    noteOpened(wizard, report);
     if (opened == NextOutcome::AccessDenied)
-        return finishWith(wizard, ExitCancelled);
+        return finishWith(wizard, report, ExitCancelled);
     if (opened != NextOutcome::Opened)
-        return finishWith(wizard, ui.answerNeeded() ? ExitCancelled : ExitFailure);
+        return finishWith(wizard, report, ui.answerNeeded() ? ExitCancelled : ExitFailure);
     if (options.smartDelete == SmartDeleteMode::Yes && wizard.smartDeleteEnabled())
         wizard.setSmartDeleteChecked(true);
 
     const AnalyzeOutcome outcome = wizard.analyze();
     ui.endProgressLine();
     if (outcome == AnalyzeOutcome::Cancelled || ui.answerNeeded())
-        return finishWith(wizard, ExitCancelled);
+        return finishWith(wizard, report, ExitCancelled);
     const int analysed = wizard.analysisIncomplete() ? ExitFailure : ExitSuccess;
-    printSummary(std::cout, wizard.summary(), wizard.primaryPath(), wizard.secondaryPath(), SummaryGrid::Expected);
-    std::cout << '\n';
-    if (outcome == AnalyzeOutcome::Identical)
-        return finishWith(wizard, analysed);
+    noteAnalysis(wizard, report);
+    printSummary(tables, wizard.summary(), wizard.primaryPath(), wizard.secondaryPath(), SummaryGrid::Expected);
+    tables << '\n';
+    if (outcome == AnalyzeOutcome::Identical) {
+        report.outcome = RunOutcome::Identical;
+        return finishWith(wizard, report, analysed);
+    }
 
-    printDetails(std::cout, wizard.details());
-    std::cout << std::flush;
+    printDetails(tables, wizard.details());
+    tables << std::flush;
     if (options.dryRun) {
-        std::cout << "\nDry run: nothing was changed.\n";
-        return finishWith(wizard, analysed);
+        tables << "\nDry run: nothing was changed.\n";
+        report.outcome = RunOutcome::DryRun;
+        return finishWith(wizard, report, analysed);
     }
 
     const SynchronizeOutcome synchronised = wizard.synchronize();
     ui.endProgressLine();
-    std::cout << '\n';
-    printSummary(std::cout, wizard.summary(), wizard.primaryPath(), wizard.secondaryPath(), SummaryGrid::Actual);
-    std::cout << std::flush;
+    tables << '\n';
+    printSummary(tables, wizard.summary(), wizard.primaryPath(), wizard.secondaryPath(), SummaryGrid::Actual);
+    tables << std::flush;
+    report.outcome = RunOutcome::Synchronised;
+    noteSynchronised(wizard, report, synchronised);
     if (synchronised.failedRows > 0)
         std::cerr << synchronised.failedRows
                   << " record(s) could not be copied or deleted; their pairs keep their last-sync date." << std::endl;
     const bool complete = synchronised.status == SynchronizeOutcome::Status::Synchronized;
-    return finishWith(wizard, complete ? analysed : ExitFailure);
+    return finishWith(wizard, report, complete ? analysed : ExitFailure);
 }
 
 } // namespace corvane::cli

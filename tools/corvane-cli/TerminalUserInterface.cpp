@@ -66,7 +66,23 @@ void TerminalUserInterface::endProgressLine()
 void TerminalUserInterface::showMessage(const QString& text)
 {
     endProgressLine();
+    // The window's advice to tick a data set and click NEXT means nothing
+    // here; the run says itself which data sets were left out and why.
+    if (text == WizardMessages::NoDataSelections())
+        return;
     printErr(text);
+}
+
+std::optional<QString> TerminalUserInterface::askSecret(const QString& prompt)
+{
+    if (!canAsk_)
+        return std::nullopt;
+    endProgressLine();
+    std::cerr << prompt.toStdString() << std::flush;
+    const std::optional<std::string> line = readHiddenLine();
+    if (!line)
+        return std::nullopt;
+    return QString::fromStdString(*line);
 }
 
 UserInterface::Answer TerminalUserInterface::ask(Question question, const QString& text, bool withCancel)

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace corvane::cli {
 
@@ -25,6 +26,10 @@ public:
     Answer ask(Question question, const QString& text, bool withCancel) override;
     bool promptPassword(const PasswordRequest& request, const PasswordCheck& check) override;
     void showProgress(std::int64_t count, std::int64_t total, const QString& caption) override;
+
+    // Reads a secret (a server password) typed on the terminal without echo;
+    // nullopt when no one can type.
+    std::optional<QString> askSecret(const QString& prompt);
 
     // A question came that no one could answer; it was printed.
     bool answerNeeded() const { return answerNeeded_; }

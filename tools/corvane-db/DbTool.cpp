@@ -1,5 +1,6 @@
 #include "DbTool.h"
 
+#include "DbDoc.h"
 #include "DemoFolders.h"
 #include "RecordJson.h"
 
@@ -16,15 +17,6 @@
 namespace corvane {
 
 namespace {
-
-const char* const Usage = "usage: corvane-db create FILE SET         (SET: appointments, todo or phone)\n"
-                          "       corvane-db import FILE JSONFILE    (JSONFILE - reads standard input)\n"
-                          "       corvane-db export FILE\n"
-                          "       corvane-db get FILE KEY\n"
-                          "       corvane-db delete FILE KEY\n"
-                          "       corvane-db dict FILE [NAME [VALUE]]\n"
-                          "       corvane-db stamp [\"YYYY-MM-DD HH:MM:SS\"]\n"
-                          "       corvane-db demo DIR\n";
 
 std::string engineText(const QString& text)
 {
@@ -73,7 +65,11 @@ int DbTool::run(const QStringList& arguments)
     const QString command = arguments.first();
     const QStringList args = arguments.mid(1);
     if (command == QLatin1String("help") || command == QLatin1String("--help") || command == QLatin1String("-h")) {
-        out_ << Usage;
+        out_ << QString::fromStdString(helpText(dbDoc()));
+        return ExitSuccess;
+    }
+    if (command == QLatin1String("--version")) {
+        out_ << QString::fromStdString(versionLine(dbDoc()));
         return ExitSuccess;
     }
     using Command = int (DbTool::*)(const QStringList&);
@@ -88,7 +84,8 @@ int DbTool::run(const QStringList& arguments)
 
 int DbTool::usageError(const QString& message)
 {
-    err_ << "corvane-db: " << message << "\n" << Usage;
+    err_ << "corvane-db: " << message << "\n\n"
+         << QString::fromStdString(usageText(dbDoc())) << "Try 'corvane-db --help' for more information.\n";
     err_.flush();
     return ExitUsage;
 }

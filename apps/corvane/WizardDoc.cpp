@@ -1,0 +1,46 @@
+#include "WizardDoc.h"
+
+namespace corvane {
+
+namespace {
+
+ProgramDoc makeDoc()
+{
+    ProgramDoc doc;
+    doc.name = "corvane";
+    doc.summary = "synchronise Almanor databases between two locations";
+    doc.synopses = { "[FILE.sync] [AUTORUN]", "--help | --version" };
+    doc.arguments
+        = { { "FILE.sync", WordKind::File, {}, "*.sync" }, { "AUTORUN", WordKind::Choice, { "AUTORUN" }, {} } };
+    doc.options = { helpOption(), versionOption() };
+    doc.description
+        = "corvane is a wizard that synchronises the record databases of the Almanor personal-information manager "
+          "(Appointments, ToDo Items, Telephone Book) between a Primary folder of live data files and a Secondary "
+          "location: another folder of live files, a folder of backup files, or an FTP directory of such backups.\n\n"
+          "Started alone it restores the folders and choices of the last run. Named with a .sync file it fills the "
+          "first page from that file; with the word AUTORUN as well it runs Next, Analyze and Synchronize without a "
+          "question (unless one must be asked: a database password, the Smart Delete question) and ends. The text "
+          "after the program's name is read as one line: the file name is the text up to the first \".sync\", and "
+          "AUTORUN counts anywhere in any letter case. --help and --version are answered before that and open no "
+          "window.";
+    doc.exitCodes = { { 0, "the wizard ended" } };
+    doc.files = {
+        { "~/.config/Corvane/Corvane.ini",
+            "settings: window position, last-used folders, data-set choices, proxy "
+            "settings and the last-sync moment of each pair ($XDG_CONFIG_HOME)" },
+        { "/usr/share/doc/corvane/Corvane.html", "the help, also looked for beside the program" },
+    };
+    doc.examples = { "corvane ~/jobs/daily.sync AUTORUN" };
+    doc.seeAlso = { "corvane-cli(1)", "corvane-db(1)" };
+    return doc;
+}
+
+} // namespace
+
+const ProgramDoc& wizardDoc()
+{
+    static const ProgramDoc doc = makeDoc();
+    return doc;
+}
+
+} // namespace corvane

@@ -1,0 +1,203 @@
+#include "secondary/RemoteAddress.h"
+
+#include <array>
+#include <utility>
+
+namespace corvane {
+
+namespace {
+
+struct SchemeText {
+    RemoteScheme scheme;
+    const char* prefix;
+};
+// "ftps://" before "ftp://" would not matter (no prefix of the other), but
+// "sftp://" must be tried as itself, not found inside.
+constexpr std::array<SchemeText, 3> Schemes { { { RemoteScheme::Sftp, "sftp://" }, { RemoteScheme::Ftps, "ftps://" },
+    { RemoteScheme::Ftp, "ftp://" } } };
+
+const SchemeText* schemeOf(const QString& text)
+{
+    for (const SchemeText& s : Schemes)
+        if (text.startsWith(QLatin1String(s.prefix), Qt::CaseInsensitive))
+            return &s;
+    return nullptr;
+}
+
+// The three escapes the address form knows; everything else stays as typed.
+constexpr std::array<std::pair<char, const char*>, 3> Escapes { { { '%', "25" }, { '@', "40" }, { ':', "3A" } } };
+
+// The character an escape at `at` stands for, or 0 when there is none.
+char escapedAt(const QString& text, qsizetype at)
+{
+    if (text.at(at) != QLatin1Char('%') || at + 3 > text.size())
+        return 0;
+    const QString code = text.mid(at + 1, 2).toUpper();
+    for (const auto& [character, hex] : Escapes)
+        if (code == QLatin1String(hex))
+            return character;
+    return 0;
+}
+
+QString decodePart(const QString& text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (const char character = escapedAt(text, i)) {
+            plain += QLatin1Char(character);
+            i += 2;
+        } else {
+            plain += text.at(i);
+        }
+    }
+    return plain;
+}
+
+QString encodePart(const QString& text, bool escapeColon)
+{
+    QString written;
+    written.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('@'))
+            written += QStringLiteral("%40");
+        else if (c == QLatin1Char(':') && escapeColon)
+            written += QStringLiteral("%3A");
+        else if (escapedAt(text, i))
+            written += QStringLiteral("%25"); // a "%" that would read as an escape
+        else
+            written += c;
+    }
+    return written;
+}
+
+// "host", "host:port", "[v6]", "[v6]:port" or a bare IPv6 address.
+bool parseHostPort(const QString& text, RemoteAddress& address)
+{
+    QString portText;
+    if (text.startsWith(QLatin1Char('['))) {
+        const qsizetype close = text.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return false;
+        address.host = text.mid(1, close - 1);
+        const QString after = text.mid(close + 1);
+        if (!after.isEmpty() && !after.startsWith(QLatin1Char(':')))
+            return false;
+        portText = after.mid(1);
+    } else if (text.count(QLatin1Char(':')) == 1) {
+        const qsizetype colon = text.indexOf(QLatin1Char(':'));
+        address.host = text.left(colon);
+        portText = text.mid(colon + 1);
+    } else {
+        address.host = text;
+    }
+    if (address.host.isEmpty())
+        return false;
+    if (portText.isEmpty())
+        return true;
+    bool numeric = false;
+    const uint port = portText.toUInt(&numeric);
+    if (!numeric || port == 0 || port > 65535)
+        return false;
+    address.port = static_cast<std::uint16_t>(port);
+    return true;
+}
+
+} // namespace
+
+std::uint16_t RemoteAddress::effectivePort() const
+{
+    return port.value_or(DefaultPort(scheme));
+}
+
+QString SchemeName(RemoteScheme scheme)
+{
+    switch (scheme) {
+    case RemoteScheme::Ftps:
+        return QStringLiteral("ftps");
+    case RemoteScheme::Sftp:
+        return QStringLiteral("sftp");
+    case RemoteScheme::Ftp:
+        break;
+    }
+    return QStringLiteral("ftp");
+}
+
+std::uint16_t DefaultPort(RemoteScheme scheme)
+{
+    return scheme == RemoteScheme::Sftp ? 22 : 21;
+}
+
+bool IsRemoteAddress(const QString& text)
+{
+    return schemeOf(text) != nullptr;
+}
+
+std::optional<RemoteAddress> ParseRemoteAddress(const QString& text)
+{
+    const SchemeText* scheme = schemeOf(text);
+    if (!scheme)
+        return std::nullopt;
+    RemoteAddress address;
+    address.scheme = scheme->scheme;
+    const QString rest = text.mid(qsizetype(qstrlen(scheme->prefix)));
+
+    // "user:password@": the first ":" (before any "/"), then the first "@"
+    // after it, as the dialog has always written it; a password may hold "/".
+    // Otherwise "user@" before the first "/".
+    qsizetype hostStart = 0;
+    const qsizetype firstSlash = rest.indexOf(QLatin1Char('/'));
+    const qsizetype colon = rest.indexOf(QLatin1Char(':'));
+    const qsizetype atAfterColon
+        = (colon >= 0 && (firstSlash < 0 || colon < firstSlash)) ? rest.indexOf(QLatin1Char('@'), colon + 1) : -1;
+    if (atAfterColon >= 0) {
+        address.user = decodePart(rest.left(colon));
+        address.password = decodePart(rest.mid(colon + 1, atAfterColon - colon - 1));
+        hostStart = atAfterColon + 1;
+    } else {
+        const qsizetype at = rest.indexOf(QLatin1Char('@'));
+        if (at >= 0 && (firstSlash < 0 || at < firstSlash)) {
+            address.user = decodePart(rest.left(at));
+            hostStart = at + 1;
+        }
+    }
+    const qsizetype slash = rest.indexOf(QLatin1Char('/'), hostStart);
+    const QString hostPort = slash < 0 ? rest.mid(hostStart) : rest.mid(hostStart, slash - hostStart);
+    address.folder = slash < 0 ? QString() : rest.mid(slash);
+    if (!parseHostPort(hostPort, address))
+        return std::nullopt;
+    return address;
+}
+
+QString BuildRemoteAddress(const RemoteAddress& address)
+{
+    QString text = SchemeName(address.scheme) + QStringLiteral("://");
+    if (address.user || address.password) {
+        text += encodePart(address.user.value_or(QString()), true);
+        if (address.password)
+            text += QLatin1Char(':') + encodePart(*address.password, false);
+        text += QLatin1Char('@');
+    }
+    text += address.host.contains(QLatin1Char(':')) ? QLatin1Char('[') + address.host + QLatin1Char(']') : address.host;
+    if (address.port)
+        text += QLatin1Char(':') + QString::number(*address.port);
+    QString folder = address.folder;
+    if (folder.startsWith(QLatin1Char('/')))
+        folder.remove(0, 1);
+    text += QLatin1Char('/') + folder;
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        text += QLatin1Char('/');
+    return text;
+}
+
+QString AddressWithoutPassword(const QString& text)
+{
+    std::optional<RemoteAddress> address = ParseRemoteAddress(text);
+    if (!address || !address->password)
+        return text;
+    address->password.reset();
+    return BuildRemoteAddress(*address);
+}
+
+} // namespace corvane

@@ -1,0 +1,205 @@
+#include "support/SshServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace corvane::test {
+
+namespace {
+
+constexpr int StartTries = 10;
+constexpr int ReadyWaitMs = 15000;
+
+QString randomLoopbackAddress()
+{
+    auto* random = QRandomGenerator::global();
+    return QStringLiteral("127.%1.%2.%3")
+        .arg(random->bounded(1, 255))
+        .arg(random->bounded(0, 256))
+        .arg(random->bounded(1, 255));
+}
+
+QByteArray readWhole(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeWhole(const QString& fileName, const QByteArray& content)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// "ssh-ed25519 AAAA..." without the comment.
+QByteArray keyOf(const QString& publicKeyFile)
+{
+    const QList<QByteArray> words = readWhole(publicKeyFile).simplified().split(' ');
+    return words.size() >= 2 ? words[0] + ' ' + words[1] : QByteArray();
+}
+
+bool accepts(const QString& host, quint16 port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    inet_pton(AF_INET, host.toLatin1().constData(), &address.sin_addr);
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return connected;
+}
+
+} // namespace
+
+SshServer::SshServer(QString root)
+    : root_(std::move(root))
+{
+}
+
+SshServer::~SshServer()
+{
+    stop();
+}
+
+QString SshServer::userName()
+{
+    const passwd* entry = getpwuid(geteuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
+bool SshServer::run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        error_ = program + QStringLiteral(" failed: ") + QString::fromUtf8(process.readAll()) + process.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool SshServer::start()
+{
+    stop();
+    if (!files_.isValid())
+        return false;
+    const QString hostKey = files_.filePath(QStringLiteral("host_key"));
+    const QString otherKey = files_.filePath(QStringLiteral("other_key"));
+    const QString userKey = files_.filePath(QStringLiteral("user_key"));
+    for (const QString& key : { hostKey, otherKey, userKey })
+        if (!QFile::exists(key)
+            && !run(QStringLiteral("ssh-keygen"),
+                { QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"),
+                    QString(), QStringLiteral("-f"), key }))
+            return false;
+    if (!QFile::copy(userKey + QStringLiteral(".pub"), files_.filePath(QStringLiteral("authorized_keys"))))
+        return false;
+    // sshd started as root wants its privilege-separation folder.
+    if (geteuid() == 0)
+        QDir().mkpath(QStringLiteral("/run/sshd"));
+    // Port 22 where it is free; a machine whose own sshd listens on every
+    // address keeps it, and the tests then use a port of their own.
+    for (int attempt = 0; attempt < StartTries; ++attempt) {
+        port_ = attempt < StartTries / 2 ? 22 : static_cast<quint16>(QRandomGenerator::global()->bounded(20000, 30000));
+        if (startOnce(randomLoopbackAddress()))
+            return true;
+    }
+    return false;
+}
+
+bool SshServer::startOnce(const QString& host)
+{
+    const QString config = files_.filePath(QStringLiteral("sshd_config"));
+    const QByteArray text = "ListenAddress " + host.toUtf8() + ':' + QByteArray::number(port_) + "\n" + "HostKey "
+        + files_.filePath(QStringLiteral("host_key")).toUtf8() + "\n" + "AuthorizedKeysFile "
+        + files_.filePath(QStringLiteral("authorized_keys")).toUtf8() + "\n"
+        + "PidFile none\nStrictModes no\nPermitRootLogin prohibit-password\nPasswordAuthentication no\n"
+          "KbdInteractiveAuthentication no\nUsePAM no\nAllowTcpForwarding no\nX11Forwarding no\n"
+          "Subsystem sftp internal-sftp\n"
+        + "ForceCommand internal-sftp -d " + root_.toUtf8() + "\n";
+    if (!writeWhole(config, text))
+        return false;
+    process_ = std::make_unique<QProcess>();
+    process_->setProcessChannelMode(QProcess::ForwardedChannels);
+    // -D: stays in the foreground as our child; -e: logs to stderr
+    process_->start(
+        QStringLiteral("/usr/sbin/sshd"), { QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config });
+    if (!process_->waitForStarted(ReadyWaitMs)) {
+        error_ = QStringLiteral("cannot run /usr/sbin/sshd: ") + process_->errorString();
+        process_.reset();
+        return false;
+    }
+    // Ready once it accepts a connection on port 22.
+    for (int waited = 0; waited < ReadyWaitMs; waited += 50) {
+        if (process_->state() != QProcess::Running) {
+            error_ = QStringLiteral("sshd ended (address taken?)");
+            process_.reset();
+            return false;
+        }
+        if (accepts(host, port_)) {
+            host_ = host;
+            return true;
+        }
+        QThread::msleep(50);
+    }
+    error_ = QStringLiteral("sshd did not listen");
+    stop();
+    return false;
+}
+
+void SshServer::stop()
+{
+    if (!process_)
+        return;
+    if (process_->state() != QProcess::NotRunning) {
+        process_->terminate();
+        if (!process_->waitForFinished(3000)) {
+            process_->kill();
+            process_->waitForFinished(3000);
+        }
+    }
+    process_.reset();
+}
+
+bool SshServer::installClientFiles(const QString& home, bool knownKey)
+{
+    const QString ssh = home + QStringLiteral("/.ssh");
+    if (!QDir().mkpath(ssh))
+        return false;
+    QFile::remove(ssh + QStringLiteral("/id_ed25519"));
+    QFile::remove(ssh + QStringLiteral("/id_ed25519.pub"));
+    const QString key = files_.filePath(QStringLiteral("user_key"));
+    if (!QFile::copy(key, ssh + QStringLiteral("/id_ed25519"))
+        || !QFile::copy(key + QStringLiteral(".pub"), ssh + QStringLiteral("/id_ed25519.pub")))
+        return false;
+    QFile::setPermissions(ssh + QStringLiteral("/id_ed25519"), QFile::ReadOwner | QFile::WriteOwner);
+    const QString hostKey
+        = files_.filePath(knownKey ? QStringLiteral("host_key.pub") : QStringLiteral("other_key.pub"));
+    const QByteArray name = port_ == 22 ? host_.toUtf8() : '[' + host_.toUtf8() + "]:" + QByteArray::number(port_);
+    return writeWhole(ssh + QStringLiteral("/known_hosts"), name + ' ' + keyOf(hostKey) + '\n');
+}
+
+QString SshServer::address(const QString& dir) const
+{
+    QString text = QStringLiteral("sftp://") + userName() + QLatin1Char('@') + host_;
+    if (port_ != 22)
+        text += QLatin1Char(':') + QString::number(port_);
+    text += QLatin1Char('/');
+    if (!dir.isEmpty())
+        text += dir + QLatin1Char('/');
+    return text;
+}
+
+} // namespace corvane::test

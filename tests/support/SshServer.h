@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace corvane::test {
+
+// A real SFTP server: OpenSSH's sshd with internal-sftp only, on port 22 (or,
+// where the machine's own sshd holds it, another port) of a loopback address
+// of its own (127.x.y.z, picked at random), with a host
+// key made for it. Logins are by key, as the user running the tests; the
+// session starts in `root`. Stops when the object goes.
+class SshServer {
+public:
+    explicit SshServer(QString root);
+    ~SshServer();
+    SshServer(const SshServer&) = delete;
+    SshServer& operator=(const SshServer&) = delete;
+
+    // Starts the server; false (with errorString()) when it could not.
+    bool start();
+    void stop();
+    QString errorString() const { return error_; }
+    QString host() const { return host_; }
+
+    // Gives home/.ssh a user key the server accepts and a known_hosts entry
+    // for the server: its own host key, or (knownKey false) another one.
+    bool installClientFiles(const QString& home, bool knownKey = true);
+    // "sftp://user@host/dir/"; dir "" for the login directory.
+    QString address(const QString& dir = QString()) const;
+    static QString userName();
+
+private:
+    bool startOnce(const QString& host);
+    bool run(const QString& program, const QStringList& arguments);
+
+    QString root_;
+    QTemporaryDir files_;
+    std::unique_ptr<QProcess> process_;
+    QString host_;
+    quint16 port_ = 22;
+    QString error_;
+};
+
+} // namespace corvane::test

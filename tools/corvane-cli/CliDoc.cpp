@@ -1,0 +1,73 @@
+#include "CliDoc.h"
+
+namespace corvane::cli {
+
+namespace {
+
+ProgramDoc makeDoc()
+{
+    const ArgumentDoc syncFile { "JOB.sync", WordKind::File, {}, "*.sync" };
+    ProgramDoc doc;
+    doc.name = "corvane-cli";
+    doc.summary = "synchronise Almanor databases without a window";
+    doc.commands = {
+        { "run",
+            { "JOB.sync [--smart-delete=ask|yes|no] [--dry-run] [--json]",
+                "--primary DIR --secondary LOCATION [--data-sets appointments,todo,phone] [--smart-delete=ask|yes|no] "
+                "[--dry-run] [--json]" },
+            { syncFile }, "open both sides, analyse every record and (unless --dry-run) synchronise them" },
+    };
+    doc.options = {
+        { "primary", "", { "DIR", WordKind::Directory, {}, {} }, "the Primary folder of live data files" },
+        { "secondary", "", { "LOCATION", WordKind::Directory, {}, {} },
+            "the Secondary location: a folder of live files, a folder of backup files, or an "
+            "ftp://USER:PASSWORD@HOST/DIR/ directory of backup files" },
+        { "data-sets", "", { "LIST", WordKind::ChoiceList, { "appointments", "todo", "phone" }, {} },
+            "the data sets to synchronise, separated by commas (default: all three)" },
+        { "smart-delete", "", { "MODE", WordKind::Choice, { "ask", "yes", "no" }, {} },
+            "the answer to the Smart Delete question: ask (on the terminal; without one the run stops with exit code "
+            "3), yes, or no (the default is ask)" },
+        { "dry-run", "", {}, "analyse and show what would be done; change nothing" },
+        { "json", "", {},
+            "write one JSON document on standard output (the locations with passwords masked, the Summary's counts, "
+            "per data set the rows by direction, the copies applied, the conflicts and what was left out and why, "
+            "and the outcome) and the tables on standard error; the exit code is the same" },
+        helpOption(),
+        versionOption(),
+    };
+    doc.description
+        = "corvane-cli synchronises the Appointments, ToDo Items and Telephone Book databases of a Primary folder "
+          "with a Secondary folder of live files, a folder of backup files or an FTP directory of backup files. It "
+          "runs the wizard's steps Next, Analyze and Synchronize without a window and prints the Summary and the "
+          "Details rows as tables, then the actual counts. Messages and questions go to standard error.\n\n"
+          "A job names the two locations and the data sets in a .sync file, as saved by the wizard corvane(1), or "
+          "on the command line. The settings store is the wizard's, so last-sync stamps and saved passwords are "
+          "shared. Without a terminal nothing can be asked: the Smart Delete question is answered by "
+          "--smart-delete, a database password must be saved in the desktop keyring, and any other question stops "
+          "the run with exit code 3.";
+    doc.exitCodes = {
+        { 0, "synchronised, identical, or (with --dry-run) analysed" },
+        { 1, "a failure; its message was printed" },
+        { 2, "bad usage" },
+        { 3, "cancelled, access denied, or an answer was needed" },
+    };
+    doc.files = {
+        { "~/.config/Corvane/Corvane.ini", "the settings store shared with the wizard ($XDG_CONFIG_HOME)" },
+    };
+    doc.examples = {
+        "corvane-cli run ~/jobs/daily.sync --smart-delete=no",
+        "corvane-cli run --primary ~/almanor/ --secondary /media/usb/almanor/ --data-sets appointments,todo",
+    };
+    doc.seeAlso = { "corvane(1)", "corvane-db(1)" };
+    return doc;
+}
+
+} // namespace
+
+const ProgramDoc& cliDoc()
+{
+    static const ProgramDoc doc = makeDoc();
+    return doc;
+}
+
+} // namespace corvane::cli

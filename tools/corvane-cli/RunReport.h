@@ -1,0 +1,59 @@
+#pragma once
+
+#include "sync/ResultGrids.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace corvane::cli {
+
+// How a run ended, as the run log and --json name it.
+enum class RunOutcome {
+    Synchronised, // the records were copied and deleted as analysed
+    Identical, // nothing differed
+    DryRun, // analysed; --dry-run changed nothing
+    Failed, // a failure; exit code 1
+    Cancelled, // cancelled, access denied or an answer was needed; exit code 3
+    NotRun, // the job could not be read; exit code 2
+};
+
+const char* outcomeName(RunOutcome outcome);
+
+// One data set in a run.
+struct DataSetReport {
+    QString name; // "appointments", "todo", "phone": the names of --data-sets
+    QString caption; // "Appointments"
+    bool selected = false; // the job asked for it
+    QString leftOut; // why it took no part; empty when it did
+    std::int64_t primaryRecords = -1; // record counts when opened; -1 when not opened
+    std::int64_t secondaryRecords = -1;
+    // Details rows of the analysis by direction.
+    std::int64_t toSecondary = 0;
+    std::int64_t toPrimary = 0;
+    std::int64_t deletions = 0;
+    std::int64_t ignored = 0;
+    std::int64_t copied = 0; // copies Synchronize applied (rows shown "=")
+};
+
+// What one run of corvane-cli did, for its log line and --json.
+struct RunReport {
+    QString job; // the .sync file as given, or empty for --primary/--secondary
+    QString primary; // the locations, FTP passwords masked
+    QString secondary;
+    std::int64_t differences = 0; // Details rows of the analysis
+    std::int64_t toApply = 0; // of those, rows with a direction other than Ignore
+    std::int64_t failed = 0; // rows Synchronize could not apply
+    RunOutcome outcome = RunOutcome::NotRun;
+    int exitCode = 0;
+
+    bool dryRun = false;
+    std::array<DataSetReport, 3> dataSets; // rows 1..3
+    bool analysed = false; // Analyze ran to its end; summary holds its counts
+    bool synchronised = false; // Synchronize ran; summary holds the actual counts too
+    bool analysisIncomplete = false; // a database could not be read to the end
+    SummaryGrid summary;
+};
+
+} // namespace corvane::cli

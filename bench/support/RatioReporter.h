@@ -30,7 +30,14 @@ public:
             if (run.run_type != Run::RT_Iteration || run.iterations <= 0)
                 continue;
             const auto n = static_cast<double>(run.iterations);
-            perRun_[run.run_name.function_name] = {run.real_accumulated_time / n, run.cpu_accumulated_time / n};
+            Seconds seconds{run.real_accumulated_time / n, run.cpu_accumulated_time / n};
+            // A benchmark that times another process reports that process's
+            // CPU time per run in this counter.
+            if (const auto child = run.counters.find("child_cpu_s"); child != run.counters.end())
+                seconds.cpu = child->second.value;
+            perRun_[run.run_name.function_name] = seconds;
+            for (const auto& [name, counter] : run.counters)
+                counters_[run.run_name.function_name][name] = counter.value;
         }
     }
 
@@ -50,12 +57,24 @@ public:
             target, real <= target && cpu <= target ? "met" : "MISSED");
     }
 
+    // One line: a counter of a run ("flushes" per run, say), when it ran.
+    void printCounter(const std::string& run, const std::string& counter, const char* what) const
+    {
+        const auto r = counters_.find(run);
+        if (r == counters_.end())
+            return;
+        const auto c = r->second.find(counter);
+        if (c != r->second.end())
+            std::printf("%-26s %8.1f %s\n", run.c_str(), c->second, what);
+    }
+
 private:
     struct Seconds {
         double real = 0;
         double cpu = 0;
     };
     std::map<std::string, Seconds> perRun_;
+    std::map<std::string, std::map<std::string, double>> counters_;
 };
 
 // The main of a benchmark program: runs what the command line selects, then

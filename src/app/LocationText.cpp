@@ -71,6 +71,8 @@ QString JoinFtpPassword(const QString& withoutPassword, const QString& password)
     return withoutPassword.left(span.start) + password + withoutPassword.mid(span.end);
 }
 
+bool HasFtpPasswordPlace(const QString& location) { return passwordSpan(location).start >= 0; }
+
 bool SameLocation(const QString& first, const QString& second)
 {
     // Compared as this file system compares names: letter case counts.

@@ -28,6 +28,10 @@ struct SplitAddress {
 SplitAddress SplitFtpPassword(const QString& location);
 // The reverse: puts password into an address that has an empty one.
 QString JoinFtpPassword(const QString& withoutPassword, const QString& password);
+// True for an FTP address with a place for a password (a ":" after the user
+// and an "@" after it), empty or not: only such an address has a password
+// to keep or to fetch from the keyring.
+bool HasFtpPasswordPlace(const QString& location);
 
 // True when the two normalised locations name the same place: equal texts,
 // or two spellings of one existing folder (the same canonical path). Letter

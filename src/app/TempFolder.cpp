@@ -4,21 +4,67 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <paths.h>
 
 namespace corvane {
 
-TempFolder::TempFolder()
-    : dir_(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/corvane-XXXXXX")))
+namespace {
+
+// An absolute path naming an existing folder.
+bool isUsableFolder(const QString& path)
 {
-    if (!dir_->isValid()) {
-        dir_.reset();
-        return;
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return false;
+    const QFileInfo info(path);
+    return info.isDir();
+}
+
+// A new private folder in parent; nullptr when none can be made there.
+std::unique_ptr<QTemporaryDir> makeFolderIn(const QString& parent)
+{
+    if (!isUsableFolder(parent))
+        return nullptr;
+    auto dir = std::make_unique<QTemporaryDir>(QDir::cleanPath(parent) + QStringLiteral("/corvane-XXXXXX"));
+    return dir->isValid() ? std::move(dir) : nullptr;
+}
+
+// Where the folder may go, in order.
+QStringList temporaryFolderCandidates()
+{
+    QStringList candidates;
+    // QDir::tempPath() is not enough: it answers an empty path for a TMPDIR
+    // that does not exist, and a folder made "in" it lands at the root.
+    const QString configured = qEnvironmentVariable("TMPDIR");
+    if (!configured.isEmpty())
+        candidates << configured;
+    const QString system = QString::fromLatin1(_PATH_TMP);
+    if (!candidates.contains(system))
+        candidates << system;
+    return candidates;
+}
+
+} // namespace
+
+TempFolder::TempFolder()
+{
+    for (const QString& parent : temporaryFolderCandidates()) {
+        dir_ = makeFolderIn(parent);
+        if (dir_)
+            break;
     }
+    if (!dir_)
+        return;
     // QTemporaryDir makes it owner-only already; say so rather than rely on it.
     QFile::setPermissions(dir_->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-QString TempFolder::path() const { return dir_ ? AddPathSeparator(dir_->path()) : QString(); }
+QString TempFolder::path() const
+{
+    return dir_ ? AddPathSeparator(dir_->path()) : QString();
+}
 
 void TempFolder::remove()
 {
@@ -31,6 +77,9 @@ void TempFolder::remove()
 
 namespace corvane {
 
-std::unique_ptr<TempFolder> GetTempFolder() { return std::make_unique<TempFolder>(); }
+std::unique_ptr<TempFolder> GetTempFolder()
+{
+    return std::make_unique<TempFolder>();
+}
 
 } // namespace corvane

@@ -8,8 +8,9 @@
 namespace corvane {
 
 // The temporary folder of this run: a new folder, readable by its owner only,
-// inside the system's temporary folder (TMPDIR), removed with everything in
-// it when the object goes. Secondary copies made from backups live here, so
+// inside TMPDIR, or inside the system's own temporary folder (/tmp) when
+// TMPDIR is unset, is not the absolute path of an existing folder, or takes
+// no new folder; removed with everything in it when the object goes. Secondary copies made from backups live here, so
 // no other user or run can read or swap them.
 class TempFolder {
 public:

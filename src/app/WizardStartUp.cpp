@@ -56,17 +56,19 @@ void Wizard::startUp(const QString& commandLine)
     d->smartDeleteChecked = numberFrom(ReadSetting(settings, SettingsKeys::SmartDeleteChoice())).value_or(0) != 0;
     d->smartDeleteEnabled = false;
 
+    const QString storedDest = ReadSetting(settings, SettingsKeys::LastUsedDest());
+    // The keyring (a session service) is reached only for an address that
+    // can hold a password, never for a folder.
+    d->storedDestHasPasswordPlace = HasFtpPasswordPlace(storedDest);
     if (parsed.syncFile.isEmpty()) {
         d->sourceText = ReadSetting(settings, SettingsKeys::LastUsedSource());
         if (d->sourceText.isEmpty())
             d->sourceText = ReadSetting(settings, SettingsKeys::ManagerDataFolder());
-        const QString dest = ReadSetting(settings, SettingsKeys::LastUsedDest());
-        // Only an FTP address can have a password kept for it: a folder
-        // never wakes the keyring.
-        const std::optional<QString> password = ContainsFtpAddress(dest) && d->vault.available()
-                                                    ? d->vault.read(SettingsKeys::LastUsedDestVaultKey)
-                                                    : std::nullopt;
-        d->destText = JoinFtpPassword(dest, password.value_or(QString()));
+        const std::optional<QString> password = d->storedDestHasPasswordPlace && d->vault.available()
+            ? d->vault.read(SettingsKeys::LastUsedDestVaultKey)
+            : std::nullopt;
+        d->destText = JoinFtpPassword(storedDest, password.value_or(QString()));
+        // A password kept before was asked for then: it stays wanted.
         d->ftpPasswordWasKept = password.has_value() && !password->isEmpty();
         d->keepFtpPassword = d->ftpPasswordWasKept;
     } else {

@@ -54,6 +54,9 @@ struct Wizard::State {
     bool ftpPasswordWasKept = false; // one was restored from the keyring
     int windowLeft = 0;
     int windowTop = 0;
+    // The stored last-used secondary had a place for a password at start-up:
+    // the keyring may hold one for it, to be replaced or removed at exit.
+    bool storedDestHasPasswordPlace = false;
 
     // Pages and buttons.
     WizardPage page = WizardPage::Selection;

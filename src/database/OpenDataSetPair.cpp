@@ -7,20 +7,21 @@
 
 namespace corvane {
 
-EngineResult OpenDatabaseFile(RecordEngine& engine, const QString& path, EngineHandle& handle)
+EngineResult OpenDatabaseFile(RecordEngine& engine, const QString& path, EngineHandle& handle, std::int16_t option)
 {
-    EngineResult result = engine.VmxOpen(path.toStdString(), 0, Vmx::OpenReadWrite, handle);
+    EngineResult result = engine.VmxOpen(path.toStdString(), option, Vmx::OpenReadWrite, handle);
     if (result == Vmx::ReadOnly)
-        result = engine.VmxOpen(path.toStdString(), 0, Vmx::OpenReadOnly, handle);
+        result = engine.VmxOpen(path.toStdString(), option, Vmx::OpenReadOnly, handle);
     return result;
 }
 
 namespace {
 
-bool openSide(const PairOpening& opening, const QString& path, EngineHandle& handle, std::int32_t& count)
+bool openSide(const PairOpening& opening, const QString& path, EngineHandle& handle, std::int32_t& count,
+    std::int16_t option = Vmx::OpenDurable)
 {
     handle = 0;
-    const bool opened = OpenDatabaseFile(opening.engine, path, handle) == Vmx::Ok;
+    const bool opened = OpenDatabaseFile(opening.engine, path, handle, option) == Vmx::Ok;
     if (!opened) {
         handle = 0;
         opening.ui.showMessage(Messages::CannotOpenDatabase(path));
@@ -38,7 +39,12 @@ PairOpenResult OpenDataSetPair(const PairOpening& opening, DataSetRow& row, QStr
 {
     bool opened = openSide(opening, opening.primaryPath + row.PrimaryFile, row.PrimaryHandle, row.PrimaryCount);
     const QString secondaryFolder = row.SecondaryIsTemp ? opening.tempPath : opening.secondaryPath;
-    opened = openSide(opening, secondaryFolder + row.PrimaryFile, row.SecondaryHandle, row.SecondaryCount) && opened;
+    // A temporary copy is packed and written back whole after the sync, and
+    // made afresh from the backup after a crash: its commits need no flush.
+    const std::int16_t secondaryOption = row.SecondaryIsTemp ? Vmx::OpenScratchCopy : Vmx::OpenDurable;
+    opened = openSide(opening, secondaryFolder + row.PrimaryFile, row.SecondaryHandle, row.SecondaryCount,
+                 secondaryOption)
+        && opened;
 
     row.LastSync = ReadPairLastSync(opening.engine, row, opening.settings, opening.writeIdentities, pairSection);
     const bool granted = CheckPairPasswords(opening.engine, row.PrimaryHandle, row.SecondaryHandle, row, pairSection,

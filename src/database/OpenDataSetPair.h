@@ -15,7 +15,9 @@ class UserInterface;
 
 // Opens one database file: read-write, or read-only when the engine says the
 // file cannot be written. Answers the engine's result of the last attempt.
-EngineResult OpenDatabaseFile(RecordEngine& engine, const QString& path, EngineHandle& handle);
+// option: Vmx::OpenDurable, or Vmx::OpenScratchCopy for a temporary copy.
+EngineResult OpenDatabaseFile(
+    RecordEngine& engine, const QString& path, EngineHandle& handle, std::int16_t option = Vmx::OpenDurable);
 
 // What opening a pair needs from the wizard.
 struct PairOpening {

@@ -63,19 +63,123 @@ QDate withCenturyWindow(QDate date, const QString& format)
     return date.year() < 1930 ? date.addYears(100) : date;
 }
 
+// A format with its two-digit year ("yy") written with four digits instead;
+// the format itself when it has no such year.
+QString withFourDigitYear(const QString& format)
+{
+    if (format.contains(QStringLiteral("yyyy")) || !format.contains(QStringLiteral("yy")))
+        return format;
+    QString widened = format;
+    widened.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    return widened;
+}
+
+// The time format with its seconds, for dates written with a full time.
+QString withSeconds(const QString& timeFormat)
+{
+    if (timeFormat.contains(QLatin1Char('s')))
+        return timeFormat;
+    QString widened = timeFormat;
+    const qsizetype minutes = widened.lastIndexOf(QStringLiteral("mm"));
+    if (minutes >= 0)
+        widened.insert(minutes + 2, QStringLiteral(":ss"));
+    return widened;
+}
+
+// The date formats a last-sync date may be written in: the locale's short and
+// long forms, each with its own year and with a four-digit one (people and
+// programs write "13.12.2026" where the short form has "yy"). Two-digit forms
+// come first: a four-digit "yyyy" would also take "26" as the year 26.
+QStringList lastSyncDateFormats(const QLocale& locale)
+{
+    QStringList formats;
+    for (const auto format : { QLocale::ShortFormat, QLocale::LongFormat })
+        formats << locale.dateFormat(format);
+    for (const auto format : { QLocale::ShortFormat, QLocale::LongFormat })
+        formats << withFourDigitYear(locale.dateFormat(format));
+    formats.removeDuplicates();
+    return formats;
+}
+
+QStringList lastSyncTimeFormats(const QLocale& locale)
+{
+    QStringList formats { locale.timeFormat(QLocale::ShortFormat), withSeconds(locale.timeFormat(QLocale::ShortFormat)),
+        locale.timeFormat(QLocale::LongFormat) };
+    formats.removeDuplicates();
+    return formats;
+}
+
+// The date in one of the date formats, with the century window applied.
+QDate localeDate(const QString& text, const QLocale& locale, const QStringList& formats)
+{
+    for (const QString& format : formats) {
+        const QDate date = locale.toDate(text, format);
+        if (date.isValid())
+            return withCenturyWindow(date, format);
+    }
+    return {};
+}
+
+// A date, or a date, a blank and a time of day, in the locale's forms. The
+// two parts are read apart and joined without a zone: a time that the local
+// clock skips is still a valid text here.
 std::optional<QDateTime> localeDateTime(const QString& text, const QLocale& locale)
 {
-    for (const auto format : { QLocale::ShortFormat, QLocale::LongFormat }) {
-        const QString dateTimeFormat = locale.dateTimeFormat(format);
-        const QDateTime dateTime = locale.toDateTime(text, dateTimeFormat);
-        if (dateTime.isValid())
-            return QDateTime(withCenturyWindow(dateTime.date(), dateTimeFormat), dateTime.time(), Qt::UTC);
-        const QString dateFormat = locale.dateFormat(format);
-        const QDate date = locale.toDate(text, dateFormat);
-        if (date.isValid())
-            return QDateTime(withCenturyWindow(date, dateFormat), QTime(0, 0), Qt::UTC);
+    const QStringList dateFormats = lastSyncDateFormats(locale);
+    if (const QDate date = localeDate(text, locale, dateFormats); date.isValid())
+        return QDateTime(date, QTime(0, 0), Qt::UTC);
+    // Long dates hold blanks of their own: try every blank as the split.
+    for (qsizetype blank = text.indexOf(QLatin1Char(' ')); blank >= 0;
+         blank = text.indexOf(QLatin1Char(' '), blank + 1)) {
+        const QDate date = localeDate(text.left(blank), locale, dateFormats);
+        if (!date.isValid())
+            continue;
+        for (const QString& format : lastSyncTimeFormats(locale)) {
+            const QTime time = locale.toTime(text.mid(blank + 1).trimmed(), format);
+            if (time.isValid())
+                return QDateTime(date, time, Qt::UTC);
+        }
     }
     return std::nullopt;
+}
+
+// Reads optional sign, digits, separator, digits as a number of days.
+std::optional<double> readDays(const QString& trimmed, const QString& separator, const QString& negativeSign)
+{
+    QString rest = trimmed;
+    std::string number;
+    if (rest.startsWith(QLatin1Char('-')) || rest.startsWith(negativeSign)) {
+        number += '-';
+        rest.remove(0, rest.startsWith(QLatin1Char('-')) ? 1 : negativeSign.size());
+    } else if (rest.startsWith(QLatin1Char('+'))) {
+        rest.remove(0, 1);
+    }
+    bool digitSeen = false;
+    bool separatorSeen = false;
+    while (!rest.isEmpty()) {
+        const QChar c = rest.front();
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            number += static_cast<char>(c.unicode());
+            digitSeen = true;
+            rest.remove(0, 1);
+        } else if (!separatorSeen && rest.startsWith(separator)) {
+            number += '.';
+            separatorSeen = true;
+            rest.remove(0, separator.size());
+        } else {
+            return std::nullopt;
+        }
+    }
+    // A bare separator is how day 0 is written, so it reads back as 0.
+    if (!digitSeen && !separatorSeen)
+        return std::nullopt;
+    if (!digitSeen)
+        number += '0';
+    bool ok = false;
+    const double days = QLocale::c().toDouble(QString::fromLatin1(number), &ok);
+    if (!ok)
+        return std::nullopt;
+    return days;
 }
 
 QLocale localeNamed(const QByteArray& value)
@@ -122,41 +226,7 @@ std::string stampText(double days, const QLocale& locale)
 std::optional<double> readStamp(std::string_view text, const QLocale& locale)
 {
     const QString trimmed = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed();
-    const QString separator = locale.decimalPoint();
-    QString rest = trimmed;
-    std::string number;
-    if (rest.startsWith(QLatin1Char('-')) || rest.startsWith(locale.negativeSign())) {
-        number += '-';
-        rest.remove(0, rest.startsWith(QLatin1Char('-')) ? 1 : locale.negativeSign().size());
-    } else if (rest.startsWith(QLatin1Char('+'))) {
-        rest.remove(0, 1);
-    }
-    bool digitSeen = false;
-    bool separatorSeen = false;
-    while (!rest.isEmpty()) {
-        const QChar c = rest.front();
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            number += static_cast<char>(c.unicode());
-            digitSeen = true;
-            rest.remove(0, 1);
-        } else if (!separatorSeen && rest.startsWith(separator)) {
-            number += '.';
-            separatorSeen = true;
-            rest.remove(0, separator.size());
-        } else {
-            return std::nullopt;
-        }
-    }
-    // A bare separator is how day 0 is written, so it reads back as 0.
-    if (!digitSeen && !separatorSeen)
-        return std::nullopt;
-    if (!digitSeen)
-        number += '0';
-    bool ok = false;
-    const double days = QLocale::c().toDouble(QString::fromLatin1(number), &ok);
-    if (!ok)
-        return std::nullopt;
-    return days;
+    return readDays(trimmed, locale.decimalPoint(), locale.negativeSign());
 }
 
 std::optional<double> readStamp(std::string_view text)
@@ -166,11 +236,14 @@ std::optional<double> readStamp(std::string_view text)
 
 std::optional<double> dateTimeTextDays(const QString& text, const QLocale& locale)
 {
-    if (const auto days = readStamp(text.toStdString(), locale))
-        return days;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
+    // A stamp saved under another locale reads back: "36975,5" and "36975.5"
+    // are the same day whatever the separator of this one.
+    for (const QString& separator : { locale.decimalPoint(), QStringLiteral("."), QStringLiteral(",") })
+        if (const auto days = readDays(trimmed, separator, locale.negativeSign()))
+            return days;
     if (const auto moment = localeDateTime(trimmed, locale)) {
         return static_cast<double>(millisecondsSinceStampEpoch(moment->date(), moment->time()))
             / static_cast<double>(MillisecondsPerDay);

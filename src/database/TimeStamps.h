@@ -72,8 +72,11 @@ std::string stampText(double days, const QLocale& locale);
 // blanks around it allowed) as a number of days; nullopt when it is not one.
 std::optional<double> readStamp(std::string_view text, const QLocale& locale);
 std::optional<double> readStamp(std::string_view text);
-// True when a saved last-sync text converts to a date-time value: a stamp,
-// or a date (optionally with time) in the user's short or long date format.
+// True when a saved last-sync text converts to a date-time value: a stamp
+// (with the locale's separator, a full stop or a comma: the value may have
+// been saved under another locale), or a date in the user's short or long
+// date format, its year with two or four digits, optionally followed by a
+// blank and a time of day.
 bool isDateTimeText(const QString& text);
 // The number of days of such a text (a stamp, or a locale date converted to
 // days since 1899-12-30); nullopt when it is neither.

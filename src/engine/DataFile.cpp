@@ -42,10 +42,11 @@ DataFile::~DataFile()
     close();
 }
 
-EngineResult DataFile::open(const std::string& path, bool writable, std::unique_ptr<DataFile>& file)
+EngineResult DataFile::open(
+    const std::string& path, bool writable, FileSchema::Durability durability, std::unique_ptr<DataFile>& file)
 {
     std::unique_ptr<DataFile> candidate(new DataFile);
-    EngineResult result = candidate->connect(path, writable);
+    EngineResult result = candidate->connect(path, writable, durability);
     if (result == Vmx::Ok)
         result = candidate->prepareStatements();
     if (result == Vmx::Ok && writable)
@@ -55,7 +56,7 @@ EngineResult DataFile::open(const std::string& path, bool writable, std::unique_
     return result; // on failure the candidate closes itself
 }
 
-EngineResult DataFile::connect(const std::string& path, bool writable)
+EngineResult DataFile::connect(const std::string& path, bool writable, FileSchema::Durability durability)
 {
     struct stat status { };
     if (path.empty() || ::stat(path.c_str(), &status) != 0)
@@ -79,7 +80,7 @@ EngineResult DataFile::connect(const std::string& path, bool writable)
     if (result != Vmx::Ok)
         return result;
     kind_ = meta.kind;
-    if (writable && (rc = FileSchema::applyConnectionSettings(db_)) != SQLITE_OK)
+    if (writable && (rc = FileSchema::applyConnectionSettings(db_, durability)) != SQLITE_OK)
         return engineResultOf(rc);
     const auto companion = LayoutCompanion::read(LayoutCompanion::pathFor(path));
     switch (companion.status) {

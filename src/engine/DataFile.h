@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineTypes.h"
+#include "engine/FileSchema.h"
 #include "engine/RecordCursor.h"
 #include "engine/RecordLayout.h"
 #include "engine/SqlStatement.h"
@@ -32,8 +33,9 @@ public:
 
     // Opens an existing data file; writable asks for write access (and
     // answers Vmx::ReadOnly when the file cannot be written or another writer
-    // has it). Never creates a file.
-    static EngineResult open(const std::string& path, bool writable, std::unique_ptr<DataFile>& file);
+    // has it), with commits as durable as asked. Never creates a file.
+    static EngineResult open(const std::string& path, bool writable, FileSchema::Durability durability,
+        std::unique_ptr<DataFile>& file);
 
     // Commits an open batch and closes the connection. The result is that of
     // the commit; the file is closed whatever it is.
@@ -62,7 +64,7 @@ public:
 private:
     DataFile() = default;
 
-    EngineResult connect(const std::string& path, bool writable);
+    EngineResult connect(const std::string& path, bool writable, FileSchema::Durability durability);
     EngineResult prepareStatements();
     EngineResult claimWriteAccess(const std::string& path);
 

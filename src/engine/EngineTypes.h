@@ -33,6 +33,11 @@ inline constexpr EngineResult WriteRefused = 17; // a write on a database opened
 // Open modes.
 inline constexpr std::int16_t OpenReadOnly = 1;
 inline constexpr std::int16_t OpenReadWrite = 3;
+// VmxOpen options: every commit flushed to disk before it returns, or (for a
+// private copy that is rebuilt from elsewhere after a crash) written to the
+// file without a flush.
+inline constexpr std::int16_t OpenDurable = 0;
+inline constexpr std::int16_t OpenScratchCopy = 1;
 // VmxGet read modes.
 inline constexpr std::int16_t GetEqual = 16385;
 inline constexpr std::int16_t GetNext = 16386;

@@ -91,10 +91,19 @@ void takeMetaRow(const SqlStatement& select, MetaRows& rows)
 
 } // namespace
 
-int FileSchema::applyConnectionSettings(sqlite3* db)
+int FileSchema::applyConnectionSettings(sqlite3* db, Durability durability)
 {
     // journal_mode answers with a row, so it goes through exec as well.
-    return sqlite3_exec(db, "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
+    // EXTRA is FULL and a flush of the folder after the journal is deleted:
+    // the deletion is the commit, and without that flush a power cut may
+    // bring the journal back and roll a committed batch back.
+    // A batch whose changed pages outgrow the page cache spills them into the
+    // file before the commit, which costs another round of journal flushes:
+    // 32 MiB of cache keeps a sync of tens of thousands of records to one.
+    const char* settings = durability == Durability::Durable
+        ? "PRAGMA journal_mode = DELETE; PRAGMA synchronous = EXTRA; PRAGMA cache_size = -32768;"
+        : "PRAGMA journal_mode = DELETE; PRAGMA synchronous = OFF; PRAGMA cache_size = -32768;";
+    return sqlite3_exec(db, settings, nullptr, nullptr, nullptr);
 }
 
 int FileSchema::create(sqlite3* db, DataSetKind kind)

@@ -25,9 +25,20 @@ public:
         std::int64_t recordCount = 0;
     };
 
-    // Settings every connection to a data file uses: rollback journal, and
-    // every commit flushed to disk before it returns.
-    static int applyConnectionSettings(sqlite3* db);
+    // How far a commit goes before it returns.
+    enum class Durability {
+        // Flushed to disk, the journal's removal included: a commit that
+        // returned survives a power cut, so whatever is recorded after it
+        // (a pair's last-sync date) never claims more than the file holds.
+        Durable,
+        // Written to the file but not flushed: for a private scratch copy
+        // that is rebuilt from elsewhere after a crash. A batch is still
+        // all or nothing while the program runs.
+        Scratch,
+    };
+    // Settings every writing connection to a data file uses: rollback
+    // journal, and the durability asked for.
+    static int applyConnectionSettings(sqlite3* db, Durability durability = Durability::Durable);
     // Creates the tables of an empty database and marks it as a data file of
     // kind, in one transaction. A SQLite result code.
     static int create(sqlite3* db, DataSetKind kind);

@@ -2,6 +2,7 @@
 
 #include "engine/DataFile.h"
 #include "engine/DataFileCreation.h"
+#include "engine/FileSchema.h"
 #include "engine/RecordCodec.h"
 
 #include <algorithm>
@@ -38,12 +39,16 @@ EngineResult RecordEngine::VmxCreate(const std::string& path, DataSetKind kind)
 }
 
 EngineResult RecordEngine::VmxOpen(
-    const std::string& path, std::int16_t /*option*/, std::int16_t mode, EngineHandle& handle)
+    const std::string& path, std::int16_t option, std::int16_t mode, EngineHandle& handle)
 {
     if (mode != Vmx::OpenReadOnly && mode != Vmx::OpenReadWrite)
         return Vmx::BadArgument;
+    if (option != Vmx::OpenDurable && option != Vmx::OpenScratchCopy)
+        return Vmx::BadArgument;
+    const auto durability = option == Vmx::OpenScratchCopy ? engine::FileSchema::Durability::Scratch
+                                                           : engine::FileSchema::Durability::Durable;
     std::unique_ptr<engine::DataFile> file;
-    const EngineResult result = engine::DataFile::open(path, mode == Vmx::OpenReadWrite, file);
+    const EngineResult result = engine::DataFile::open(path, mode == Vmx::OpenReadWrite, durability, file);
     if (result != Vmx::Ok)
         return result;
     // Numbers count up and are not reused before they wrap around (after 2^31

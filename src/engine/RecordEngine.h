@@ -20,7 +20,8 @@ class DataFile;
 // Every call takes a handle first and answers an EngineResult (Vmx::Ok on
 // success). A handle of 0, or one already closed, makes any call fail with
 // Vmx::BadHandle and change nothing; closing such a handle is harmless.
-// Outside a batch every write and deletion is on disk when its call returns.
+// Outside a batch every write and deletion is on disk when its call returns
+// (in the file, not flushed, for a database opened as a scratch copy).
 // Inside a batch (VmxBeginBatch .. VmxCommitBatch) writes are grouped into one
 // transaction; closing a handle commits an open batch.
 //
@@ -36,7 +37,8 @@ public:
     // layout. Vmx::AlreadyExists when either file is in the way.
     EngineResult VmxCreate(const std::string& path, DataSetKind kind);
 
-    // mode Vmx::OpenReadWrite (3) or Vmx::OpenReadOnly (1); option is unused (0).
+    // mode Vmx::OpenReadWrite (3) or Vmx::OpenReadOnly (1); option
+    // Vmx::OpenDurable (0) or Vmx::OpenScratchCopy (1).
     // Mode 3 answers Vmx::ReadOnly when the file cannot be written or is locked.
     EngineResult VmxOpen(const std::string& path, std::int16_t option, std::int16_t mode, EngineHandle& handle);
     EngineResult VmxClose(EngineHandle handle);

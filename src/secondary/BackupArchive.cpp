@@ -111,7 +111,7 @@ bool planEntries(
 
 // Copies one entry to out, reading it to its very end: libzip checks the CRC
 // only when the last byte has been read.
-bool extractEntry(zip_t* archive, const EntryPlan& entry, QSaveFile& out, QString* error)
+template <typename Output> bool extractEntry(zip_t* archive, const EntryPlan& entry, Output& out, QString* error)
 {
     const EntryPtr file(zip_fopen_index(archive, entry.index, 0));
     if (!file)
@@ -136,6 +136,38 @@ bool extractEntry(zip_t* archive, const EntryPlan& entry, QSaveFile& out, QStrin
     }
     if (total != entry.size)
         return fail(error, QStringLiteral("%1 holds less than its stated size").arg(entry.name));
+    return true;
+}
+
+// Every entry goes to a file beside its final name (Output: QSaveFile or
+// ScratchFile); none is renamed into place until all of them have been read
+// and checked.
+template <typename Output, typename Damaged>
+bool extractAll(zip_t* archive, const std::vector<EntryPlan>& plan, const QDir& destination, QString* error,
+    const Damaged& damaged)
+{
+    QString reason;
+    std::vector<std::unique_ptr<Output>> outputs;
+    for (const EntryPlan& entry : plan) {
+        auto out = std::make_unique<Output>(destination.filePath(entry.name));
+        if (!out->open(QIODevice::WriteOnly))
+            return fail(error, QStringLiteral("%1 cannot be written: %2").arg(out->fileName(), out->errorString()));
+        if (!extractEntry(archive, entry, *out, &reason)) {
+            out->cancelWriting();
+            return damaged(reason);
+        }
+        outputs.push_back(std::move(out));
+    }
+    QStringList committed;
+    for (const auto& out : outputs) {
+        if (!out->commit()) {
+            const QString text = QStringLiteral("%1 cannot be written: %2").arg(out->fileName(), out->errorString());
+            for (const QString& done : committed)
+                QFile::remove(done);
+            return fail(error, text);
+        }
+        committed << out->fileName();
+    }
     return true;
 }
 
@@ -180,7 +212,7 @@ bool BackupArchive::Pack(const QStringList& files, const QString& archivePath, Q
 }
 
 bool BackupArchive::Unpack(const QString& archivePath, const QString& destinationFolder,
-    const QStringList& expectedNames, QString* error, qint64 maxEntrySize)
+    const QStringList& expectedNames, QString* error, qint64 maxEntrySize, FileDurability durability)
 {
     for (const QString& name : expectedNames) {
         if (!isPlainFileName(name))
@@ -202,30 +234,9 @@ bool BackupArchive::Unpack(const QString& archivePath, const QString& destinatio
     if (!planEntries(archive.get(), expectedNames, maxEntrySize, plan, &reason))
         return damaged(reason);
 
-    // Every entry goes to a temporary file beside its final name; none is
-    // renamed into place until all of them have been read and checked.
-    std::vector<std::unique_ptr<QSaveFile>> outputs;
-    for (const EntryPlan& entry : plan) {
-        auto out = std::make_unique<QSaveFile>(destination.filePath(entry.name));
-        if (!out->open(QIODevice::WriteOnly))
-            return fail(error, QStringLiteral("%1 cannot be written: %2").arg(out->fileName(), out->errorString()));
-        if (!extractEntry(archive.get(), entry, *out, &reason)) {
-            out->cancelWriting();
-            return damaged(reason);
-        }
-        outputs.push_back(std::move(out));
-    }
-    QStringList committed;
-    for (const auto& out : outputs) {
-        if (!out->commit()) {
-            const QString text = QStringLiteral("%1 cannot be written: %2").arg(out->fileName(), out->errorString());
-            for (const QString& done : committed)
-                QFile::remove(done);
-            return fail(error, text);
-        }
-        committed << out->fileName();
-    }
-    return true;
+    return durability == FileDurability::Scratch
+        ? extractAll<ScratchFile>(archive.get(), plan, destination, error, damaged)
+        : extractAll<QSaveFile>(archive.get(), plan, destination, error, damaged);
 }
 
 } // namespace corvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "secondary/ScratchFile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -34,9 +36,12 @@ public:
     // at most once; anything else, an entry stated larger than maxEntrySize,
     // an unreadable or truncated archive or a CRC or size mismatch makes the
     // archive damaged: the answer is false and nothing is written. An archive
-    // holding only some of the expected names is fine.
+    // holding only some of the expected names is fine. Durable files are
+    // flushed to disk before they are renamed into place; scratch files (in
+    // the run's private temporary folder) are not.
     static bool Unpack(const QString& archivePath, const QString& destinationFolder, const QStringList& expectedNames,
-        QString* error = nullptr, qint64 maxEntrySize = DefaultMaxEntrySize);
+        QString* error = nullptr, qint64 maxEntrySize = DefaultMaxEntrySize,
+        FileDurability durability = FileDurability::Durable);
 };
 
 } // namespace corvane

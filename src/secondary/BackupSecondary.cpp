@@ -59,7 +59,9 @@ bool fetchBackup(const SecondaryContext& ctx, const QString& temp, const DataSet
         ctx.ui.showMessage(Messages::NoBackupInSecondary(row.Caption));
         return false;
     }
-    return CopyFileIntoFolder(backup, temp);
+    // The copy and what is unpacked from it live in the private folder only
+    // until the sync is written back; nothing reads them after a crash.
+    return CopyFileIntoFolder(backup, temp, nullptr, FileDurability::Scratch);
 }
 
 } // namespace
@@ -94,7 +96,8 @@ PrepareOutcome PrepareBackupSecondary(const SecondaryContext& ctx, DataSetRow& r
 
     // Whatever unpacking says, only a database file under the data set's
     // own name counts; a damaged archive leaves none.
-    BackupArchive::Unpack(temp + row.BackupFile, temp, { row.PrimaryFile, CompanionFileName(row.PrimaryFile) });
+    BackupArchive::Unpack(temp + row.BackupFile, temp, { row.PrimaryFile, CompanionFileName(row.PrimaryFile) },
+        nullptr, BackupArchive::DefaultMaxEntrySize, FileDurability::Scratch);
     row.SecondaryIsTemp = true;
     if (IsNormalFile(temp + row.PrimaryFile))
         return PrepareOutcome::Ready;

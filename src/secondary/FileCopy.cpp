@@ -18,7 +18,7 @@ bool fail(QString* error, const QString& reason)
     return false;
 }
 
-bool copyContent(QFile& in, QSaveFile& out, QString* error)
+template <typename Output> bool copyContent(QFile& in, Output& out, QString* error)
 {
     constexpr qint64 BlockSize = 256 * 1024;
     std::vector<char> block(BlockSize);
@@ -33,9 +33,24 @@ bool copyContent(QFile& in, QSaveFile& out, QString* error)
     }
 }
 
+// Writes in into out (a QSaveFile or a ScratchFile) and renames it into place.
+template <typename Output> bool writeCopy(QFile& in, Output& out, QString* error)
+{
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(error, QStringLiteral("%1 cannot be written: %2").arg(out.fileName(), out.errorString()));
+    if (!copyContent(in, out, error)) {
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit())
+        return fail(error, QStringLiteral("%1 cannot be written: %2").arg(out.fileName(), out.errorString()));
+    return true;
+}
+
 } // namespace
 
-bool CopyFileIntoFolder(const QString& sourceFile, const QString& destinationFolder, QString* error)
+bool CopyFileIntoFolder(
+    const QString& sourceFile, const QString& destinationFolder, QString* error, FileDurability durability)
 {
     const QFileInfo source(sourceFile);
     if (!source.isFile())
@@ -52,15 +67,16 @@ bool CopyFileIntoFolder(const QString& sourceFile, const QString& destinationFol
     QFile in(sourceFile);
     if (!in.open(QIODevice::ReadOnly))
         return fail(error, QStringLiteral("%1 cannot be read: %2").arg(sourceFile, in.errorString()));
-    QSaveFile out(target.filePath());
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(error, QStringLiteral("%1 cannot be written: %2").arg(target.filePath(), out.errorString()));
-    if (!copyContent(in, out, error)) {
-        out.cancelWriting();
-        return false;
+    if (durability == FileDurability::Scratch) {
+        ScratchFile out(target.filePath());
+        return writeCopy(in, out, error);
     }
-    if (!out.commit())
-        return fail(error, QStringLiteral("%1 cannot be written: %2").arg(target.filePath(), out.errorString()));
+    QSaveFile out(target.filePath());
+    if (!writeCopy(in, out, error))
+        return false;
+    // The new name is on disk before anything that relies on it is recorded.
+    if (!FlushFolderOf(target.filePath()))
+        return fail(error, QStringLiteral("The folder of %1 cannot be flushed to disk.").arg(target.filePath()));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "secondary/ScratchFile.h"
+
 #include <QString>
 
 namespace corvane {
@@ -10,10 +12,13 @@ namespace corvane {
 // the default ones for a new file), never the source's.
 //
 // The copy is written beside its final name and renamed into place once
-// complete and flushed to disk, so a failure leaves the old file whole and
-// never leaves a partial copy. Returns false, with the reason in *error, when
-// the source is not a regular file, the folder does not exist or the copy
-// cannot be written. Copying a file onto itself changes nothing and succeeds.
-bool CopyFileIntoFolder(const QString& sourceFile, const QString& destinationFolder, QString* error = nullptr);
+// complete, so a failure leaves the old file whole and never leaves a partial
+// copy. A durable copy is flushed to disk before the rename and its folder
+// after it; a scratch copy (into the run's private temporary folder) is not.
+// Returns false, with the reason in *error, when the source is not a regular
+// file, the folder does not exist or the copy cannot be written. Copying a
+// file onto itself changes nothing and succeeds.
+bool CopyFileIntoFolder(const QString& sourceFile, const QString& destinationFolder, QString* error = nullptr,
+    FileDurability durability = FileDurability::Durable);
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #include "WizardFixture.h"
 
 #include "settings/IniFile.h"
+#include "settings/PasswordVault.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,6 +107,50 @@ TEST_F(WizardSettingsTest, AnFtpAddressIsStoredWithoutItsPasswordWhichTheKeyring
     again.exit();
     EXPECT_EQ(startWizard(QString(), false).destText(), QStringLiteral("/s/"));
     EXPECT_FALSE(vault.read(QStringLiteral("Recent File List/LastUsedDest")).has_value());
+}
+
+// A keyring that must not be reached: the keyring is a session service, and
+// a run on folders has no password to fetch or keep.
+class UnreachableVault : public PasswordVault {
+public:
+    bool available() const override
+    {
+        ADD_FAILURE() << "the keyring was reached";
+        return false;
+    }
+    std::optional<QString> read(const QString&) const override
+    {
+        ADD_FAILURE() << "the keyring was read";
+        return std::nullopt;
+    }
+    bool write(const QString&, const QString&) override
+    {
+        ADD_FAILURE() << "the keyring was written";
+        return false;
+    }
+};
+
+TEST_F(WizardSettingsTest, ARunOnFoldersWithoutPasswordsNeverReachesTheKeyring)
+{
+    const std::pair<const char*, DataSetKind> files[] = { { "~appt.isd", DataSetKind::Appointments },
+        { "~todo.isd", DataSetKind::ToDoItems }, { "~phone.isd", DataSetKind::TelephoneBook } };
+    for (const auto& [file, kind] : files) {
+        writeDatabase(primary + file, kind, { { "1", stampOf(45000.5) } });
+        writeDatabase(secondary + file, kind, {});
+    }
+    store(kRecent, QStringLiteral("LastUsedDest"), QStringLiteral("/earlier/folder/"));
+    UnreachableVault unreachable;
+    RecordEngine runEngine;
+    Wizard w(runEngine, *settings, unreachable, ui);
+    w.startUp(QString());
+    EXPECT_EQ(w.destText(), QStringLiteral("/earlier/folder/"));
+    w.setSourceText(primary);
+    w.setDestText(secondary);
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
+    ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+    w.synchronize();
+    w.exit();
+    EXPECT_EQ(settingOf(kRecent, QStringLiteral("LastUsedDest")), secondary);
 }
 
 TEST_F(WizardSettingsTest, EncryptFtpPathsHidesOnlyAnFtpAddress)

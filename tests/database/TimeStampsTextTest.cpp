@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace corvane {
 namespace {
@@ -150,7 +151,7 @@ TEST_F(UserLocaleTest, StampsAndReadingFollowTheUsersLocale)
     EXPECT_EQ(readStamp("36892.25"), 36892.25);
 }
 
-TEST_F(UserLocaleTest, LastSyncTextsCountAsDatesOnlyInTheUsersForms)
+TEST_F(UserLocaleTest, LastSyncTextsCountAsDatesInTheUsersForms)
 {
     struct Case {
         const char* locale;
@@ -166,7 +167,7 @@ TEST_F(UserLocaleTest, LastSyncTextsCountAsDatesOnlyInTheUsersForms)
         { "de_DE.UTF-8", germanLocale.toString(QDate(2001, 1, 1), QLocale::ShortFormat), 36892.0 },
         { "de_DE.UTF-8", germanLocale.toString(QDate(2001, 1, 1), QLocale::LongFormat), 36892.0 },
         { "de_DE.UTF-8", germanLocale.toString(morning, QLocale::ShortFormat), 36892.25 },
-        { "de_DE.UTF-8", QStringLiteral("36892.25"), std::nullopt },
+        { "de_DE.UTF-8", QStringLiteral("36892.25"), 36892.25 }, // saved under another locale
         { "en_US.UTF-8", american.toString(QDate(2001, 1, 1), QLocale::ShortFormat), 36892.0 },
         { "en_US.UTF-8", american.toString(morning, QLocale::ShortFormat), 36892.25 },
         { "en_US.UTF-8", QStringLiteral("1/1/01"), 36892.0 }, // two-digit year: 2001, not 1901
@@ -188,6 +189,63 @@ TEST_F(UserLocaleTest, LastSyncTextsCountAsDatesOnlyInTheUsersForms)
         }
     }
 }
+
+// A saved "LastSync" reads back whichever decimal separator it was written
+// with, and in the locale's date forms with two- or four-digit years, under
+// the locale named by LC_ALL or by LANG alone.
+struct LastSyncCase {
+    const char* variable; // LC_ALL or LANG
+    const char* locale;
+    const char* text;
+    std::optional<double> days;
+};
+
+class LastSyncTextTable : public UserLocaleTest, public ::testing::WithParamInterface<LastSyncCase> { };
+
+TEST_P(LastSyncTextTable, ReadsAsTheDayItNames)
+{
+    const auto& c = GetParam();
+    environment.set(c.variable, c.locale);
+    const QString text = QString::fromUtf8(c.text);
+    const auto days = dateTimeTextDays(text);
+    EXPECT_EQ(isDateTimeText(text), c.days.has_value());
+    ASSERT_EQ(days.has_value(), c.days.has_value()) << c.variable << "=" << c.locale << " \"" << c.text << '"';
+    if (c.days) {
+        EXPECT_NEAR(*days, *c.days, 1e-9) << c.variable << "=" << c.locale << " \"" << c.text << '"';
+    }
+}
+
+constexpr double December13th2026 = 46369.0;
+
+INSTANTIATE_TEST_SUITE_P(Locales, LastSyncTextTable,
+    ::testing::Values(LastSyncCase { "LC_ALL", "de_DE.UTF-8", "36975,5", 36975.5 },
+        LastSyncCase { "LC_ALL", "de_DE.UTF-8", "36975.5", 36975.5 },
+        LastSyncCase { "LC_ALL", "de_DE.UTF-8", "13.12.2026", December13th2026 },
+        LastSyncCase { "LC_ALL", "de_DE.UTF-8", "13.12.26", December13th2026 },
+        LastSyncCase { "LC_ALL", "de_DE.UTF-8", "13.12.2026 18:00", December13th2026 + 0.75 },
+        LastSyncCase { "LC_ALL", "de_DE.UTF-8", "13.12.2026 18:00:00", December13th2026 + 0.75 },
+        LastSyncCase { "LC_ALL", "de_DE.UTF-8", "Sonntag, 13. Dezember 2026", December13th2026 },
+        LastSyncCase { "LC_ALL", "de_DE.UTF-8", "12/13/2026", std::nullopt }, // an American date
+        LastSyncCase { "LC_ALL", "de_DE.UTF-8", "32.12.2026", std::nullopt },
+        LastSyncCase { "LC_ALL", "de_DE.UTF-8", "36975,5,5", std::nullopt },
+        LastSyncCase { "LC_ALL", "de_DE.UTF-8", "36975,5.5", std::nullopt },
+        LastSyncCase { "LC_ALL", "en_US.UTF-8", "36975.5", 36975.5 },
+        LastSyncCase { "LC_ALL", "en_US.UTF-8", "36975,5", 36975.5 },
+        LastSyncCase { "LC_ALL", "en_US.UTF-8", "12/13/2026", December13th2026 },
+        LastSyncCase { "LC_ALL", "en_US.UTF-8", "12/13/26", December13th2026 },
+        LastSyncCase { "LC_ALL", "en_US.UTF-8", "12/13/2026 6:00 PM", December13th2026 + 0.75 },
+        LastSyncCase { "LC_ALL", "en_US.UTF-8", "12/13/2026 6:00:00 PM", December13th2026 + 0.75 },
+        LastSyncCase { "LC_ALL", "en_US.UTF-8", "13.12.2026", std::nullopt }, // a German date
+        LastSyncCase { "LANG", "de_DE.UTF-8", "36975.5", 36975.5 },
+        LastSyncCase { "LANG", "de_DE.UTF-8", "13.12.2026", December13th2026 },
+        LastSyncCase { "LANG", "fr_FR.UTF-8", "36975,5", 36975.5 },
+        LastSyncCase { "LANG", "fr_FR.UTF-8", "36975.5", 36975.5 },
+        LastSyncCase { "LANG", "fr_FR.UTF-8", "13/12/2026", December13th2026 },
+        LastSyncCase { "LANG", "fr_FR.UTF-8", "13/12/26", std::nullopt }, // French dates have four digits
+        LastSyncCase { "LANG", "en_GB.UTF-8", "13/12/2026", December13th2026 },
+        LastSyncCase { "LANG", "C", "36975,5", 36975.5 }, LastSyncCase { "LANG", "C", "36975.5", 36975.5 },
+        LastSyncCase { "LANG", "C", "yesterday", std::nullopt }),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 } // namespace
 } // namespace corvane

@@ -33,16 +33,20 @@ protected:
     QString sourceFile(const QString& name) const { return source + "/" + name; }
     QString archive() const { return target + QStringLiteral("/appt.bak"); }
 
-    // Unpacks the archive and expects it to be refused with nothing written
-    // anywhere in the test's folders.
+    // Unpacks the archive, durably and as scratch files, and expects it to
+    // be refused with nothing written anywhere in the test's folders.
     void expectDamaged(const QString& archivePath, const QString& why)
     {
-        const QStringList before = folderEntries(workDir());
-        QString error;
-        EXPECT_FALSE(BackupArchive::Unpack(archivePath, destination, ExpectedNames, &error)) << why.toStdString();
-        EXPECT_FALSE(error.isEmpty()) << why.toStdString();
-        EXPECT_EQ(folderEntries(destination), QStringList()) << why.toStdString();
-        EXPECT_EQ(folderEntries(workDir()), before) << why.toStdString();
+        for (const auto durability : { FileDurability::Durable, FileDurability::Scratch }) {
+            const QStringList before = folderEntries(workDir());
+            QString error;
+            EXPECT_FALSE(BackupArchive::Unpack(
+                archivePath, destination, ExpectedNames, &error, BackupArchive::DefaultMaxEntrySize, durability))
+                << why.toStdString();
+            EXPECT_FALSE(error.isEmpty()) << why.toStdString();
+            EXPECT_EQ(folderEntries(destination), QStringList()) << why.toStdString();
+            EXPECT_EQ(folderEntries(workDir()), before) << why.toStdString();
+        }
     }
 
     QString source, target, destination;
@@ -243,11 +247,14 @@ TEST_F(BackupArchiveTest, AnEntryStatedLargerThanTheCapIsRefusedUnread)
 
 TEST_F(BackupArchiveTest, UnpackingReplacesStaleFilesInTheDestination)
 {
-    writeBytes(destination + "/" + DataName, "stale database");
     ASSERT_TRUE(BackupArchive::Pack({ sourceFile(DataName) }, archive()));
-    ASSERT_TRUE(BackupArchive::Unpack(archive(), destination, ExpectedNames));
-    EXPECT_EQ(readBytes(destination + "/" + DataName), dataBytes);
-    EXPECT_EQ(folderEntries(destination), QStringList { DataName });
+    for (const auto durability : { FileDurability::Durable, FileDurability::Scratch }) {
+        writeBytes(destination + "/" + DataName, "stale database");
+        ASSERT_TRUE(BackupArchive::Unpack(
+            archive(), destination, ExpectedNames, nullptr, BackupArchive::DefaultMaxEntrySize, durability));
+        EXPECT_EQ(readBytes(destination + "/" + DataName), dataBytes);
+        EXPECT_EQ(folderEntries(destination), QStringList { DataName });
+    }
 }
 
 TEST_F(BackupArchiveTest, UnpackRefusesExpectedNamesThatAreNotPlainFileNames)

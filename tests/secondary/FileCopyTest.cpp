@@ -68,6 +68,25 @@ TEST_F(FileCopyTest, AFailedCopyLeavesTheOldFileWholeAndNoPartialFile)
     EXPECT_EQ(folderEntries(into), QStringList { QStringLiteral("appt.bak") });
 }
 
+// A scratch copy (into the private temporary folder) skips the flushes only:
+// it still replaces the old file whole or not at all.
+TEST_F(FileCopyTest, AScratchCopyReplacesWholeOrLeavesTheOldFile)
+{
+    writeBytes(copied(), "the old copy");
+    QString error;
+    {
+        const FileSizeLimit limit(100 * 1024);
+        EXPECT_FALSE(CopyFileIntoFolder(source, into, &error, FileDurability::Scratch));
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readBytes(copied()), QByteArray("the old copy"));
+    EXPECT_EQ(folderEntries(into), QStringList { QStringLiteral("appt.bak") }) << "no partial file is left";
+
+    ASSERT_TRUE(CopyFileIntoFolder(source, into, &error, FileDurability::Scratch)) << error.toStdString();
+    EXPECT_EQ(readBytes(copied()), content);
+    EXPECT_EQ(folderEntries(into), QStringList { QStringLiteral("appt.bak") });
+}
+
 TEST_F(FileCopyTest, CarriesTheContentOnlyNotTheSourcesTimesOrPermissions)
 {
     ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0751), 0);

@@ -216,6 +216,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, BadUsageTest,
         BadUsage { "DictTooMany", { "dict", "FILE", "a", "b", "c" } },
         BadUsage { "DictEmptyName", { "dict", "FILE", "" } }, BadUsage { "StampNotAMoment", { "stamp", "yesterday" } },
         BadUsage { "StampDateOnly", { "stamp", "2024-05-02" } },
+        BadUsage { "StampNoSuchDay", { "stamp", "2001-02-29 10:00:00" } },
+        BadUsage { "StampNoSuchTime", { "stamp", "2001-03-25 24:00:00" } },
         BadUsage { "StampTwoMoments", { "stamp", "2024-05-02 10:00:00", "2024-05-02 11:00:00" } },
         BadUsage { "DemoWithoutDir", { "demo" } }),
     [](const auto& info) { return std::string(info.param.fault); });
@@ -307,6 +309,16 @@ TEST_F(CorvaneDbTest, StampIsTheLocalMomentAsUtcDaysInTheUsersNumberFormat)
         { "CET-1CEST,M3.5.0,M10.5.0/3", "C", "2024-07-01 14:00:00", "45474.5\n" }, // summer: UTC+2
         { "CET-1CEST,M3.5.0,M10.5.0/3", "C", "2024-01-01 13:00:00", "45292.5\n" }, // winter: UTC+1
         { "UTC0", "de_DE.UTF-8", "2024-01-01 18:00:00", "45292,75\n" },
+        // The hour the clock skips on 2001-03-25: 02:00 is the daylight start
+        // itself (standard offset), 02:30 lies after it (daylight offset).
+        { "Europe/Berlin", "C", "2001-03-25 02:00:00", "36975.0416667\n" },
+        { "Europe/Berlin", "C", "2001-03-25 02:30:00", "36975.0208333\n" },
+        { "CET-1CEST,M3.5.0,M10.5.0/3", "C", "2001-03-25 02:00:00", "36975.0416667\n" },
+        { "CET-1CEST,M3.5.0,M10.5.0/3", "C", "2001-03-25 02:30:00", "36975.0208333\n" },
+        { "CET-1CEST,M3.5.0,M10.5.0/3", "C", "2001-03-25 03:00:00", "36975.0416667\n" },
+        // The hour the clock repeats on 2001-10-28 counts as daylight time
+        // until 03:00, the standard start.
+        { "Europe/Berlin", "C", "2001-10-28 02:30:00", "37192.0208333\n" },
     };
     for (const auto& c : cases) {
         auto env = QProcessEnvironment::systemEnvironment();

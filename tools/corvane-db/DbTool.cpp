@@ -275,8 +275,13 @@ int DbTool::stamp(const QStringList& args)
         return usageError(QStringLiteral("stamp takes at most one moment"));
     QDateTime moment = QDateTime::currentDateTime();
     if (args.size() == 1) {
-        moment = QDateTime::fromString(args[0], QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!moment.isValid())
+        // The clock fields alone, in no zone: a local time in the hour that a
+        // clock change skips is still a moment, converted by the stamp rules.
+        const QStringList parts = args[0].split(QLatin1Char(' '));
+        const QDate date = parts.size() == 2 ? QDate::fromString(parts[0], QStringLiteral("yyyy-MM-dd")) : QDate();
+        const QTime time = parts.size() == 2 ? QTime::fromString(parts[1], QStringLiteral("HH:mm:ss")) : QTime();
+        moment = QDateTime(date, time, Qt::UTC);
+        if (!date.isValid() || !time.isValid())
             return usageError(
                 QStringLiteral("\"") + args[0] + QStringLiteral("\" is not a moment YYYY-MM-DD HH:MM:SS"));
     }

@@ -116,6 +116,31 @@ void hoverCell(const frmMain& window, int detailsRow, int column)
     QApplication::sendEvent(grid->viewport(), &move);
 }
 
+// A dark desktop theme's colours.
+QPalette darkPalette()
+{
+    QPalette dark;
+    const QColor face(53, 53, 53);
+    const QColor base(35, 35, 35);
+    const QColor text(230, 230, 230);
+    dark.setColor(QPalette::Window, face);
+    dark.setColor(QPalette::WindowText, text);
+    dark.setColor(QPalette::Base, base);
+    dark.setColor(QPalette::AlternateBase, face);
+    dark.setColor(QPalette::ToolTipBase, QColor(64, 64, 64));
+    dark.setColor(QPalette::ToolTipText, text);
+    dark.setColor(QPalette::Text, text);
+    dark.setColor(QPalette::Button, face);
+    dark.setColor(QPalette::ButtonText, text);
+    dark.setColor(QPalette::Light, QColor(90, 90, 90));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(127, 127, 127));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(127, 127, 127));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(127, 127, 127));
+    return dark;
+}
+
 void settle()
 {
     for (int i = 0; i < 5; ++i)
@@ -206,6 +231,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no help file at %s\n", qPrintable(HelpWindow::helpFilePath()));
         ok = false;
     }
+
+    // The same pages on a dark palette: arrows, title and progress bar must
+    // read there too.
+    QApplication::setPalette(darkPalette());
+    window.iTab(0)->click();
+    settle();
+    ok = save(&window, output, QStringLiteral("results-summary-dark.png")) && ok;
+    window.btnReset()->click();
+    settle();
+    ok = save(&window, output, QStringLiteral("selection-page-dark.png")) && ok;
 
     window.close();
     return ok ? 0 : 1;

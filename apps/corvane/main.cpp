@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -35,6 +36,18 @@ bool asksFor(int argc, char** argv, std::initializer_list<const char*> words)
     return false;
 }
 
+// True when a window can be shown: an X or Wayland display, or a Qt
+// platform chosen explicitly (offscreen, a test's own).
+bool displayAvailable()
+{
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" }) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -46,6 +59,12 @@ int main(int argc, char** argv)
     if (asksFor(argc, argv, { "--version" })) {
         std::cout << corvane::versionLine(corvane::wizardDoc());
         return 0;
+    }
+    // Without a display Qt would abort; say so in one line instead.
+    if (!displayAvailable()) {
+        std::cerr << "corvane: no display to show the wizard on; use corvane-cli to synchronise from a terminal"
+                  << std::endl;
+        return 2;
     }
 
     QApplication app(argc, argv);

@@ -75,7 +75,8 @@ bool HasFtpPasswordPlace(const QString& location) { return passwordSpan(location
 
 bool SameLocation(const QString& first, const QString& second)
 {
-    if (first.toLower() == second.toLower())
+    // Compared as this file system compares names: letter case counts.
+    if (first == second)
         return true;
     // An empty location is the current folder.
     const QFileInfo a(first.isEmpty() ? QStringLiteral(".") : first);

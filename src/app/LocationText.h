@@ -33,8 +33,9 @@ QString JoinFtpPassword(const QString& withoutPassword, const QString& password)
 // to keep or to fetch from the keyring.
 bool HasFtpPasswordPlace(const QString& location);
 
-// True when the two normalised locations name the same place: equal when
-// lower-cased, or two spellings of one existing folder.
+// True when the two normalised locations name the same place: equal texts,
+// or two spellings of one existing folder (the same canonical path). Letter
+// case counts, as it does on this file system.
 bool SameLocation(const QString& first, const QString& second);
 
 } // namespace corvane

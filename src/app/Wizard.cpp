@@ -2,7 +2,9 @@
 
 #include "app/LocationText.h"
 #include "base/UserInterface.h"
+#include "app/WizardMessages.h"
 #include "app/WizardState.h"
+#include "settings/PasswordVault.h"
 #include "database/DatabaseIdentity.h"
 #include "database/TimeStamps.h"
 #include "engine/RecordEngine.h"
@@ -55,6 +57,17 @@ void Wizard::setSmartDeleteChecked(bool checked) { d->smartDeleteChecked = check
 bool Wizard::smartDeleteEnabled() const { return d->smartDeleteEnabled; }
 bool Wizard::encryptFtpPaths() const { return d->encryptFtpPaths; }
 void Wizard::setEncryptFtpPaths(bool on) { d->encryptFtpPaths = on; }
+bool Wizard::keepFtpPassword() const { return d->keepFtpPassword; }
+
+bool Wizard::setKeepFtpPassword(bool keep)
+{
+    if (keep && !d->vault.available()) {
+        d->ui.showMessage(WizardMessages::FtpPasswordCannotBeKept());
+        keep = false;
+    }
+    d->keepFtpPassword = keep;
+    return keep;
+}
 int Wizard::windowLeft() const { return d->windowLeft; }
 int Wizard::windowTop() const { return d->windowTop; }
 
@@ -136,6 +149,8 @@ QString Wizard::recordSummary(int detailsRow, int column) const
 }
 
 // --- shared state -------------------------------------------------------------
+
+QString Wizard::syncFilePath() const { return d->syncFilePath; }
 
 QString Wizard::windowCaption() const
 {

@@ -70,6 +70,13 @@ public:
     bool smartDeleteEnabled() const;
     bool encryptFtpPaths() const;                // mEncrypt
     void setEncryptFtpPaths(bool on);
+    // Whether the secondary FTP address's password is kept in the keyring
+    // when the program ends. Only the person turns it on (or it was on when
+    // a kept password was restored), so the keyring is never asked at exit
+    // otherwise. Turning it on with no keyring to reach says so at once and
+    // leaves it off; the answer is the state now in force.
+    bool keepFtpPassword() const;
+    bool setKeepFtpPassword(bool keep);
     // Window position in twips, restored at start-up and saved at unload.
     int windowLeft() const;
     int windowTop() const;
@@ -108,6 +115,8 @@ public:
     SaveOutcome saveSyncFile(const QString& path);
     // "Corvane v2.12.7", then " - " and the .sync file's title once one was loaded or saved.
     QString windowCaption() const;
+    // The .sync file last loaded or saved, as given; empty before any.
+    QString syncFilePath() const;
 
     // --- state shared with the core's steps (read-only for views) --------
     const DataSetTable& dataSetTable() const;

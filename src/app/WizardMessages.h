@@ -47,6 +47,15 @@ inline QString WriteBackFailed(const QString& caption)
                "its backup there is unchanged and the pair is not marked as synchronized.")
         .arg(caption);
 }
+inline QString FtpPasswordCannotBeKept()
+{
+    return QStringLiteral("No keyring can be reached, so the FTP password cannot be kept: "
+                          "it will be forgotten when Corvane closes.");
+}
+inline QString SyncFileMissing(const QString& path)
+{
+    return QStringLiteral("The settings file %1 could not be found.").arg(path);
+}
 inline QString SyncFileNotSaved(const QString& path)
 {
     return QStringLiteral("The settings could not be saved to %1.").arg(path);

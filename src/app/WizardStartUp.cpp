@@ -68,12 +68,20 @@ void Wizard::startUp(const QString& commandLine)
             ? d->vault.read(SettingsKeys::LastUsedDestVaultKey)
             : std::nullopt;
         d->destText = JoinFtpPassword(storedDest, password.value_or(QString()));
-    } else if (QFileInfo(parsed.syncFile).isFile()) {
-        loadSyncFile(parsed.syncFile);
+        // A password kept before was asked for then: it stays wanted.
+        d->ftpPasswordWasKept = password.has_value() && !password->isEmpty();
+        d->keepFtpPassword = d->ftpPasswordWasKept;
     } else {
         const QString inCurrentFolder = AddPathSeparator(QDir::currentPath()) + parsed.syncFile;
-        if (QFileInfo(inCurrentFolder).isFile())
-            loadSyncFile(inCurrentFolder);
+        const QString found = QFileInfo(parsed.syncFile).isFile() || !QFileInfo(inCurrentFolder).isFile()
+                                  ? parsed.syncFile
+                                  : inCurrentFolder;
+        // A job file that is not there runs nothing unattended: the pass
+        // would only work on empty folder boxes.
+        if (loadSyncFile(found) == LoadOutcome::Missing) {
+            d->autoRunRequested = false;
+            return;
+        }
     }
     d->autoRunRequested = parsed.autoRun;
 }
@@ -102,15 +110,15 @@ void Wizard::unload()
     if (d->savesSelection) {
         SettingsStore& settings = d->settings;
         WriteSetting(settings, SettingsKeys::LastUsedSource(), d->sourceText);
-        // An FTP address is stored without its password; the keyring keeps
-        // that, and where there is none the password is not kept at all.
+        // An FTP address is stored without its password. The keyring keeps
+        // that only when the person asked for it; one kept before and no
+        // longer wanted is taken out. Otherwise the keyring is not touched.
         const SplitAddress dest = SplitFtpPassword(d->destText);
         WriteSetting(settings, SettingsKeys::LastUsedDest(), dest.withoutPassword);
-        // Only an FTP address has a password to keep, and only one stored
-        // before may have left one to remove.
-        const bool passwordKept = HasFtpPasswordPlace(dest.withoutPassword) || d->storedDestHasPasswordPlace;
-        if (passwordKept && d->vault.available())
+        if (d->keepFtpPassword)
             d->vault.write(SettingsKeys::LastUsedDestVaultKey, dest.password);
+        else if (d->ftpPasswordWasKept)
+            d->vault.write(SettingsKeys::LastUsedDestVaultKey, QString());
         for (int i = 1; i <= DataSetTable::RowCount; ++i)
             WriteSetting(settings, SettingsKeys::DataSetChoice(d->table.row(i).Caption), settingsTextOf(dataSetCheck(i)));
         WriteSetting(settings, SettingsKeys::SmartDeleteChoice(),

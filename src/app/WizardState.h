@@ -46,6 +46,7 @@ struct Wizard::State {
     bool savesSelection = true;
     bool forceDelete = false;
     QString syncFileTitle;
+    QString syncFilePath;
 
     // The selection page.
     QString sourceText;
@@ -55,6 +56,8 @@ struct Wizard::State {
     bool smartDeleteChecked = false;
     bool smartDeleteEnabled = false;
     bool encryptFtpPaths = false;
+    bool keepFtpPassword = false;    // the person asked to keep the FTP password
+    bool ftpPasswordWasKept = false; // one was restored from the keyring
     int windowLeft = 0;
     int windowTop = 0;
     // The stored last-used secondary had a place for a password at start-up:

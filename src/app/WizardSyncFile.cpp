@@ -5,6 +5,8 @@
 #include "settings/FileTitle.h"
 #include "settings/IniFile.h"
 
+#include <QFileInfo>
+
 namespace corvane {
 
 namespace {
@@ -15,6 +17,12 @@ const QString kSection = QStringLiteral("Corvane");
 
 LoadOutcome Wizard::loadSyncFile(const QString& path)
 {
+    // A missing file is said to be missing, not read as empty folder boxes
+    // (which would only be refused later as "the same" folders).
+    if (!QFileInfo(path).isFile()) {
+        d->ui.showMessage(WizardMessages::SyncFileMissing(path));
+        return LoadOutcome::Missing;
+    }
     d->sourceText = ReadIniValue(path, kSection, QStringLiteral("Primary Folder"), QString());
     d->destText = ReadIniValue(path, kSection, QStringLiteral("Secondary Folder"), QString());
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
@@ -27,6 +35,7 @@ LoadOutcome Wizard::loadSyncFile(const QString& path)
         setDataSetCheck(i, *state);
     }
     d->syncFileTitle = FileTitleOf(path);
+    d->syncFilePath = path;
     return LoadOutcome::Loaded;
 }
 
@@ -43,6 +52,7 @@ SaveOutcome Wizard::saveSyncFile(const QString& path)
         return SaveOutcome::NotWritten;
     }
     d->syncFileTitle = FileTitleOf(path);
+    d->syncFilePath = path;
     return SaveOutcome::Saved;
 }
 

@@ -6,21 +6,6 @@
 
 namespace corvane {
 
-namespace {
-
-QString cutToMaxLength(const QString& text)
-{
-    if (text.size() <= IniValueMaxLength)
-        return text;
-    qsizetype length = IniValueMaxLength;
-    // Never split a character made of two UTF-16 units.
-    if (text.at(length - 1).isHighSurrogate())
-        --length;
-    return text.left(length);
-}
-
-} // namespace
-
 std::optional<IniDocument> readIniFile(const QString& path)
 {
     QFile file(path);
@@ -55,10 +40,10 @@ bool writeIniFile(const QString& path, const IniDocument& document)
 QString ReadIniValue(const QString& path, const QString& section, const QString& key, const QString& defaultValue)
 {
     if (path.isEmpty())
-        return cutToMaxLength(defaultValue);
+        return defaultValue;
     const auto document = readIniFile(path);
     const auto value = document ? document->value(section, key) : std::nullopt;
-    return cutToMaxLength(value.value_or(defaultValue));
+    return value.value_or(defaultValue);
 }
 
 bool WriteIniValue(const QString& path, const QString& section, const QString& key, const QString& value)

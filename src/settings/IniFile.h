@@ -13,12 +13,11 @@
 
 namespace corvane {
 
-// The longest value ReadIniValue gives back, in characters.
-constexpr int IniValueMaxLength = 80;
-
-// The value of key in section of the file, cut to its first 80 characters;
-// defaultValue (cut the same way) when the file, section or key is missing.
-// A relative path is taken relative to the current folder.
+// The value of key in section of the file, whole however long it is (a deep
+// folder path must open that folder, not a cut one); defaultValue when the
+// file, section or key is missing. A relative path is taken relative to the
+// current folder. Files stay plain "key=value" lines, so older readers that
+// keep only the first 80 characters still read them.
 QString ReadIniValue(const QString& path, const QString& section, const QString& key, const QString& defaultValue);
 
 // Sets key in section of the file: replaced in place, or appended to the

@@ -38,8 +38,10 @@ void SetUpResultGrids(SummaryGrid& summary, DetailsGrid& details, const QString&
         summary.cell(row, kLabelColumn) = QString::fromLatin1(kLabels.at(static_cast<std::size_t>(row)));
     summary.cell(SummaryGrid::Header, kPrimaryColumn) = QStringLiteral("Primary Folder");
     summary.cell(SummaryGrid::Header, kSecondaryColumn) = QStringLiteral("Secondary Folder");
-    summary.cell(SummaryGrid::Location, kPrimaryColumn) = primaryLocation.toLower();
-    summary.cell(SummaryGrid::Location, kSecondaryColumn) = secondaryLocation.toLower();
+    // As typed: on a case-sensitive file system a lower-cased path names
+    // another folder, or none.
+    summary.cell(SummaryGrid::Location, kPrimaryColumn) = primaryLocation;
+    summary.cell(SummaryGrid::Location, kSecondaryColumn) = secondaryLocation;
     details.rows.clear();
 }
 

@@ -3,6 +3,7 @@
 #include "ui/DetailsGridModel.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace corvane {
@@ -15,6 +16,9 @@ DetailsGridView::DetailsGridView(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
+    // Tab leaves the grid for the next control, as everywhere on the page;
+    // the arrows move within it.
+    setTabKeyNavigation(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWordWrap(false);
     // The right button belongs to the direction pop-up alone.
@@ -68,6 +72,22 @@ void DetailsGridView::mousePressEvent(QMouseEvent* event)
         return;
     setCurrentIndex(index);
     emit directionMenuRequested(index.row() + 1, event->globalPosition().toPoint());
+}
+
+void DetailsGridView::keyPressEvent(QKeyEvent* event)
+{
+    const bool menuKey
+        = event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (!menuKey || model() == nullptr || model()->rowCount() == 0) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const int row = currentIndex().isValid() ? currentIndex().row() : 0;
+    const QModelIndex cell = model()->index(row, DetailsGridModel::DirectionColumn);
+    setCurrentIndex(cell);
+    scrollTo(cell);
+    emit directionMenuRequested(row + 1, viewport()->mapToGlobal(visualRect(cell).center()));
 }
 
 bool DetailsGridView::eventFilter(QObject* watched, QEvent* event)

@@ -1,6 +1,7 @@
 #include "ui/HoverButton.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -190,6 +191,18 @@ void HoverButton::changeEvent(QEvent* event)
     if (event->type() == QEvent::EnabledChange)
         setLook(Edge::Flat, false);
     QAbstractButton::changeEvent(event);
+}
+
+void HoverButton::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the button that has the focus, as Space does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (isEnabled())
+            click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 bool HoverButton::event(QEvent* event)

@@ -13,7 +13,8 @@ namespace corvane {
 // the hover colour while the pointer is over it, a sunken edge while a mouse
 // button is held on it. `Click` (and QAbstractButton::clicked) fire only for
 // a release over the button, or for its access key ("&N" in the caption),
-// which clicks without the sunken look. A disabled button draws its caption
+// which clicks without the sunken look. With the keyboard focus, Space and
+// Enter click it. A disabled button draws its caption
 // in the grey-text colour and takes no mouse input.
 class HoverButton : public QAbstractButton {
     Q_OBJECT
@@ -58,6 +59,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
 
 private:

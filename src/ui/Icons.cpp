@@ -51,8 +51,10 @@ void drawTriangle(QPainter& painter, bool pointingRight)
 {
     const QPolygonF shape = pointingRight ? QPolygonF { { 5, 3 }, { 11.5, 8 }, { 5, 13 } }
                                           : QPolygonF { { 11, 3 }, { 4.5, 8 }, { 11, 13 } };
-    painter.setPen(outline());
-    painter.setBrush(Qt::black);
+    // A mid blue with a dark edge: it reads on a light button face and on a
+    // dark one alike, where a black triangle would vanish.
+    painter.setPen(outline(QColor(16, 48, 96)));
+    painter.setBrush(QColor(48, 128, 220));
     painter.drawPolygon(shape);
 }
 

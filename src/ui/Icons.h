@@ -9,8 +9,8 @@ namespace corvane::Icons {
 // The program's pictures, drawn with QPainter when first asked for, so the
 // repository holds no image files and every picture is sharp at any density.
 
-QIcon nextArrow(); // black triangle pointing right: Next, Analyze, Synchronize, Finish
-QIcon backArrow(); // black triangle pointing left: Back
+QIcon nextArrow(); // blue triangle pointing right: Next, Analyze, Synchronize, Finish
+QIcon backArrow(); // blue triangle pointing left: Back
 QIcon help(); // yellow question mark with a black outline
 QIcon folder(); // yellow open folder: Browse
 QIcon ftp(); // globe over a folder: Ftp

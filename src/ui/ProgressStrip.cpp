@@ -78,17 +78,27 @@ void ProgressStrip::render()
     }
     image_.fill(palette().color(QPalette::Button));
 
+    // The bar in the palette's highlight, the caption over it in the
+    // highlighted-text colour: visible on light and dark palettes alike.
     QPainter painter(&image_);
     const int bar = barWidth(count_);
     if (bar > 0)
-        painter.fillRect(QRect(0, 0, bar, height()), palette().color(QPalette::Light));
+        painter.fillRect(QRect(0, 0, bar, height()), palette().color(QPalette::Highlight));
 
     // The caption starts at the left edge, centred on the height of one line.
     painter.setFont(font());
-    painter.setPen(palette().color(QPalette::WindowText));
     const int lineHeight = painter.fontMetrics().height();
     const int top = (height() - lineHeight) / 2;
-    painter.drawText(QRect(0, top, width(), lineHeight), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption_);
+    const QRect line(0, top, width(), lineHeight);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+    painter.setClipRect(QRect(bar, 0, width() - bar, height()));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(line, flags, caption_);
+    if (bar > 0) {
+        painter.setClipRect(QRect(0, 0, bar, height()));
+        painter.setPen(palette().color(QPalette::HighlightedText));
+        painter.drawText(line, flags, caption_);
+    }
 }
 
 void ProgressStrip::paintEvent(QPaintEvent* event)

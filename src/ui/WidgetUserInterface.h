@@ -27,6 +27,13 @@ public:
     void showProgress(std::int64_t count, std::int64_t total, const QString& caption) override;
     void setBusy(bool busy) override;
     void processEvents() override;
+    bool cancelRequested() const override { return cancelRequested_; }
+
+    // The person asked to stop the step under way (the window's Cancel
+    // button, Escape, or the close box during a step); cleared when the next
+    // step starts.
+    void requestCancel() { cancelRequested_ = true; }
+    void clearCancel() { cancelRequested_ = false; }
 
 private:
     // The window a new modal box goes over: the one on top (a prompt whose
@@ -36,6 +43,7 @@ private:
     QPointer<QWidget> owner_;
     QPointer<ProgressStrip> strip_;
     int busyDepth_ = 0;
+    bool cancelRequested_ = false;
 };
 
 } // namespace corvane

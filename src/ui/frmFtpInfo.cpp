@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -198,6 +199,18 @@ void frmFtpInfo::onOk()
     WriteProxySettings(settings_, chkUseProxy_->isChecked(), txtProxyAddress_->text(), txtProxyPort_->text());
     wizard_.setDestText(address());
     accept();
+}
+
+void frmFtpInfo::keyPressEvent(QKeyEvent* event)
+{
+    // OK is the default button: Enter in any box presses it (a focused
+    // Cancel takes Enter itself).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        hBtnOK_->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void frmFtpInfo::paintEvent(QPaintEvent* event)

@@ -53,6 +53,7 @@ public:
 protected:
     // The etched rule to the right of "Use Proxy Server".
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildControls();

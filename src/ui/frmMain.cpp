@@ -25,19 +25,24 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <QtMath>
 
 namespace corvane {
 
@@ -49,9 +54,10 @@ constexpr int PageHeight = 4215;
 
 const QColor TitleBlue(58, 110, 165);
 const QString SyncFilter = QStringLiteral("Sync Settings (*.sync)|*.sync");
-const QString SmartDeleteTip = QStringLiteral("If a record was deleted from one database AFTER the \n"
-                                              "Last-Sync-Date, then it should also be deleted from the \n"
-                                              "other database. \n");
+// One paragraph: the box wraps it to its width at any font size or scale.
+const QString SmartDeleteTip = QStringLiteral("If a record was deleted from one database AFTER the "
+                                              "Last-Sync-Date, then it should also be deleted from the "
+                                              "other database.");
 
 HoverButton* hoverButton(const QString& caption, const QIcon& picture, const QRect& geometry, QWidget* parent)
 {
@@ -78,15 +84,64 @@ QLineEdit* whiteTextBox(const QRect& geometry, QWidget* parent)
     return box;
 }
 
-// Where "&Open" and "Save &As" start: the program's own folder, unless the
-// person may not write there (an installed program), then their documents.
-QString syncFileFolder()
+// Where "&Open" and "Save &As" start: the folder of the .sync file last
+// loaded or saved, else the person's documents (never the program's own
+// folder, /usr/bin once installed).
+QString syncFileFolder(const QString& lastSyncFile)
 {
-    const QString own = QCoreApplication::applicationDirPath();
-    if (QFileInfo(own).isWritable())
-        return own;
+    if (!lastSyncFile.isEmpty()) {
+        const QString folder = QFileInfo(lastSyncFile).absolutePath();
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+// The title in blue over a shadow a little right and down: a darker blue on
+// a light window face, a lighter one on a dark face, the shadow a shade of
+// the face itself, so neither glares nor vanishes.
+bool darkFace(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+QColor titleColour(const QPalette& palette)
+{
+    return darkFace(palette) ? QColor(128, 176, 232) : TitleBlue;
+}
+QColor titleShadowColour(const QPalette& palette)
+{
+    const QColor face = palette.color(QPalette::Window);
+    return darkFace(palette) ? face.darker(180) : face.lighter(140);
+}
+
+// The window at the given top-left, moved as little as needed to lie whole
+// on one of the screens there are (the one holding most of it, else the
+// primary screen): a position saved on a monitor no longer attached would
+// otherwise leave it out of sight.
+QPoint onAScreen(const QRect& window)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QRect best;
+    qint64 bestArea = -1;
+    for (const QScreen* screen : screens) {
+        const QRect area = screen->availableGeometry();
+        if (area.contains(window))
+            return window.topLeft();
+        const QRect overlap = area.intersected(window);
+        const qint64 size = overlap.isEmpty() ? 0 : qint64(overlap.width()) * overlap.height();
+        if (size > bestArea) {
+            bestArea = size;
+            best = area;
+        }
+    }
+    if (bestArea <= 0 && QGuiApplication::primaryScreen() != nullptr)
+        best = QGuiApplication::primaryScreen()->availableGeometry();
+    if (best.isEmpty())
+        return window.topLeft();
+    const int x = qBound(best.left(), window.x(), qMax(best.left(), best.right() + 1 - window.width()));
+    const int y = qBound(best.top(), window.y(), qMax(best.top(), best.bottom() + 1 - window.height()));
+    return { x, y };
 }
 
 } // namespace
@@ -109,11 +164,27 @@ frmMain::frmMain(Wizard& wizard, WidgetUserInterface& ui, QWidget* parent)
     pages_->setFixedSize(twipsToPixels(PageWidth), twipsToPixels(PageHeight));
     progress_ = new ProgressStrip(central);
     progress_->setObjectName(QStringLiteral("progress"));
+    // Cancel sits at the right end of the strip while a step runs.
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), central);
+    cancel_->setObjectName(QStringLiteral("btnCancel"));
+    cancel_->setAccessibleName(QStringLiteral("Cancel the step under way"));
+    cancel_->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancel_->setFocusPolicy(Qt::TabFocus);
+    cancel_->hide();
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        ui_.requestCancel();
+        progress_->printStatus(QStringLiteral("Cancelling..."));
+    });
+    auto* strip = new QHBoxLayout;
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->setSpacing(0);
+    strip->addWidget(progress_, 1);
+    strip->addWidget(cancel_);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(pages_);
-    layout->addWidget(progress_);
+    layout->addLayout(strip);
     setCentralWidget(central);
 
     buildSelectionPage();
@@ -148,10 +219,10 @@ void frmMain::buildSelectionPage()
         title_[i]->setFont(titleFont);
         title_[i]->setWordWrap(true);
         title_[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        QPalette colours = title_[i]->palette();
-        colours.setColor(QPalette::WindowText, i == 0 ? TitleBlue : QColor(Qt::white));
-        title_[i]->setPalette(colours);
     }
+    showTitleColours();
+    title_[1]->setAccessibleName(QString());
+    title_[1]->setAttribute(Qt::WA_TransparentForMouseEvents);
     title_[0]->setGeometry(titleBox);
     title_[1]->setGeometry(titleBox.translated(qMax(1, twipsToPixels(20)), qMax(1, twipsToPixels(10))));
     title_[0]->raise();
@@ -169,7 +240,8 @@ void frmMain::buildSelectionPage()
         = frame(QStringLiteral("Primary Folder containing data files (.isd)"), twipsRect(120, 840, 7095, 855), page);
     txtSource_ = whiteTextBox(twipsRect(120, 360, 5415, 375), primary);
     txtSource_->setObjectName(QStringLiteral("txtSource"));
-    browse_[0] = hoverButton(QStringLiteral("Browse"), Icons::folder(), twipsRect(5760, 360, 1095, 375), primary);
+    txtSource_->setAccessibleName(QStringLiteral("Primary Folder"));
+    browse_[0] = hoverButton(QStringLiteral("B&rowse"), Icons::folder(), twipsRect(5760, 360, 1095, 375), primary);
 
     QGroupBox* secondary
         = frame(QStringLiteral("Secondary Folder containing either data files (.isd) or backup files (.bak)"),
@@ -177,9 +249,13 @@ void frmMain::buildSelectionPage()
     txtDest_ = whiteTextBox(twipsRect(120, 360, 4815, 375), secondary);
     txtDest_->setObjectName(QStringLiteral("txtDest"));
     txtDest_->setStyle(new MaskCharacterStyle(QLatin1Char('*'), txtDest_));
-    browse_[1] = hoverButton(QStringLiteral("Browse"), Icons::folder(), twipsRect(5040, 360, 975, 375), secondary);
-    browse_[2] = hoverButton(QStringLiteral("Ftp"), Icons::ftp(), twipsRect(6120, 360, 855, 375), secondary);
+    txtDest_->setAccessibleName(QStringLiteral("Secondary Folder"));
+    browse_[1] = hoverButton(QStringLiteral("Bro&wse"), Icons::folder(), twipsRect(5040, 360, 975, 375), secondary);
+    browse_[2] = hoverButton(QStringLiteral("F&tp"), Icons::ftp(), twipsRect(6120, 360, 855, 375), secondary);
+    const std::array<QString, 3> browseNames { QStringLiteral("Browse for the Primary Folder"),
+        QStringLiteral("Browse for the Secondary Folder"), QStringLiteral("FTP location for the Secondary Folder") };
     for (std::size_t i = 0; i < browse_.size(); ++i) {
+        browse_[i]->setAccessibleName(browseNames[i]);
         browse_[i]->setObjectName(QStringLiteral("HoverButton1_%1").arg(i));
         connect(browse_[i], &HoverButton::Click, this, [this, i] { onBrowse(static_cast<int>(i)); });
     }
@@ -190,9 +266,9 @@ void frmMain::buildSelectionPage()
     dataTypeTemplate_->setChecked(true);
     dataTypeTemplate_->hide();
 
-    btnHelp_ = hoverButton(QStringLiteral("Help"), Icons::help(), twipsRect(4680, 3600, 1215, 495), page);
+    btnHelp_ = hoverButton(QStringLiteral("Hel&p"), Icons::help(), twipsRect(4680, 3600, 1215, 495), page);
     btnHelp_->setObjectName(QStringLiteral("btnHelp"));
-    btnOpen_ = hoverButton(QStringLiteral("Next"), Icons::nextArrow(), twipsRect(6000, 3600, 1215, 495), page);
+    btnOpen_ = hoverButton(QStringLiteral("&Next"), Icons::nextArrow(), twipsRect(6000, 3600, 1215, 495), page);
     btnOpen_->setObjectName(QStringLiteral("btnOpen"));
 
     // Every change the person makes (typing, pasting, undo) goes to the
@@ -237,7 +313,7 @@ void frmMain::buildResultsPage()
     }
     connect(tabGroup_, &QButtonGroup::idClicked, this, &frmMain::onTab);
 
-    checkDelete_ = new QCheckBox(QStringLiteral("Enable Smart Delete"), page);
+    checkDelete_ = new QCheckBox(QStringLiteral("&Enable Smart Delete"), page);
     checkDelete_->setObjectName(QStringLiteral("CheckDelete"));
     checkDelete_->setLayoutDirection(Qt::RightToLeft); // the box to the right of the caption
     // Wider to the left than designed, so the caption fits; the box stays at the right edge.
@@ -256,6 +332,7 @@ void frmMain::buildResultsPage()
     grids_->setGeometry(twipsRect(120, 600, 7095, 2895));
     summary_ = new QTableView(grids_);
     summary_->setObjectName(QStringLiteral("Summary"));
+    summary_->setAccessibleName(QStringLiteral("Summary"));
     summaryModel_ = new SummaryGridModel(wizard_.summary(), summary_);
     summaryModel_->setFont(summary_->font());
     summary_->setModel(summaryModel_);
@@ -275,6 +352,7 @@ void frmMain::buildResultsPage()
     grids_->addWidget(summary_);
 
     grid_ = new DetailsGridView(grids_);
+    grid_->setAccessibleName(QStringLiteral("Sync Details: the Menu key or Shift+F10 changes a direction"));
     detailsModel_ = new DetailsGridModel(wizard_.details(), grid_);
     detailsModel_->setFont(grid_->font());
     grid_->setModel(detailsModel_);
@@ -286,12 +364,16 @@ void frmMain::buildResultsPage()
 
     tooltip_ = new QPlainTextEdit(SmartDeleteTip, page);
     tooltip_->setObjectName(QStringLiteral("tooltip"));
+    tooltip_->setAccessibleName(QStringLiteral("Smart Delete"));
     tooltip_->setReadOnly(true);
     tooltip_->setGeometry(twipsRect(2640, 360, 4005, 750));
     tooltip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tooltip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tooltip_->setFocusPolicy(Qt::NoFocus);
-    tooltip_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Wrapped at word boundaries; the box grows to hold the whole text at
+    // whatever font size and scale (showSmartDeleteTip).
+    tooltip_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    tooltip_->setWordWrapMode(QTextOption::WordWrap);
     QPalette tipColours = tooltip_->palette();
     tipColours.setColor(QPalette::Base, tipColours.color(QPalette::ToolTipBase));
     tipColours.setColor(QPalette::Text, tipColours.color(QPalette::ToolTipText));
@@ -302,13 +384,13 @@ void frmMain::buildResultsPage()
     // is on top. It reaches 120 twips further left than Next above it, so
     // that "Synchronize" fits beside its picture.
     const QRect shared = twipsRect(5880, 3600, 1335, 495);
-    btnFinished_ = hoverButton(QStringLiteral("Finish"), Icons::nextArrow(), shared, page);
+    btnFinished_ = hoverButton(QStringLiteral("F&inish"), Icons::nextArrow(), shared, page);
     btnFinished_->setObjectName(QStringLiteral("btnFinished"));
-    btnSync_ = hoverButton(QStringLiteral("Synchronize"), Icons::nextArrow(), shared, page);
+    btnSync_ = hoverButton(QStringLiteral("S&ynchronize"), Icons::nextArrow(), shared, page);
     btnSync_->setObjectName(QStringLiteral("btnSync"));
-    btnAnalyze_ = hoverButton(QStringLiteral("Analyze"), Icons::nextArrow(), shared, page);
+    btnAnalyze_ = hoverButton(QStringLiteral("&Analyze"), Icons::nextArrow(), shared, page);
     btnAnalyze_->setObjectName(QStringLiteral("btnAnalyze"));
-    btnReset_ = hoverButton(QStringLiteral("Back"), Icons::backArrow(), twipsRect(4545, 3600, 1215, 495), page);
+    btnReset_ = hoverButton(QStringLiteral("&Back"), Icons::backArrow(), twipsRect(4545, 3600, 1215, 495), page);
     btnReset_->setObjectName(QStringLiteral("btnReset"));
 
     connect(btnAnalyze_, &HoverButton::Click, this, [this] { runStep([this] { wizard_.analyze(); }, true); });
@@ -329,6 +411,12 @@ void frmMain::buildMenus()
     mEncrypt_ = options->addAction(QStringLiteral("&Encrypt Ftp Paths"));
     mEncrypt_->setCheckable(true);
     connect(mEncrypt_, &QAction::triggered, this, &frmMain::onEncrypt);
+    mKeepPassword_ = options->addAction(QStringLiteral("&Remember Ftp Password"));
+    mKeepPassword_->setCheckable(true);
+    connect(mKeepPassword_, &QAction::triggered, this, [this](bool checked) {
+        // Told at once when there is no keyring to keep it in.
+        mKeepPassword_->setChecked(wizard_.setKeepFtpPassword(checked));
+    });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     mHelpFile_ = help->addAction(QStringLiteral("&Index..."), this, &frmMain::onHelp);
@@ -338,6 +426,7 @@ void frmMain::buildMenus()
     mSaveAs_->setObjectName(QStringLiteral("mSaveAs"));
     mExit_->setObjectName(QStringLiteral("mExit"));
     mEncrypt_->setObjectName(QStringLiteral("mEncrypt"));
+    mKeepPassword_->setObjectName(QStringLiteral("mKeepPassword"));
     mHelpFile_->setObjectName(QStringLiteral("mHelpFile"));
     mAbout_->setObjectName(QStringLiteral("mAbout"));
 }
@@ -362,15 +451,33 @@ void frmMain::buildDataSetBoxes()
             });
         }
     }
+    setTabOrders();
+}
+
+void frmMain::setTabOrders()
+{
+    // Each page from top to bottom, left to right; the data-set boxes are
+    // made last but come before Help and Next.
+    std::vector<QWidget*> order { txtSource_, browse_[0], txtDest_, browse_[1], browse_[2] };
+    for (DataSetCheckBox* box : dataType_)
+        if (box != nullptr)
+            order.push_back(box);
+    order.insert(order.end(),
+        { btnHelp_, btnOpen_, tabs_[0], tabs_[1], checkDelete_, grid_, btnReset_, btnAnalyze_, btnSync_, btnFinished_,
+            cancel_ });
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void frmMain::startUp(const QString& commandLine)
 {
     wizard_.startUp(commandLine);
     buildDataSetBoxes();
-    move(twipsToPixels(wizard_.windowLeft()), twipsToPixels(wizard_.windowTop()));
+    const QPoint saved(twipsToPixels(wizard_.windowLeft()), twipsToPixels(wizard_.windowTop()));
+    move(onAScreen(QRect(saved, frameGeometry().size())));
     showWizardState(true);
     show();
+    txtSource_->setFocus(Qt::OtherFocusReason);
     QCoreApplication::processEvents();
     positionRestored_ = true;
     rememberPosition();
@@ -404,14 +511,79 @@ void frmMain::runStep(const std::function<void()>& step, bool rowsChanged)
         return;
     hideSmartDeleteTip();
     rememberPosition();
+    ui_.clearCancel();
+    closeAfterStep_ = false;
+    cancel_->show();
     ++stepDepth_;
     step();
     --stepDepth_;
+    cancel_->hide();
     if (wizard_.ended()) {
         closeIfEnded();
         return;
     }
     showWizardState(rowsChanged);
+    // A close asked for while the step ran is carried out now.
+    if (closeAfterStep_) {
+        closeAfterStep_ = false;
+        close();
+        return;
+    }
+    focusButtonOnTop();
+}
+
+HoverButton* frmMain::buttonOnTop() const
+{
+    if (pages_->currentWidget() == selectionPage_)
+        return btnOpen_;
+    for (HoverButton* button : { btnAnalyze_, btnSync_, btnFinished_ })
+        if (!button->isHidden())
+            return button;
+    return nullptr;
+}
+
+void frmMain::focusButtonOnTop()
+{
+    // After each step the keyboard is on the button that carries on, so
+    // Space or Enter goes forward and never throws the step's work away.
+    HoverButton* next = buttonOnTop();
+    if (next != nullptr && next->isEnabled())
+        next->setFocus(Qt::OtherFocusReason);
+    else if (pages_->currentWidget() == resultsPage_ && grid_->isVisible())
+        grid_->setFocus(Qt::OtherFocusReason);
+    else if (pages_->currentWidget() == resultsPage_ && tabs_[0]->isVisible())
+        tabs_[0]->setFocus(Qt::OtherFocusReason);
+}
+
+void frmMain::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the page's default button (Next, or Analyze, Synchronize
+    // or Finish), whichever box has the focus, as in a dialog.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !stepRunning()) {
+        HoverButton* next = buttonOnTop();
+        if (next != nullptr && next->isEnabled() && next->isVisible()) {
+            event->accept();
+            next->click();
+            return;
+        }
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void frmMain::showTitleColours()
+{
+    for (std::size_t i = 0; i < title_.size(); ++i) {
+        QPalette colours = title_[i]->palette();
+        colours.setColor(QPalette::WindowText, i == 0 ? titleColour(palette()) : titleShadowColour(palette()));
+        title_[i]->setPalette(colours);
+    }
+}
+
+void frmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && title_[0] != nullptr)
+        showTitleColours();
 }
 
 void frmMain::showWizardState(bool rowsChanged)
@@ -424,6 +596,7 @@ void frmMain::showWizardState(bool rowsChanged)
     checkDelete_->setChecked(wizard_.smartDeleteChecked());
     checkDelete_->setEnabled(wizard_.smartDeleteEnabled());
     mEncrypt_->setChecked(wizard_.encryptFtpPaths());
+    mKeepPassword_->setChecked(wizard_.keepFtpPassword());
 
     btnOpen_->setEnabled(wizard_.nextEnabled());
     btnAnalyze_->setEnabled(wizard_.analyzeEnabled());
@@ -483,7 +656,11 @@ void frmMain::rememberPosition()
 void frmMain::closeEvent(QCloseEvent* event)
 {
     if (stepRunning()) {
-        // The close box while a step processes events: the step finishes first.
+        // The close box while a step processes events: the step is asked to
+        // stop and the window closes as soon as it has ended; never dropped.
+        ui_.requestCancel();
+        closeAfterStep_ = true;
+        progress_->printStatus(QStringLiteral("Closing when the step under way has ended..."));
         event->ignore();
         return;
     }
@@ -524,6 +701,11 @@ void frmMain::showSmartDeleteTip(int pointerX)
 {
     if (tooltip_->isVisible())
         return;
+    // As tall as the wrapped text needs at this font and scale.
+    const int frame = tooltip_->frameWidth() * 2 + qCeil(tooltip_->document()->documentMargin() * 2);
+    const QRect room(0, 0, tooltip_->width() - frame, 100000);
+    const int textHeight = tooltip_->fontMetrics().boundingRect(room, Qt::TextWordWrap, SmartDeleteTip).height();
+    tooltip_->resize(tooltip_->width(), qMax(tooltip_->height(), textHeight + frame + 2));
     // Its right edge 250 twips left of the pointer; its top stays.
     tooltip_->move(checkDelete_->x() - tooltip_->width() + pointerX - twipsToPixels(250), tooltip_->y());
     tooltip_->show();
@@ -582,7 +764,7 @@ void frmMain::onOpen()
         return;
     clsCommonDialog dialog;
     dialog.Filter = SyncFilter;
-    dialog.InitDir = syncFileFolder();
+    dialog.InitDir = syncFileFolder(wizard_.syncFilePath());
     dialog.DialogTitle = QStringLiteral("Open As...");
     dialog.DefaultExt = QStringLiteral(".sync");
     dialog.CancelError = true;
@@ -601,7 +783,7 @@ void frmMain::onSaveAs()
         return;
     clsCommonDialog dialog;
     dialog.Filter = SyncFilter;
-    dialog.InitDir = AddPathSeparator(syncFileFolder());
+    dialog.InitDir = AddPathSeparator(syncFileFolder(wizard_.syncFilePath()));
     dialog.DialogTitle = QStringLiteral("Save As...");
     dialog.DefaultExt = QStringLiteral(".sync");
     dialog.FileName = QStringLiteral("untitled.sync");

@@ -73,6 +73,7 @@ public:
     DetailsGridView* Grid() const { return grid_; }
     DirectionMenu* mShift() const { return mShift_; }
     ProgressStrip* progress() const { return progress_; }
+    QPushButton* btnCancel() const { return cancel_; }
     QStackedWidget* pages() const { return pages_; }
     QWidget* selectionPage() const { return selectionPage_; }
     QWidget* resultsPage() const { return resultsPage_; }
@@ -81,12 +82,15 @@ public:
     QAction* mSaveAs() const { return mSaveAs_; }
     QAction* mExit() const { return mExit_; }
     QAction* mEncrypt() const { return mEncrypt_; }
+    QAction* mKeepPassword() const { return mKeepPassword_; }
     QAction* mHelpFile() const { return mHelpFile_; }
     QAction* mAbout() const { return mAbout_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -94,6 +98,12 @@ private:
     void buildResultsPage();
     void buildMenus();
     void buildDataSetBoxes();
+    void setTabOrders();
+    void showTitleColours();
+    // The button that carries the wizard on: Next, or the one of Analyze,
+    // Synchronize and Finish on top.
+    HoverButton* buttonOnTop() const;
+    void focusButtonOnTop();
 
     // Runs one step of the wizard with the window's input shut out (a step
     // may process events midway), then shows the wizard's new state and
@@ -156,12 +166,15 @@ private:
     QAction* mSaveAs_ = nullptr;
     QAction* mExit_ = nullptr;
     QAction* mEncrypt_ = nullptr;
+    QAction* mKeepPassword_ = nullptr;
     QAction* mHelpFile_ = nullptr;
     QAction* mAbout_ = nullptr;
 
     std::function<void(QWidget*)> ftpDialog_;
     QPointer<HelpWindow> help_;
+    QPushButton* cancel_ = nullptr;
     int stepDepth_ = 0;
+    bool closeAfterStep_ = false;
     bool positionRestored_ = false;
     bool showingFolderTexts_ = false;
     // The record cell the status strip last described (grid row, column).

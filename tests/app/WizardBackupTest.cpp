@@ -192,8 +192,8 @@ TEST_F(WizardBackupTest, AnFtpDirectoryOfBackupsIsDownloadedSynchronisedAndUploa
     w.setDestText(server.address(QStringLiteral("backups")));
     ASSERT_EQ(w.next(), NextOutcome::Opened);
     EXPECT_EQ(w.summary().cell(SummaryGrid::Location, 2),
-              MaskFtpPassword(server.address(QStringLiteral("backups"))).toLower());
-    EXPECT_FALSE(w.summary().cell(SummaryGrid::Location, 2).contains(server.options().password.toLower()));
+              MaskFtpPassword(server.address(QStringLiteral("backups"))));
+    EXPECT_FALSE(w.summary().cell(SummaryGrid::Location, 2).contains(server.options().password));
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
     EXPECT_EQ(w.synchronize().status, SynchronizeOutcome::Status::Synchronized);
     w.finish();

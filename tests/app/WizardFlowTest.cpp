@@ -77,7 +77,7 @@ TEST_F(WizardFlowTest, SynchronisesTwoFoldersOfLiveFiles)
     EXPECT_FALSE(w.nextEnabled());
     EXPECT_EQ(w.summary().cell(SummaryGrid::TotalCount, 0), QStringLiteral("5"));
     EXPECT_EQ(w.summary().cell(SummaryGrid::TotalCount, 2), QStringLiteral("5"));
-    EXPECT_EQ(w.summary().cell(SummaryGrid::Location, 0), primary.toLower());
+    EXPECT_EQ(w.summary().cell(SummaryGrid::Location, 0), primary); // as typed
     EXPECT_FALSE(w.smartDeleteEnabled()); // never synchronised
 
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
@@ -314,10 +314,24 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SameLocation,
     ::testing::Values(SameLocationCase{"BothEmpty", QString(), QString()},
                       SameLocationCase{"TrailingSeparator", QStringLiteral("primary"), QStringLiteral("primary/")},
-                      SameLocationCase{"LetterCase", QStringLiteral("primary"), QStringLiteral("PRIMARY/")},
                       SameLocationCase{"DotDot", QStringLiteral("primary"), QStringLiteral("secondary/../primary")},
                       SameLocationCase{"DoubledSeparator", QStringLiteral("primary/"), QStringLiteral("./primary//")}),
     [](const ::testing::TestParamInfo<SameLocationCase>& info) { return std::string(info.param.name); });
+
+// Folders are compared as this file system compares them: two folders whose
+// names differ only in letter case are two places, and each is shown as typed.
+TEST_F(WizardFlowTest, FoldersDifferingOnlyInLetterCaseAreTwoPlaces)
+{
+    writeDifferingFolders();
+    const QString upper = makeDir(QStringLiteral("PRIMARY")) + QLatin1Char('/');
+    for (const QString& name : QDir(secondary).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(secondary + name, upper + name));
+    Wizard& w = startWizard();
+    w.setDestText(upper);
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
+    EXPECT_EQ(w.summary().cell(SummaryGrid::Location, 0), primary);
+    EXPECT_EQ(w.summary().cell(SummaryGrid::Location, 2), upper);
+}
 
 TEST_F(WizardFlowTest, BackClosesEverythingAndTheNextNextStartsAfresh)
 {

@@ -83,16 +83,25 @@ TEST_F(WizardSettingsTest, RestoresWhatTheLastRunSaved)
     EXPECT_TRUE(w.smartDeleteChecked());
 }
 
-TEST_F(WizardSettingsTest, AnFtpAddressIsStoredWithoutItsPasswordWhichTheKeyringKeeps)
+TEST_F(WizardSettingsTest, AnFtpAddressIsStoredWithoutItsPasswordWhichTheKeyringKeepsWhenAsked)
 {
+    // Not asked: the keyring is not touched at exit and the password is forgotten.
+    Wizard& forgetful = startWizard(QString(), false);
+    forgetful.setDestText(QStringLiteral("ftp://bob:pa55word@127.0.0.1/backups/"));
+    forgetful.exit();
+    EXPECT_FALSE(vault.read(QStringLiteral("Recent File List/LastUsedDest")).has_value());
+    EXPECT_EQ(startWizard(QString(), false).destText(), QStringLiteral("ftp://bob:@127.0.0.1/backups/"));
+
     Wizard& w = startWizard(QString(), false);
     w.setDestText(QStringLiteral("ftp://bob:pa55word@127.0.0.1/backups/"));
+    EXPECT_TRUE(w.setKeepFtpPassword(true));
     w.exit();
     EXPECT_EQ(settingOf(kRecent, QStringLiteral("LastUsedDest")), QStringLiteral("ftp://bob:@127.0.0.1/backups/"));
     EXPECT_FALSE(fileText(configHome() + "/Corvane/Corvane.ini").contains(QStringLiteral("pa55word")));
 
     Wizard& again = startWizard(QString(), false);
     EXPECT_EQ(again.destText(), QStringLiteral("ftp://bob:pa55word@127.0.0.1/backups/"));
+    EXPECT_TRUE(again.keepFtpPassword()) << "kept before: still wanted";
     // A folder afterwards leaves no password behind in the keyring.
     again.setDestText(QStringLiteral("/s/"));
     again.exit();
@@ -207,7 +216,7 @@ TEST_F(WizardSettingsTest, LoadingASyncFileFillsTheFirstPage)
     Wizard& w = startWizard(QString(), false);
     w.setDataSetCheck(2, CheckState::Unticked);
     w.loadSyncFile(file);
-    EXPECT_EQ(w.sourceText(), longFolder.left(80));
+    EXPECT_EQ(w.sourceText(), longFolder) << "read whole, not cut to 80 characters";
     EXPECT_EQ(w.destText(), QStringLiteral("/s/"));
     EXPECT_EQ(w.dataSetCheck(1), CheckState::Unticked);
     EXPECT_EQ(w.dataSetCheck(2), CheckState::Ticked); // missing key: ticked
@@ -247,11 +256,19 @@ TEST_F(WizardSettingsTest, TheCommandLineLoadsTheNamedFileInsteadOfTheLastUsedFo
     EXPECT_EQ(w.sourceText(), QStringLiteral("/from-job/"));
     EXPECT_TRUE(w.autoRunRequested());
 
-    // A name in quotes is not found: nothing is loaded, and the last-used
-    // folders are not read either.
+    // A name in quotes is not found: the person is told, nothing is loaded
+    // or run, and the last-used folders are not read either.
+    ui.expectMessage(QStringLiteral("The settings file \"%1 could not be found.").arg(file));
     Wizard& quoted = startWizard(QStringLiteral("\"") + file + QStringLiteral("\""), false);
     EXPECT_TRUE(quoted.sourceText().isEmpty());
     EXPECT_FALSE(quoted.autoRunRequested());
+
+    // A job that is not there runs nothing unattended.
+    const QString missing = path(QStringLiteral("nothere.sync"));
+    ui.expectMessage(QStringLiteral("The settings file %1 could not be found.").arg(missing));
+    Wizard& notThere = startWizard(missing + QStringLiteral(" AUTORUN"), false);
+    EXPECT_FALSE(notThere.autoRunRequested());
+    EXPECT_TRUE(notThere.sourceText().isEmpty());
 }
 
 TEST_F(WizardSettingsTest, AutorunFromASyncFileSynchronisesAndEndsTheProgram)

@@ -81,20 +81,20 @@ TEST_F(IniFileTest, SavingOverAFileKeepsItsOtherSectionsAndReplacesInPlace)
         "[Tail]\nx=1\n");
 }
 
-TEST_F(IniFileTest, LongValuesSaveWholeButReadBackCutTo80Characters)
+TEST_F(IniFileTest, LongValuesAreSavedAndReadBackWhole)
 {
     const QString file = path(QStringLiteral("long.sync"));
-    const QString folder95 = QStringLiteral("/") + QString(93, QLatin1Char('f')) + QStringLiteral("/");
-    ASSERT_EQ(folder95.size(), 95);
-    EXPECT_TRUE(WriteIniValue(file, "Corvane", "Primary Folder", folder95));
-    EXPECT_TRUE(contents(file).contains(folder95.toUtf8())) << "saved whole";
-    EXPECT_EQ(ReadIniValue(file, "Corvane", "Primary Folder", ""), folder95.left(80));
-    EXPECT_EQ(ReadIniValue(file, "Corvane", "Missing", QString(90, QLatin1Char('d'))), QString(80, QLatin1Char('d')));
+    const QString folder300 = QStringLiteral("/") + QString(298, QLatin1Char('f')) + QStringLiteral("/");
+    ASSERT_EQ(folder300.size(), 300);
+    EXPECT_TRUE(WriteIniValue(file, "Corvane", "Primary Folder", folder300));
+    EXPECT_TRUE(contents(file).contains("Primary Folder=" + folder300.toUtf8() + "\n")) << "one plain line";
+    EXPECT_EQ(ReadIniValue(file, "Corvane", "Primary Folder", ""), folder300);
+    EXPECT_EQ(ReadIniValue(file, "Corvane", "Missing", QString(90, QLatin1Char('d'))), QString(90, QLatin1Char('d')));
 
-    // 79 letters and a character of two UTF-16 units: not split in half.
+    // A character of two UTF-16 units across the old 80-character mark.
     const QString emoji = QString(79, QLatin1Char('e')) + QStringLiteral("😀tail");
     EXPECT_TRUE(WriteIniValue(file, "Corvane", "Emoji", emoji));
-    EXPECT_EQ(ReadIniValue(file, "Corvane", "Emoji", ""), QString(79, QLatin1Char('e')));
+    EXPECT_EQ(ReadIniValue(file, "Corvane", "Emoji", ""), emoji);
 }
 
 TEST_F(IniFileTest, WritesAtomicallyForTheOwnerOnlyInUtf8)

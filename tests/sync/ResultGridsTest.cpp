@@ -19,8 +19,8 @@ TEST(ResultGrids, SetUpWritesLabelsCaptionsAndLowerCaseLocationsAndEmptiesDetail
                             "More Recent Records", "To Be Deleted", "Expected Results", "Actual Results"};
     for (int row = 1; row <= 8; ++row)
         EXPECT_EQ(summary.cell(row, 1), QString::fromLatin1(labels[row - 1])) << row;
-    EXPECT_EQ(summary.cell(1, 0), QStringLiteral("/data/primary/"));
-    EXPECT_EQ(summary.cell(1, 2), QStringLiteral("ftp://bob:***@host/dir/"));
+    EXPECT_EQ(summary.cell(1, 0), QStringLiteral("/Data/Primary/")) << "shown as typed";
+    EXPECT_EQ(summary.cell(1, 2), QStringLiteral("ftp://Bob:***@Host/Dir/"));
     EXPECT_TRUE(summary.cell(SummaryGrid::Identical, 0).isEmpty());
     EXPECT_TRUE(details.rows.empty());
 }

@@ -1,11 +1,13 @@
 #include "ToolRunner.h"
 
 #include "database/DataSetTable.h"
+#include "database/DatabaseIdentity.h"
 #include "database/TimeStamps.h"
 #include "engine/RecordEngine.h"
 #include "secondary/BackupArchive.h"
 #include "secondary/BackupSecondary.h"
 #include "settings/IniDocument.h"
+#include "settings/IniSettingsStore.h"
 #include "support/IsolatedTest.h"
 
 #include <QDateTime>
@@ -141,6 +143,35 @@ TEST_F(DemoCommandTest, SyncFilesNameTheFoldersAndBackupsHoldTheSecondary)
             EXPECT_EQ(bytesOf(unpacked + QLatin1Char('/') + name), bytesOf(dir + QStringLiteral("/secondary/") + name))
                 << name.toStdString();
         QDir(unpacked).removeRecursively();
+    }
+}
+
+// The demo's pairs count as synchronised 8.65 days ago in the settings store
+// of the person who made it, so the wizard offers Smart Delete for them.
+TEST_F(DemoCommandTest, StoresALastSyncForEachPairInTheUsersSettings)
+{
+    const auto dir = path(QStringLiteral("demo"));
+    ASSERT_EQ(runCorvaneDb({ QStringLiteral("demo"), dir }).exitCode, 0);
+    const double now = days(currentUtcStamp());
+
+    IniSettingsStore settings;
+    const DataSetTable table;
+    for (int row = 1; row <= DataSetTable::RowCount; ++row) {
+        const auto& dataSet = table.row(row);
+        SCOPED_TRACE(dataSet.Caption.toStdString());
+        RecordEngine engine;
+        DataSetRow opened = dataSet;
+        for (const auto& [side, handle] :
+            { std::pair { "/primary/", &opened.PrimaryHandle }, std::pair { "/secondary/", &opened.SecondaryHandle } })
+            ASSERT_EQ(
+                engine.VmxOpen(QFile::encodeName(dir + QString::fromLatin1(side) + dataSet.PrimaryFile).toStdString(),
+                    0, Vmx::OpenReadOnly, *handle),
+                Vmx::Ok);
+        QString pairSection;
+        const QString lastSync = ReadPairLastSync(engine, opened, settings, false, pairSection);
+        EXPECT_NEAR(days(lastSync.toStdString()), now - 8.65, 1.0) << pairSection.toStdString();
+        engine.VmxClose(opened.PrimaryHandle);
+        engine.VmxClose(opened.SecondaryHandle);
     }
 }
 

@@ -253,6 +253,26 @@ private slots:
         QCOMPARE(app_->wizard.destText(), address);
     }
 
+    void enterInABoxPressesOkAndOnCancelPressesCancel()
+    {
+        auto dialog = open();
+        type(*dialog,
+            Parts { QStringLiteral("ftp.example.org"), QStringLiteral("anna"), QStringLiteral("pw"),
+                QStringLiteral("/backup/") });
+        QTest::keyClick(dialog->txtPassword(), Qt::Key_Return);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(app_->wizard.destText(), QStringLiteral("ftp://anna:pw@ftp.example.org/backup/"));
+
+        auto again = open();
+        again->txtUser()->setText(QStringLiteral("bob"));
+        again->hBtnCancel()->setFocus();
+        QTest::keyClick(again->hBtnCancel(), Qt::Key_Return);
+        QVERIFY(!again->isVisible());
+        QCOMPARE(again->result(), int(QDialog::Rejected));
+        QCOMPARE(app_->wizard.destText(), QStringLiteral("ftp://anna:pw@ftp.example.org/backup/"));
+    }
+
     void onlyAnAddressInSmallLettersIsSplit_data()
     {
         QTest::addColumn<QString>("dest");

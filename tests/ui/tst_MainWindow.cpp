@@ -16,7 +16,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextBrowser>
@@ -150,6 +153,9 @@ private slots:
         window.DataType(1)->click();
         window.mEncrypt()->trigger();
         QCOMPARE(window.txtDest()->echoMode(), QLineEdit::Password);
+        // The password is kept only because the person asks for it.
+        window.mKeepPassword()->trigger();
+        QVERIFY(window.mKeepPassword()->isChecked());
         window.move(120, 90);
 
         if (wayOut == QStringLiteral("exit"))
@@ -235,6 +241,130 @@ private slots:
         QCOMPARE(window.DataType(3)->state(), CheckState::Ticked);
         QCOMPARE(app_->wizard.sourceText(), QStringLiteral("/home/anna/pim/"));
         QCOMPARE(answerer.unexpected(), 0);
+    }
+
+    void fileDialogsStartInTheFolderOfTheLastSyncFile()
+    {
+        frmMain& window = app_->window;
+        window.startUp(QString());
+        ModalAnswerer answerer;
+        QString firstFolder;
+        answerer.expect([&](QWidget* dialog) {
+            firstFolder = qobject_cast<QFileDialog*>(dialog)->directory().absolutePath();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        window.mOpen()->trigger();
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(firstFolder, QFileInfo(documents).isDir() ? documents : QDir::homePath());
+        QVERIFY(firstFolder != QCoreApplication::applicationDirPath());
+
+        const QString jobs = folder_->makeDir(QStringLiteral("jobs"));
+        answerer.expect(choosePath(jobs + QStringLiteral("/weekly.sync")));
+        window.mSaveAs()->trigger();
+        QString nextFolder;
+        answerer.expect([&](QWidget* dialog) {
+            nextFolder = qobject_cast<QFileDialog*>(dialog)->directory().absolutePath();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        window.mOpen()->trigger();
+        QCOMPARE(nextFolder, jobs);
+        QCOMPARE(answerer.unexpected(), 0);
+    }
+
+    void longSyncValuesOpenWhole()
+    {
+        // A deep folder: far beyond the 80 characters once kept.
+        const QString deep = QStringLiteral("/home/anna/") + QString(50, QLatin1Char('d'))
+            + QStringLiteral("/very long folder name for the backups of the whole family/2026/december/week 51/");
+        QVERIFY(deep.size() > 120);
+        const QString job = folder_->path(QStringLiteral("deep.sync"));
+        QFile file(job);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[Corvane]\nPrimary Folder=%1\nSecondary Folder=%1backup/\n").arg(deep).toUtf8());
+        file.close();
+
+        frmMain& window = app_->window;
+        window.startUp(job);
+        QCOMPARE(window.txtSource()->text(), deep);
+        QCOMPARE(window.txtDest()->text(), deep + QStringLiteral("backup/"));
+        // Saved back whole.
+        ModalAnswerer answerer;
+        const QString copy = folder_->path(QStringLiteral("copy.sync"));
+        answerer.expect(choosePath(copy));
+        window.mSaveAs()->trigger();
+        QVERIFY(readFile(copy).contains(QStringLiteral("Primary Folder=") + deep + QStringLiteral("\n")));
+    }
+
+    void aMissingSyncFileIsReportedAndRunsNothing()
+    {
+        ModalAnswerer answerer;
+        answerer.expectMessage();
+        const QString missing = folder_->path(QStringLiteral("nothere.sync"));
+        app_->window.startUp(missing + QStringLiteral(" AUTORUN"));
+        QCOMPARE(answerer.messages(),
+            QStringList { QStringLiteral("The settings file %1 could not be found.").arg(missing) });
+        QVERIFY(!app_->wizard.ended());
+        QVERIFY(app_->window.isVisible());
+        QCOMPARE(app_->window.pages()->currentWidget(), app_->window.selectionPage());
+        QCOMPARE(answerer.unexpected(), 0);
+    }
+
+    void aWindowSavedOnAMissingMonitorComesBackOnScreen_data()
+    {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("top");
+        QTest::newRow("far right and down") << 200000 << 150000;
+        QTest::newRow("left of the screen") << -90000 << 300;
+        QTest::newRow("above the screen") << 300 << -60000;
+        QTest::newRow("half off the right edge") << 9000 << 300;
+    }
+
+    void aWindowSavedOnAMissingMonitorComesBackOnScreen()
+    {
+        QFETCH(int, left);
+        QFETCH(int, top);
+        store(Settings, QStringLiteral("Left"), QString::number(left));
+        store(Settings, QStringLiteral("Top"), QString::number(top));
+        frmMain& window = app_->window;
+        window.startUp(QString());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(screen.contains(QRect(window.pos(), window.size())),
+            qPrintable(QStringLiteral("window at %1,%2").arg(window.x()).arg(window.y())));
+        // A position on the screen stays as it was.
+        app_.reset();
+        app_ = std::make_unique<uitest::WizardHarness>();
+        store(Settings, QStringLiteral("Left"), QStringLiteral("1500"));
+        store(Settings, QStringLiteral("Top"), QStringLiteral("750"));
+        app_->window.startUp(QString());
+        QCOMPARE(app_->window.pos(), QPoint(twipsToPixels(1500), twipsToPixels(750)));
+    }
+
+    void theKeyringIsNotAskedAtExitUnlessThePersonAsked()
+    {
+        frmMain& window = app_->window;
+        window.startUp(QString());
+        QTest::keyClicks(window.txtDest(), FtpAddress);
+        window.close();
+        QVERIFY(app_->wizard.ended());
+        QCOMPARE(app_->vault.calls, 0);
+        QVERIFY(!app_->vault.holds(QStringLiteral("s3cret")));
+    }
+
+    void noKeyringIsSaidWhenThePersonAsksToKeepThePassword()
+    {
+        app_->vault.reachable = false;
+        frmMain& window = app_->window;
+        window.startUp(QString());
+        QTest::keyClicks(window.txtDest(), FtpAddress);
+        ModalAnswerer answerer;
+        answerer.expectMessage();
+        window.mKeepPassword()->trigger();
+        QCOMPARE(answerer.messages().size(), 1);
+        QVERIFY(answerer.messages().constFirst().startsWith(QStringLiteral("No keyring can be reached")));
+        QVERIFY(!window.mKeepPassword()->isChecked());
+        const int callsBefore = app_->vault.calls;
+        window.close();
+        QCOMPARE(app_->vault.calls, callsBefore);
     }
 
     void cancellingOpenOrSaveChangesNothing()
@@ -352,6 +482,9 @@ private slots:
         QCOMPARE(
             window.tooltip()->x() + window.tooltip()->width(), window.CheckDelete()->x() + at.x() - twipsToPixels(250));
         QVERIFY(window.tooltip()->toPlainText().startsWith(QStringLiteral("If a record was deleted")));
+        // Wrapped and whole: nothing left below the box.
+        QCOMPARE(window.tooltip()->verticalScrollBar()->maximum(), 0);
+        QVERIFY(window.tooltip()->toPlainText().endsWith(QStringLiteral("other database.")));
 
         QMouseEvent away(QEvent::MouseMove, QPointF(5, 5), QPointF(window.resultsPage()->mapToGlobal(QPoint(5, 5))),
             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -386,9 +519,10 @@ private slots:
         window.iTab(1)->show();
         for (QWidget* page : { window.selectionPage(), window.resultsPage() }) {
             for (auto* button : page->findChildren<HoverButton*>()) {
+                // As shown: the "&" of an access key only underlines its letter.
+                const QString shown = button->caption().remove(QLatin1Char('&'));
                 const int room = button->width() - 20 - 2;
-                QVERIFY2(
-                    button->fontMetrics().horizontalAdvance(button->caption()) <= room, qPrintable(button->caption()));
+                QVERIFY2(button->fontMetrics().horizontalAdvance(shown) <= room, qPrintable(shown));
             }
             for (auto* box : page->findChildren<QCheckBox*>()) {
                 QStyleOptionButton option;

@@ -9,10 +9,12 @@ using corvane::ProgressStrip;
 namespace {
 
 // Pixels of the bar colour along the strip's top row (no caption reaches it).
+// The bar is the palette's highlight, which stands out from the button face
+// on light and dark palettes (the light colour it once used hardly did).
 int barPixels(const ProgressStrip& strip)
 {
     const QImage& image = strip.image();
-    const QColor bar = strip.palette().color(QPalette::Light);
+    const QColor bar = strip.palette().color(QPalette::Highlight);
     int pixels = 0;
     for (int x = 0; x < image.width(); ++x)
         if (image.pixelColor(x, 0) == bar)
@@ -37,7 +39,7 @@ private slots:
         strip_->resize(400, strip_->height());
         strip_->show();
         QVERIFY(QTest::qWaitForWindowExposed(strip_.get()));
-        QVERIFY(strip_->palette().color(QPalette::Light) != strip_->palette().color(QPalette::Button));
+        QVERIFY(strip_->palette().color(QPalette::Highlight) != strip_->palette().color(QPalette::Button));
     }
 
     void cleanup()

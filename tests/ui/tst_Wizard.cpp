@@ -105,6 +105,35 @@ ModalAnswerer::Answer popUp(MenuLook* look, const QString& choice)
     };
 }
 
+// Answers the direction pop-up from the keyboard alone: Down until the item
+// with the caption given is the active one, then Enter.
+ModalAnswerer::Answer chooseByKeyboard(const QString& choice)
+{
+    return [choice](QWidget* window) {
+        auto* menu = qobject_cast<QMenu*>(window);
+        QVERIFY2(menu != nullptr, "expected the direction pop-up");
+        for (int step = 0; step < 8 && (menu->activeAction() == nullptr || menu->activeAction()->text() != choice);
+             ++step)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QVERIFY(menu->activeAction() != nullptr);
+        QCOMPARE(menu->activeAction()->text(), choice);
+        QTest::keyClick(menu, Qt::Key_Return);
+    };
+}
+
+QWidget* focused()
+{
+    return QApplication::focusWidget();
+}
+
+// A key pressed where the keyboard focus is, as a person would.
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* target = focused();
+    QVERIFY(target != nullptr);
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+}
+
 // Answers the password prompt with an entry, ticking "Save Password" as asked.
 ModalAnswerer::Answer enterPassword(const QString& entry, bool save = false)
 {
@@ -217,6 +246,141 @@ private slots:
         QCOMPARE(uitest::stampsIn(secondary_, DataSetKind::Appointments), expectedSecondary);
         QVERIFY(uitest::dictionaryEntry(secondary_, DataSetKind::Appointments, "~1004").has_value());
         QVERIFY(!uitest::dictionaryEntry(primary_, DataSetKind::Appointments, "~1004").has_value());
+    }
+
+    void wholeWizardByKeyboardAlone()
+    {
+        ModalAnswerer answerer;
+        frmMain& window = app_->window;
+        window.startUp(QString());
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(focused(), window.txtSource());
+        QTest::keyClicks(focused(), primary_);
+
+        // The tab order follows the page: folder boxes and their buttons,
+        // the data-set boxes, then Help and Next.
+        const QList<QWidget*> expected { window.HoverButton1(0), window.txtDest(), window.HoverButton1(1),
+            window.HoverButton1(2), window.DataType(1), window.DataType(2), window.DataType(3), window.btnHelp(),
+            window.btnOpen() };
+        for (QWidget* next : expected) {
+            press(Qt::Key_Tab);
+            QCOMPARE(focused(), next);
+            if (next == window.txtDest())
+                QTest::keyClicks(focused(), secondary_);
+        }
+
+        // Space on Next opens the pair; the keyboard lands on Analyze, not Back.
+        press(Qt::Key_Space);
+        QCOMPARE(window.pages()->currentWidget(), window.resultsPage());
+        QCOMPARE(focused(), window.btnAnalyze());
+        // Enter presses the button on top.
+        press(Qt::Key_Return);
+        QVERIFY(window.btnSync()->isVisible());
+        QCOMPARE(focused(), window.btnSync());
+
+        // The Details tab by its access key, then Tab into the grid.
+        press(Qt::Key_D, Qt::AltModifier);
+        QTRY_VERIFY(window.Grid()->isVisible());
+        QCOMPARE(focused(), window.iTab(1));
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), window.Grid());
+        // Shift+Tab goes back the way it came; Tab again into the grid.
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(focused(), window.iTab(1));
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), window.Grid());
+
+        // The secondary-only record: the Menu key on its row, DELETE.
+        const int onlySecondary = detailsRowOf(app_->wizard, "A1004");
+        const int newer = detailsRowOf(app_->wizard, "A1002");
+        QVERIFY(onlySecondary > 0 && newer > 0);
+        window.Grid()->setCurrentIndex(window.Grid()->model()->index(0, 0));
+        for (int row = 1; row < onlySecondary; ++row)
+            press(Qt::Key_Down);
+        answerer.expect(chooseByKeyboard(QStringLiteral("DELETE")));
+        press(Qt::Key_Menu);
+        QCOMPARE(window.Grid()->model()->index(onlySecondary - 1, 1).data().toString(), QStringLiteral("DELETE"));
+        // The newer record: Shift+F10, Ignore.
+        window.Grid()->setCurrentIndex(window.Grid()->model()->index(newer - 1, 0));
+        answerer.expect(chooseByKeyboard(QStringLiteral("Ignore")));
+        press(Qt::Key_F10, Qt::ShiftModifier);
+        QCOMPARE(window.Grid()->model()->index(newer - 1, 1).data().toString(), QStringLiteral("Ignore"));
+        QCOMPARE(focused(), window.Grid());
+
+        // Enter from the grid synchronises; then Finish has the focus.
+        press(Qt::Key_Return);
+        QVERIFY(window.btnFinished()->isVisible());
+        QCOMPARE(window.progress()->caption(), QStringLiteral("Complete"));
+        QCOMPARE(focused(), window.btnFinished());
+        press(Qt::Key_Space);
+        QVERIFY(app_->wizard.ended());
+        QVERIFY(!window.isVisible());
+        QVERIFY(answerer.allAnswered());
+        QCOMPARE(answerer.unexpected(), 0);
+
+        const auto expectedSecondary
+            = std::map<std::string, std::string> { { "1001", Early }, { "1002", Early }, { "1003", Later } };
+        QCOMPARE(uitest::stampsIn(secondary_, DataSetKind::Appointments), expectedSecondary);
+    }
+
+    void closeDuringAStepIsCarriedOutWhenItEnds()
+    {
+        // A missing primary file makes Next ask midway; meanwhile the person
+        // presses the close box. The step is asked to stop, and the window
+        // closes (saving the settings) as soon as the step has ended.
+        QFile::remove(QDir(primary_).filePath(QStringLiteral("~todo.isd")));
+        ModalAnswerer answerer;
+        bool cancelShown = false;
+        bool stillOpen = false;
+        answerer.expect([&](QWidget* box) {
+            cancelShown = app_->window.btnCancel()->isVisible();
+            QVERIFY(!app_->ui.cancelRequested());
+            app_->window.close();
+            stillOpen = app_->window.isVisible();
+            QVERIFY(app_->ui.cancelRequested());
+            answerer.recordMessage(qobject_cast<QMessageBox*>(box));
+            uitest::pressButton(box, QMessageBox::Ok);
+        });
+        app_->window.startUp(QString());
+        QTest::keyClicks(app_->window.txtSource(), primary_);
+        QTest::keyClicks(app_->window.txtDest(), secondary_);
+        QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
+        QVERIFY(cancelShown);
+        QVERIFY(stillOpen);
+        QCOMPARE(answerer.messages().size(), 1);
+        QVERIFY(app_->wizard.ended());
+        QVERIFY(!app_->window.isVisible());
+        QVERIFY(!app_->window.btnCancel()->isVisible());
+        QCOMPARE(app_->setting(QStringLiteral("Recent File List"), QStringLiteral("LastUsedSource")), primary_);
+    }
+
+    void cancelButtonAsksTheStepToStop()
+    {
+        QFile::remove(QDir(primary_).filePath(QStringLiteral("~todo.isd")));
+        ModalAnswerer answerer;
+        answerer.expect([&](QWidget* box) {
+            QTest::mouseClick(app_->window.btnCancel(), Qt::LeftButton);
+            QVERIFY(app_->ui.cancelRequested());
+            answerer.recordMessage(qobject_cast<QMessageBox*>(box));
+            uitest::pressButton(box, QMessageBox::Ok);
+        });
+        app_->window.startUp(QString());
+        QTest::keyClicks(app_->window.txtSource(), primary_);
+        QTest::keyClicks(app_->window.txtDest(), secondary_);
+        QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
+        QVERIFY(!app_->wizard.ended());
+        QVERIFY(app_->window.isVisible());
+        QVERIFY(!app_->window.btnCancel()->isVisible());
+        // The next step starts afresh.
+        bool requestedDuringNext = true;
+        answerer.expect([&](QWidget* box) {
+            requestedDuringNext = app_->ui.cancelRequested();
+            uitest::pressButton(box, QMessageBox::Ok);
+        });
+        QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
+        QVERIFY(!requestedDuringNext);
+        QCOMPARE(answerer.unexpected(), 0);
     }
 
     void popUpOpensOnlyOnTheDirectionCellOfARecordRow()

@@ -293,6 +293,11 @@ private:
 
 } // namespace
 
+double demoLastSyncDays(const DemoClock& clock)
+{
+    return clock.todayUtcDays - DaysSinceLastSync;
+}
+
 DemoDataSet buildDemoDataSet(DataSetKind kind, const DemoClock& clock)
 {
     return DemoBuilder(kind, clock).build();

@@ -40,6 +40,10 @@ struct DemoClock {
     QLocale locale; // writes the stamp texts
 };
 
+// When the demo's two sides were last synchronised, in days since 1899-12-30
+// (UTC): records changed after it count as changed since the last sync.
+double demoLastSyncDays(const DemoClock& clock);
+
 // The same clock always gives the same content.
 DemoDataSet buildDemoDataSet(DataSetKind kind, const DemoClock& clock);
 

@@ -3,12 +3,15 @@
 #include "DemoData.h"
 
 #include "database/DataSetTable.h"
+#include "database/DatabaseIdentity.h"
 #include "database/TimeStamps.h"
 #include "engine/EngineResultText.h"
 #include "engine/RecordEngine.h"
 #include "secondary/BackupArchive.h"
 #include "secondary/BackupSecondary.h"
 #include "settings/IniFile.h"
+#include "settings/IniSettingsStore.h"
+#include "settings/SettingsKeys.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,9 +21,6 @@
 namespace corvane {
 
 namespace {
-
-// Longest folder text the program reads back from a .sync file.
-constexpr int SyncValueLimit = 80;
 
 DemoClock clockOfToday()
 {
@@ -34,7 +34,9 @@ QString message(const QString& file, EngineResult result)
     return file + QStringLiteral(": ") + QString::fromStdString(engineResultText(result));
 }
 
-bool writeSide(const QString& file, DataSetKind kind, const std::vector<DemoRecord>& records, QString& error)
+// Writes one side and gives it its database identity, into identity.
+bool writeSide(const QString& file, DataSetKind kind, const std::vector<DemoRecord>& records, char typeCode,
+    QString& identity, QString& error)
 {
     RecordEngine engine;
     const auto path = QFile::encodeName(file).toStdString();
@@ -48,6 +50,11 @@ bool writeSide(const QString& file, DataSetKind kind, const std::vector<DemoReco
         result = engine.VmxPut(handle, records[i].key, records[i].data, Vmx::PutAddOrReplace);
     if (result == Vmx::Ok)
         result = engine.VmxCommitBatch(handle);
+    if (result == Vmx::Ok) {
+        identity = DatabaseIdentity(engine, handle, typeCode, true);
+        if (identity.isEmpty())
+            result = Vmx::IoError;
+    }
     const EngineResult closed = engine.VmxClose(handle);
     if (result == Vmx::Ok && handle != 0)
         result = closed;
@@ -138,19 +145,29 @@ private:
         for (int row = 1; row <= DataSetTable::RowCount; ++row) {
             const auto kind = static_cast<DataSetKind>(row);
             const auto set = buildDemoDataSet(kind, clock);
-            if (!writeDataSet(table.row(row), set, error))
+            if (!writeDataSet(table.row(row), set, clock, error))
                 return false;
             report << summaryOf(table.row(row), set);
         }
         return writeSyncFiles(table, report, error);
     }
 
-    bool writeDataSet(const DataSetRow& row, const DemoDataSet& set, QString& error)
+    // The pair's last sync, stored where the program looks for it: the
+    // settings store of the person running the demo, under the pair's
+    // identities. The backup holds the secondary's identity too, so both
+    // .sync files show Smart Delete at work.
+    bool writeDataSet(const DataSetRow& row, const DemoDataSet& set, const DemoClock& clock, QString& error)
     {
         const auto secondary = folder(QStringLiteral("secondary"));
-        if (!writeSide(folder(QStringLiteral("primary")) + row.PrimaryFile, set.kind, set.primary, error)
-            || !writeSide(secondary + row.PrimaryFile, set.kind, set.secondary, error))
+        QString primaryIdentity;
+        QString secondaryIdentity;
+        if (!writeSide(folder(QStringLiteral("primary")) + row.PrimaryFile, set.kind, set.primary, row.TypeCode,
+                primaryIdentity, error)
+            || !writeSide(secondary + row.PrimaryFile, set.kind, set.secondary, row.TypeCode, secondaryIdentity, error))
             return false;
+        IniSettingsStore settings;
+        WriteSetting(settings, SettingsKeys::LastSync(primaryIdentity + QLatin1Char('@') + secondaryIdentity),
+            QString::fromStdString(stampText(demoLastSyncDays(clock), clock.locale)));
         return BackupArchive::Pack({ secondary + row.PrimaryFile, secondary + CompanionFileName(row.PrimaryFile) },
             folder(QStringLiteral("backup")) + row.BackupFile, &error);
     }
@@ -168,10 +185,8 @@ private:
             }
             report << QStringLiteral("Wrote ") + path;
         }
-        if (folder(QStringLiteral("secondary")).size() > SyncValueLimit)
-            report << QStringLiteral("Warning: the folder names are longer than %1 characters; Corvane reads only "
-                                     "the first %1 characters of a .sync value.")
-                          .arg(SyncValueLimit);
+        report << QStringLiteral("Stored the pairs' last sync in ")
+                + IniSettingsStore().filePath(QStringLiteral("Corvane"));
         return true;
     }
 

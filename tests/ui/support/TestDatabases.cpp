@@ -72,6 +72,7 @@ std::optional<std::string> dictionaryEntry(const QString& folder, DataSetKind ki
 
 std::optional<QString> MemoryPasswordVault::read(const QString& pairSection) const
 {
+    ++calls;
     const auto found = saved_.find(pairSection);
     if (found == saved_.end())
         return std::nullopt;
@@ -80,6 +81,9 @@ std::optional<QString> MemoryPasswordVault::read(const QString& pairSection) con
 
 bool MemoryPasswordVault::write(const QString& pairSection, const QString& password)
 {
+    ++calls;
+    if (!reachable)
+        return false;
     if (password.isEmpty())
         saved_.erase(pairSection);
     else

@@ -32,11 +32,20 @@ std::optional<std::string> dictionaryEntry(const QString& folder, DataSetKind ki
 // Saved passwords kept in memory: a keyring that is always there.
 class MemoryPasswordVault : public PasswordVault {
 public:
-    bool available() const override { return true; }
+    bool available() const override
+    {
+        ++calls;
+        return reachable;
+    }
     std::optional<QString> read(const QString& pairSection) const override;
     bool write(const QString& pairSection, const QString& password) override;
     // Some entry holds exactly this password.
     bool holds(const QString& password) const;
+
+    // False plays a desktop without a keyring.
+    bool reachable = true;
+    // Every call counts: a desktop keyring may answer any of them with a prompt.
+    mutable int calls = 0;
 
 private:
     std::map<QString, QString> saved_;

@@ -85,7 +85,7 @@ check_completion() {
     fail "bash-completion is not installed (scripts/setup installs it)"
     return
   fi
-  expect_completion "$dir/corvane-cli" "run" corvane-cli ""
+  expect_completion "$dir/corvane-cli" "history run show undo" corvane-cli ""
   expect_completion "$dir/corvane-cli" "ask no yes" corvane-cli run --smart-delete ""
   expect_completion "$dir/corvane-cli" "ask no yes" corvane-cli run --smart-delete=""
   expect_completion "$dir/corvane-cli" "appointments,todo" corvane-cli run --data-sets appointments,t

@@ -140,7 +140,7 @@ void BM_Analysis(benchmark::State& state)
         check(ScanDatabase(engine, table, 1, secondaryRecords, row.SecondaryHandle, secondaryCaption, ui).complete,
               "scan");
         ui.sample();
-        AnalyzeRecords(primaryRecords, secondaryRecords, AnalysisRules{}, details, counts, ui);
+        analyzeRecords(primaryRecords, secondaryRecords, AnalysisRules{}, details, counts, ui);
         ui.sample();
 
         state.PauseTiming();
@@ -257,7 +257,7 @@ void BM_AnalysisWithState(benchmark::State& state)
         AnalysisRules rules;
         rules.smartDelete = true;
         rules.states[1] = &*pairState;
-        AnalyzeRecords(primaryRecords, secondaryRecords, rules, details, counts, ui, &agreed);
+        analyzeRecords(primaryRecords, secondaryRecords, rules, details, counts, ui, &agreed);
         benchmark::DoNotOptimize(details.rows.size());
     }
     state.SetItemsProcessed(state.iterations() * 2 * RecordCount);

@@ -222,7 +222,7 @@ void packBackup(const QString& databaseFolder, const QString& backupFolder)
     QStringList files;
     for (const QString& name : DataFiles)
         files << at(databaseFolder) + QLatin1Char('/') + name;
-    check(BackupArchive::Pack(files, at(backupFolder) + QStringLiteral("/appt.bak")), "pack");
+    check(BackupArchive::pack(files, at(backupFolder) + QStringLiteral("/appt.bak")), "pack");
 }
 
 // Builds the templates once: "synced/" as a first sync left the two folders,

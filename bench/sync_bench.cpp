@@ -130,7 +130,7 @@ void BM_Sync(benchmark::State& state)
         QuietInterface ui;
         state.ResumeTiming();
 
-        const ApplyOutcome outcome = ApplySyncRows(engine, table, details, ui);
+        const ApplyOutcome outcome = applySyncRows(engine, table, details, ui);
 
         state.PauseTiming();
         check(outcome.failedRows == 0 && details.rows.back().direction == Direction::Applied, "sync");

@@ -2,7 +2,7 @@
 
 namespace corvane {
 
-CommandLine ParseCommandLine(const QString& commandLine)
+CommandLine parseCommandLine(const QString& commandLine)
 {
     CommandLine parsed;
     const qsizetype dot = commandLine.indexOf(QStringLiteral(".sync"), 0, Qt::CaseInsensitive);

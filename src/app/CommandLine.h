@@ -15,6 +15,6 @@ struct CommandLine {
     bool autoRun = false;
 };
 
-CommandLine ParseCommandLine(const QString& commandLine);
+CommandLine parseCommandLine(const QString& commandLine);
 
 } // namespace corvane

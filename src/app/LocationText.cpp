@@ -18,7 +18,7 @@ struct PasswordSpan {
 
 PasswordSpan passwordSpan(const QString& location)
 {
-    if (!IsRemoteAddress(location))
+    if (!isRemoteAddress(location))
         return {};
     const qsizetype colon = location.indexOf(QLatin1Char(':'), location.indexOf(QStringLiteral("://")) + 3);
     if (colon < 0)
@@ -38,13 +38,13 @@ QString AddPathSeparator(const QString& path)
     return path + QLatin1Char('/');
 }
 
-bool ContainsFtpAddress(const QString& text)
+bool containsFtpAddress(const QString& text)
 {
     return text.contains(QStringLiteral("ftp://"), Qt::CaseInsensitive)
         || text.contains(QStringLiteral("ftps://"), Qt::CaseInsensitive); // "sftp://" holds "ftp://"
 }
 
-QString MaskFtpPassword(const QString& location)
+QString maskFtpPassword(const QString& location)
 {
     const PasswordSpan span = passwordSpan(location);
     if (span.start < 0 || span.start == span.end)
@@ -55,7 +55,7 @@ QString MaskFtpPassword(const QString& location)
     return location.left(span.start) + QStringLiteral("***") + location.mid(location.lastIndexOf(QLatin1Char('@')));
 }
 
-SplitAddress SplitFtpPassword(const QString& location)
+SplitAddress splitFtpPassword(const QString& location)
 {
     const PasswordSpan span = passwordSpan(location);
     if (span.start < 0)
@@ -63,7 +63,7 @@ SplitAddress SplitFtpPassword(const QString& location)
     return {location.left(span.start) + location.mid(span.end), location.mid(span.start, span.end - span.start)};
 }
 
-QString JoinFtpPassword(const QString& withoutPassword, const QString& password)
+QString joinFtpPassword(const QString& withoutPassword, const QString& password)
 {
     const PasswordSpan span = passwordSpan(withoutPassword);
     if (span.start < 0 || span.start != span.end || password.isEmpty())
@@ -71,7 +71,7 @@ QString JoinFtpPassword(const QString& withoutPassword, const QString& password)
     return withoutPassword.left(span.start) + password + withoutPassword.mid(span.end);
 }
 
-bool HasFtpPasswordPlace(const QString& location) { return passwordSpan(location).start >= 0; }
+bool hasFtpPasswordPlace(const QString& location) { return passwordSpan(location).start >= 0; }
 
 bool SameLocation(const QString& first, const QString& second)
 {

@@ -5,7 +5,7 @@
 namespace corvane::RecordStateMessages {
 
 // What the person is told when the record state cannot guide Smart Delete.
-inline QString Missing(const QString& file)
+inline QString missing(const QString& file)
 {
     return QStringLiteral(
         "Corvane's record of the last synchronization was not found (%1).\n"
@@ -13,7 +13,7 @@ inline QString Missing(const QString& file)
         "from this sync on it is kept again.")
         .arg(file);
 }
-inline QString Damaged(const QString& setAside)
+inline QString damaged(const QString& setAside)
 {
     return QStringLiteral(
         "Corvane's record of the last synchronization was damaged; it was set aside as %1 and a new one "
@@ -21,7 +21,7 @@ inline QString Damaged(const QString& setAside)
         "This time Smart Delete tells deleted records from new ones by the date of the last sync alone.")
         .arg(setAside);
 }
-inline QString Unavailable(const QString& file)
+inline QString unavailable(const QString& file)
 {
     return QStringLiteral(
         "Corvane's record of the last synchronization (%1) could not be opened.\n"
@@ -29,7 +29,7 @@ inline QString Unavailable(const QString& file)
         "sync is not recorded for it.")
         .arg(file.isEmpty() ? QStringLiteral("no state folder") : file);
 }
-inline QString NotSaved(const QString& caption)
+inline QString notSaved(const QString& caption)
 {
     return QStringLiteral(
         "Corvane's record of this synchronization of the %1 data could not be saved; the next Smart Delete "

@@ -14,26 +14,26 @@ bool sameDirectoryAndUser(RemoteAddress first, RemoteAddress second)
 {
     first.password.reset();
     second.password.reset();
-    return BuildRemoteAddress(first) == BuildRemoteAddress(second);
+    return buildRemoteAddress(first) == buildRemoteAddress(second);
 }
 
 } // namespace
 
-RemoteLogin CompleteRemoteLogin(const QString& location, const SettingsStore& settings, const PasswordVault& vault)
+RemoteLogin completeRemoteLogin(const QString& location, const SettingsStore& settings, const PasswordVault& vault)
 {
     RemoteLogin login { location, false, QString() };
-    const std::optional<RemoteAddress> address = ParseRemoteAddress(location);
+    const std::optional<RemoteAddress> address = parseRemoteAddress(location);
     if (!address || !address->user || address->user->isEmpty() || address->password)
         return login;
     login.who = *address->user + QLatin1Char('@') + address->host;
-    if (NetrcPassword(UserNetrcPath(), address->host, *address->user))
+    if (netrcPassword(userNetrcPath(), address->host, *address->user))
         return login; // the client reads it there
     // The window keeps the password of its last secondary address in the keyring.
-    const std::optional<RemoteAddress> lastUsed = ParseRemoteAddress(ReadSetting(settings, SettingsKeys::LastUsedDest()));
+    const std::optional<RemoteAddress> lastUsed = parseRemoteAddress(readSetting(settings, SettingsKeys::lastUsedDest()));
     if (lastUsed && sameDirectoryAndUser(*lastUsed, *address) && vault.available()) {
         const std::optional<QString> saved = vault.read(SettingsKeys::LastUsedDestVaultKey);
         if (saved && !saved->isEmpty()) {
-            login.location = WithRemotePassword(location, *saved);
+            login.location = withRemotePassword(location, *saved);
             return login;
         }
     }
@@ -42,13 +42,13 @@ RemoteLogin CompleteRemoteLogin(const QString& location, const SettingsStore& se
     return login;
 }
 
-QString WithRemotePassword(const QString& location, const QString& password)
+QString withRemotePassword(const QString& location, const QString& password)
 {
-    std::optional<RemoteAddress> address = ParseRemoteAddress(location);
+    std::optional<RemoteAddress> address = parseRemoteAddress(location);
     if (!address)
         return location;
     address->password = password;
-    return BuildRemoteAddress(*address);
+    return buildRemoteAddress(*address);
 }
 
 } // namespace corvane

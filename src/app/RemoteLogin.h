@@ -16,9 +16,9 @@ struct RemoteLogin {
     bool needsPassword = false; // FTP or FTPS with a user, and no password anywhere
     QString who; // "user@host", for a prompt
 };
-RemoteLogin CompleteRemoteLogin(const QString& location, const SettingsStore& settings, const PasswordVault& vault);
+RemoteLogin completeRemoteLogin(const QString& location, const SettingsStore& settings, const PasswordVault& vault);
 
 // The address with this password in it.
-QString WithRemotePassword(const QString& location, const QString& password);
+QString withRemotePassword(const QString& location, const QString& password);
 
 } // namespace corvane

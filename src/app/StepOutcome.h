@@ -69,7 +69,7 @@ struct LeftOutDataSet {
 };
 
 // "backup file missing", ... : the reason in a few words.
-inline QString LeftOutReasonText(LeftOutReason reason)
+inline QString leftOutReasonText(LeftOutReason reason)
 {
     switch (reason) {
     case LeftOutReason::BackupMissing:

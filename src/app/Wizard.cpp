@@ -32,7 +32,7 @@ void Wizard::State::CloseAllDatabases()
         engine.VmxClose(table.row(i).PrimaryHandle);
         engine.VmxClose(table.row(i).SecondaryHandle);
     }
-    RemoveTemporaryCopies();
+    removeTemporaryCopies();
 }
 
 // --- selection page -------------------------------------------------------
@@ -44,7 +44,7 @@ void Wizard::setDestText(const QString& text) { d->destText = text; }
 
 QString Wizard::destDisplayText() const
 {
-    if (d->encryptFtpPaths && ContainsFtpAddress(d->destText))
+    if (d->encryptFtpPaths && containsFtpAddress(d->destText))
         return QString(d->destText.size(), QLatin1Char('*'));
     return d->destText;
 }
@@ -62,7 +62,7 @@ bool Wizard::keepFtpPassword() const { return d->keepFtpPassword; }
 bool Wizard::setKeepFtpPassword(bool keep)
 {
     if (keep && !d->vault.available()) {
-        d->ui.showMessage(WizardMessages::FtpPasswordCannotBeKept());
+        d->ui.showMessage(WizardMessages::ftpPasswordCannotBeKept());
         keep = false;
     }
     d->keepFtpPassword = keep;
@@ -82,7 +82,7 @@ void Wizard::setWindowPosition(int left, int top)
 void Wizard::back()
 {
     d->CloseAllDatabases();
-    ClearResultGrids(d->summary, d->details);
+    clearResultGrids(d->summary, d->details);
     d->tabsVisible = false;
     d->nextEnabled = true;
     d->analyzeEnabled = true;
@@ -139,7 +139,7 @@ QString Wizard::recordSummary(int detailsRow, int column) const
         EngineHandle primary = 0;
         EngineHandle secondary = 0;
         SplitRecordCell(d->table, cell, primary, secondary);
-        return RecordSummary(d->engine, primarySide ? primary : secondary, cell, userLocale());
+        return corvane::recordSummary(d->engine, primarySide ? primary : secondary, cell, userLocale());
     };
     if (row.conflict == Conflict::None || row.primaryCell.empty() || row.secondaryCell.empty())
         return summaryOf(column == 0);

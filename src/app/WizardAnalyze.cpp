@@ -38,7 +38,7 @@ AnalyzeOutcome Wizard::analyze()
             continue;
         const DataSetRow& row = d->table.row(i);
         if (lastSyncDays(row) > 0 && !d->smartDeleteChecked && !asked) {
-            const UserInterface::Answer answer = d->ui.ask(Question::SmartDelete, WizardMessages::SmartDeleteQuestion(), true);
+            const UserInterface::Answer answer = d->ui.ask(Question::SmartDelete, WizardMessages::smartDeleteQuestion(), true);
             if (answer == UserInterface::Answer::Cancel) {
                 d->primaryRecords.clear();
                 d->analyzeEnabled = true;
@@ -53,7 +53,7 @@ AnalyzeOutcome Wizard::analyze()
                                               QStringLiteral("Scanning Primary Database(s)..."), d->ui);
         if (!scan.complete) {
             d->leftOut.at(static_cast<std::size_t>(i)) = true;
-            d->ui.showMessage(WizardMessages::LeftOutOfAnalysis(row.Caption, true));
+            d->ui.showMessage(WizardMessages::leftOutOfAnalysis(row.Caption, true));
             d->addLeftOut(i, LeftOutReason::DatabaseUnreadable, QStringLiteral("Primary Folder"));
         }
     }
@@ -67,7 +67,7 @@ AnalyzeOutcome Wizard::analyze()
                                               QStringLiteral("Scanning Secondary Database(s)..."), d->ui);
         if (!scan.complete) {
             d->leftOut.at(static_cast<std::size_t>(i)) = true;
-            d->ui.showMessage(WizardMessages::LeftOutOfAnalysis(row.Caption, false));
+            d->ui.showMessage(WizardMessages::leftOutOfAnalysis(row.Caption, false));
             d->addLeftOut(i, LeftOutReason::DatabaseUnreadable, QStringLiteral("Secondary Folder"));
         }
     }
@@ -79,13 +79,13 @@ AnalyzeOutcome Wizard::analyze()
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         rules.lastSyncDays.at(static_cast<std::size_t>(i)) = lastSyncDays(d->table.row(i));
         if (d->leftOut.at(static_cast<std::size_t>(i))) {
-            RemoveDataSet(d->primaryRecords, i);
-            RemoveDataSet(d->secondaryRecords, i);
+            removeDataSet(d->primaryRecords, i);
+            removeDataSet(d->secondaryRecords, i);
         }
     }
 
-    d->LoadRecordStates(rules);
-    AnalyzeRecords(d->primaryRecords, d->secondaryRecords, rules, d->details, d->counts, d->ui, &d->agreed);
+    d->loadRecordStates(rules);
+    analyzeRecords(d->primaryRecords, d->secondaryRecords, rules, d->details, d->counts, d->ui, &d->agreed);
     d->pairStates = {};
     d->primaryRecords.clear();
     d->secondaryRecords.clear();
@@ -97,7 +97,7 @@ AnalyzeOutcome Wizard::analyze()
             unload();
             return AnalyzeOutcome::Identical;
         }
-        d->ui.showMessage(WizardMessages::Identical());
+        d->ui.showMessage(WizardMessages::identical());
         d->analyzeEnabled = true;
         d->synchronizeEnabled = false;
         d->actionOnTop = ActionButton::Finish;

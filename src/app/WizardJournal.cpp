@@ -12,7 +12,7 @@ namespace {
 int settingNumber(const SettingsStore& settings, const SettingsKeys::Key& key, int fallback)
 {
     bool ok = false;
-    const int value = ReadSetting(settings, key).toInt(&ok);
+    const int value = readSetting(settings, key).toInt(&ok);
     return ok && value > 0 ? value : fallback;
 }
 
@@ -22,14 +22,14 @@ std::unique_ptr<RecoveryJournal> Wizard::State::openJournal(QString& error) cons
 {
     std::unique_ptr<RecoveryJournal> journal = RecoveryJournal::open(error);
     if (journal)
-        journal->prune(settingNumber(settings, SettingsKeys::JournalKeepRuns(), DefaultJournalKeepRuns),
-            settingNumber(settings, SettingsKeys::JournalKeepDays(), DefaultJournalKeepDays));
+        journal->prune(settingNumber(settings, SettingsKeys::journalKeepRuns(), DefaultJournalKeepRuns),
+            settingNumber(settings, SettingsKeys::journalKeepDays(), DefaultJournalKeepDays));
     return journal;
 }
 
 QString Wizard::State::journalJobName() const
 {
-    const QString locations = MaskFtpPassword(sourceText) + QStringLiteral(" -> ") + MaskFtpPassword(destText);
+    const QString locations = maskFtpPassword(sourceText) + QStringLiteral(" -> ") + maskFtpPassword(destText);
     return syncFileTitle.isEmpty() ? locations : syncFileTitle + QStringLiteral(": ") + locations;
 }
 
@@ -44,14 +44,14 @@ JournalTarget Wizard::State::journalTarget(RecoveryJournal& journal, std::int64_
         const DataSetRow& row = table.row(i);
         auto& sides = target.databases.at(static_cast<std::size_t>(i));
         // The identities were settled when the pair opened; nothing is written here.
-        sides[0].identity = DatabaseIdentity(engine, row.PrimaryHandle, row.TypeCode, false);
-        sides[1].identity = DatabaseIdentity(engine, row.SecondaryHandle, row.TypeCode, false);
+        sides[0].identity = databaseIdentity(engine, row.PrimaryHandle, row.TypeCode, false);
+        sides[1].identity = databaseIdentity(engine, row.SecondaryHandle, row.TypeCode, false);
         const QString section = sides[0].identity + QLatin1Char('@') + sides[1].identity;
         sides[0].pairSection = section;
         sides[1].pairSection = section;
         sides[0].file = QFileInfo(primaryPath + row.PrimaryFile).absoluteFilePath();
         if (row.SecondaryIsTemp) {
-            sides[1].file = MaskFtpPassword(secondaryPath) + row.BackupFile;
+            sides[1].file = maskFtpPassword(secondaryPath) + row.BackupFile;
             sides[1].fromBackup = true;
         } else {
             sides[1].file = QFileInfo(secondaryPath + row.PrimaryFile).absoluteFilePath();

@@ -11,10 +11,10 @@ bool Wizard::State::confirmMassDeletions()
     std::array<bool, DataSetTable::RowCount + 1> included {};
     for (int i = 1; i <= DataSetTable::RowCount; ++i)
         included.at(static_cast<std::size_t>(i)) = ticked(i) && !leftOut.at(static_cast<std::size_t>(i));
-    const std::vector<MassDeletion> found = FindMassDeletions(table, details, included);
+    const std::vector<MassDeletion> found = findMassDeletions(table, details, included);
     if (found.empty())
         return true;
-    const QString counts = MassDeletionText(found);
+    const QString counts = massDeletionText(found);
     // Nobody at the screen to say this is meant: nothing is changed.
     if (autoRunMode) {
         ui.showMessage(counts

@@ -6,61 +6,61 @@ namespace corvane::WizardMessages {
 
 // The texts the wizard shows; a program that answers for the person (the
 // command-line tool) recognises its questions by them.
-inline QString SmartDeleteQuestion()
+inline QString smartDeleteQuestion()
 {
     return QStringLiteral(
         "This data has been synchronized before on this system.\n\n"
         "Enabling the Smart Delete feature will prevent deleted records from reappearing in both databases.\n"
         "Would you like to enable Smart Delete?");
 }
-inline QString Identical() { return QStringLiteral("Database's are Identical"); }
-inline QString SameFolders()
+inline QString identical() { return QStringLiteral("Database's are Identical"); }
+inline QString sameFolders()
 {
     return QStringLiteral("The Primary Folder and the Secondary Folder MUST be different from one another!");
 }
-inline QString NoPrimaryDataFiles()
+inline QString noPrimaryDataFiles()
 {
     return QStringLiteral("There are no data files located in the Primary Folder location.");
 }
-inline QString NoDataSelections()
+inline QString noDataSelections()
 {
     return QStringLiteral(
         "No Data Selections have been made!\nPlease select one or more databases then click NEXT to continue.");
 }
 // The recovery journal could not keep what a sync would replace.
-inline QString NoJournal(const QString& why)
+inline QString noJournal(const QString& why)
 {
     const QString text = QStringLiteral("The recovery journal could not be written, so no record was changed.");
     return why.isEmpty() ? text : text + QLatin1Char('\n') + why;
 }
 // A scan that stopped before the end of a database.
-inline QString LeftOutOfAnalysis(const QString& caption, bool primarySide)
+inline QString leftOutOfAnalysis(const QString& caption, bool primarySide)
 {
     return QStringLiteral("The %1 data in the %2 could not be read completely; it is left out of this analysis.")
         .arg(caption, primarySide ? QStringLiteral("Primary Folder") : QStringLiteral("Secondary Folder"));
 }
 // The repacked copy of a backup could not be returned to its place.
-inline QString WriteBackFailed(const QString& caption)
+inline QString writeBackFailed(const QString& caption)
 {
     return QStringLiteral(
                "The synchronized %1 could not be written back to the Secondary Folder; "
                "its backup there is unchanged and the pair is not marked as synchronized.")
         .arg(caption);
 }
-inline QString FtpPasswordCannotBeKept()
+inline QString ftpPasswordCannotBeKept()
 {
     return QStringLiteral("No keyring can be reached, so the FTP password cannot be kept: "
                           "it will be forgotten when Corvane closes.");
 }
-inline QString SyncFileMissing(const QString& path)
+inline QString syncFileMissing(const QString& path)
 {
     return QStringLiteral("The settings file %1 could not be found.").arg(path);
 }
-inline QString SyncFileNotSaved(const QString& path)
+inline QString syncFileNotSaved(const QString& path)
 {
     return QStringLiteral("The settings could not be saved to %1.").arg(path);
 }
-inline QString NoTempFolder()
+inline QString noTempFolder()
 {
     return QStringLiteral("No temporary folder could be created, so backup files cannot be used.");
 }

@@ -32,16 +32,16 @@ NextOutcome Wizard::next()
     d->secondaryPath = AddPathSeparator(d->destText);
 
     if (SameLocation(d->primaryPath, d->secondaryPath)) {
-        d->ui.showMessage(WizardMessages::SameFolders());
+        d->ui.showMessage(WizardMessages::sameFolders());
         return NextOutcome::SameLocations;
     }
     if (!holdsDataFiles(d->primaryPath)) {
-        d->ui.showMessage(WizardMessages::NoPrimaryDataFiles());
+        d->ui.showMessage(WizardMessages::noPrimaryDataFiles());
         return NextOutcome::NoPrimaryData;
     }
 
     d->nextEnabled = false;
-    SetUpResultGrids(d->summary, d->details, MaskFtpPassword(d->sourceText), MaskFtpPassword(d->destText));
+    SetUpResultGrids(d->summary, d->details, maskFtpPassword(d->sourceText), maskFtpPassword(d->destText));
 
     // Every copy is prepared before the first pair opens: opening reads
     // SecondaryIsTemp, which preparation sets.
@@ -56,7 +56,7 @@ NextOutcome Wizard::next()
         }
     }
     if (selected == 0) {
-        d->ui.showMessage(WizardMessages::NoDataSelections());
+        d->ui.showMessage(WizardMessages::noDataSelections());
         d->nextEnabled = true;
         return NextOutcome::NothingSelected;
     }

@@ -35,12 +35,12 @@ bool synchronisedBefore(const DataSetRow& row)
 
 } // namespace
 
-void Wizard::State::LoadRecordStates(AnalysisRules& rules)
+void Wizard::State::loadRecordStates(AnalysisRules& rules)
 {
     agreed = AgreedRecords {};
     directionsBeforeSync.clear();
     if (!recordStates)
-        recordStates = std::make_unique<RecordStateStore>(RecordStateFile());
+        recordStates = std::make_unique<RecordStateStore>(recordStateFile());
     bool needed = false;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         auto& state = pairStates.at(static_cast<std::size_t>(i));
@@ -64,19 +64,19 @@ void Wizard::State::LoadRecordStates(AnalysisRules& rules)
     case RecordStateStore::Opened::Existing:
         return;
     case RecordStateStore::Opened::Created:
-        ui.showMessage(RecordStateMessages::Missing(RecordStateFile()));
+        ui.showMessage(RecordStateMessages::missing(recordStateFile()));
         break;
     case RecordStateStore::Opened::Replaced:
-        ui.showMessage(RecordStateMessages::Damaged(recordStates->setAsidePath()));
+        ui.showMessage(RecordStateMessages::damaged(recordStates->setAsidePath()));
         break;
     case RecordStateStore::Opened::Unavailable:
-        ui.showMessage(RecordStateMessages::Unavailable(RecordStateFile()));
+        ui.showMessage(RecordStateMessages::unavailable(recordStateFile()));
         break;
     }
     recordStateNoticeShown = true;
 }
 
-void Wizard::State::NoteDirectionsBeforeSync()
+void Wizard::State::noteDirectionsBeforeSync()
 {
     // A row applied by an earlier Synchronize (after Back) keeps the
     // direction it was copied in.
@@ -86,7 +86,7 @@ void Wizard::State::NoteDirectionsBeforeSync()
             directionsBeforeSync[r] = details.rows[r].direction;
 }
 
-void Wizard::State::SaveRecordState(int rowNumber)
+void Wizard::State::saveRecordState(int rowNumber)
 {
     const auto index = static_cast<std::size_t>(rowNumber);
     if (!recordStates || recordStates->opened() == RecordStateStore::Opened::Unavailable || !ticked(rowNumber)
@@ -115,7 +115,7 @@ void Wizard::State::SaveRecordState(int rowNumber)
                 fromPrimary ? row.primaryDigest : row.secondaryDigest });
     }
     if (!recordStates->save(section, std::move(entries)))
-        ui.showMessage(RecordStateMessages::NotSaved(dataSet.Caption));
+        ui.showMessage(RecordStateMessages::notSaved(dataSet.Caption));
 }
 
 } // namespace corvane

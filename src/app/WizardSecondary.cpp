@@ -32,8 +32,8 @@ bool Wizard::State::PrepareBackupSecondary(int rowNumber)
 {
     DataSetRow& row = table.row(rowNumber);
     if (tempPath.isEmpty()) {
-        ui.showMessage(WizardMessages::NoTempFolder());
-        addLeftOut(rowNumber, LeftOutReason::BackupMissing, WizardMessages::NoTempFolder());
+        ui.showMessage(WizardMessages::noTempFolder());
+        addLeftOut(rowNumber, LeftOutReason::BackupMissing, WizardMessages::noTempFolder());
         return false;
     }
     const SecondaryContext context{primaryPath, secondaryPath, tempPath, ui, settings};
@@ -59,6 +59,6 @@ bool Wizard::State::WriteBackSecondary(const DataSetRow& row)
     return corvane::WriteBackSecondary(context, row, ftpTransfersOf(context));
 }
 
-void Wizard::State::RemoveTemporaryCopies() { corvane::RemoveTemporaryCopies(tempPath, table); }
+void Wizard::State::removeTemporaryCopies() { corvane::removeTemporaryCopies(tempPath, table); }
 
 } // namespace corvane

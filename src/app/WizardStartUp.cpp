@@ -37,37 +37,37 @@ std::optional<bool> booleanFrom(const QString& text)
 
 void Wizard::startUp(const QString& commandLine)
 {
-    const CommandLine parsed = ParseCommandLine(commandLine);
+    const CommandLine parsed = parseCommandLine(commandLine);
     d->tempFolder = GetTempFolder();
     d->tempPath = d->tempFolder->path();
     d->syncFileTitle.clear();
 
     // A stored value that does not read as its kind leaves the control as designed.
     const SettingsStore& settings = d->settings;
-    d->windowLeft = numberFrom(ReadSetting(settings, SettingsKeys::WindowLeft())).value_or(0);
-    d->windowTop = numberFrom(ReadSetting(settings, SettingsKeys::WindowTop())).value_or(0);
-    d->encryptFtpPaths = booleanFrom(ReadSetting(settings, SettingsKeys::EncryptFtpPaths())).value_or(false);
+    d->windowLeft = numberFrom(readSetting(settings, SettingsKeys::windowLeft())).value_or(0);
+    d->windowTop = numberFrom(readSetting(settings, SettingsKeys::windowTop())).value_or(0);
+    d->encryptFtpPaths = booleanFrom(readSetting(settings, SettingsKeys::encryptFtpPaths())).value_or(false);
 
     d->table.BuildDataSetTable();
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
-        const QString stored = ReadSetting(settings, SettingsKeys::DataSetChoice(d->table.row(i).Caption));
+        const QString stored = readSetting(settings, SettingsKeys::dataSetChoice(d->table.row(i).Caption));
         setDataSetCheck(i, checkStateFromText(stored).value_or(CheckState::Ticked));
     }
-    d->smartDeleteChecked = numberFrom(ReadSetting(settings, SettingsKeys::SmartDeleteChoice())).value_or(0) != 0;
+    d->smartDeleteChecked = numberFrom(readSetting(settings, SettingsKeys::smartDeleteChoice())).value_or(0) != 0;
     d->smartDeleteEnabled = false;
 
-    const QString storedDest = ReadSetting(settings, SettingsKeys::LastUsedDest());
+    const QString storedDest = readSetting(settings, SettingsKeys::lastUsedDest());
     // The keyring (a session service) is reached only for an address that
     // can hold a password, never for a folder.
-    d->storedDestHasPasswordPlace = HasFtpPasswordPlace(storedDest);
+    d->storedDestHasPasswordPlace = hasFtpPasswordPlace(storedDest);
     if (parsed.syncFile.isEmpty()) {
-        d->sourceText = ReadSetting(settings, SettingsKeys::LastUsedSource());
+        d->sourceText = readSetting(settings, SettingsKeys::lastUsedSource());
         if (d->sourceText.isEmpty())
-            d->sourceText = ReadSetting(settings, SettingsKeys::ManagerDataFolder());
+            d->sourceText = readSetting(settings, SettingsKeys::managerDataFolder());
         const std::optional<QString> password = d->storedDestHasPasswordPlace && d->vault.available()
             ? d->vault.read(SettingsKeys::LastUsedDestVaultKey)
             : std::nullopt;
-        d->destText = JoinFtpPassword(storedDest, password.value_or(QString()));
+        d->destText = joinFtpPassword(storedDest, password.value_or(QString()));
         // A password kept before was asked for then: it stays wanted.
         d->ftpPasswordWasKept = password.has_value() && !password->isEmpty();
         d->keepFtpPassword = d->ftpPasswordWasKept;
@@ -109,23 +109,23 @@ void Wizard::unload()
     d->CloseAllDatabases();
     if (d->savesSelection) {
         SettingsStore& settings = d->settings;
-        WriteSetting(settings, SettingsKeys::LastUsedSource(), d->sourceText);
+        writeSetting(settings, SettingsKeys::lastUsedSource(), d->sourceText);
         // An FTP address is stored without its password. The keyring keeps
         // that only when the person asked for it; one kept before and no
         // longer wanted is taken out. Otherwise the keyring is not touched.
-        const SplitAddress dest = SplitFtpPassword(d->destText);
-        WriteSetting(settings, SettingsKeys::LastUsedDest(), dest.withoutPassword);
+        const SplitAddress dest = splitFtpPassword(d->destText);
+        writeSetting(settings, SettingsKeys::lastUsedDest(), dest.withoutPassword);
         if (d->keepFtpPassword)
             d->vault.write(SettingsKeys::LastUsedDestVaultKey, dest.password);
         else if (d->ftpPasswordWasKept)
             d->vault.write(SettingsKeys::LastUsedDestVaultKey, QString());
         for (int i = 1; i <= DataSetTable::RowCount; ++i)
-            WriteSetting(settings, SettingsKeys::DataSetChoice(d->table.row(i).Caption), settingsTextOf(dataSetCheck(i)));
-        WriteSetting(settings, SettingsKeys::SmartDeleteChoice(),
+            writeSetting(settings, SettingsKeys::dataSetChoice(d->table.row(i).Caption), settingsTextOf(dataSetCheck(i)));
+        writeSetting(settings, SettingsKeys::smartDeleteChoice(),
                      d->smartDeleteChecked ? QStringLiteral("1") : QStringLiteral("0"));
-        WriteSetting(settings, SettingsKeys::WindowLeft(), QString::number(d->windowLeft));
-        WriteSetting(settings, SettingsKeys::WindowTop(), QString::number(d->windowTop));
-        WriteSetting(settings, SettingsKeys::EncryptFtpPaths(),
+        writeSetting(settings, SettingsKeys::windowLeft(), QString::number(d->windowLeft));
+        writeSetting(settings, SettingsKeys::windowTop(), QString::number(d->windowTop));
+        writeSetting(settings, SettingsKeys::encryptFtpPaths(),
                      d->encryptFtpPaths ? QStringLiteral("True") : QStringLiteral("False"));
     }
     if (d->tempFolder)

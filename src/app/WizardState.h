@@ -92,10 +92,10 @@ struct Wizard::State {
     std::vector<Direction> directionsBeforeSync; // the Details directions Synchronize started from
     bool recordStateNoticeShown = false;       // its trouble is told once a run
     // Fills rules.states for the ticked pairs that have a state.
-    void LoadRecordStates(AnalysisRules& rules);
-    void NoteDirectionsBeforeSync();
+    void loadRecordStates(AnalysisRules& rules);
+    void noteDirectionsBeforeSync();
     // Saves the state of row's pair: what this sync left on both sides.
-    void SaveRecordState(int row);
+    void saveRecordState(int row);
 
     bool ticked(int row) const { return checks.at(static_cast<std::size_t>(row - 1)) == CheckState::Ticked; }
     std::vector<LeftOutDataSet> leftOutSets; // what Next and Analyze left out, and why
@@ -108,7 +108,7 @@ struct Wizard::State {
     bool PrepareBackupSecondary(int rowNumber);
     void addLeftOut(int row, LeftOutReason reason, const QString& detail);
     bool WriteBackSecondary(const DataSetRow& row);
-    void RemoveTemporaryCopies();
+    void removeTemporaryCopies();
 
     // The recovery journal (WizardJournal.cpp): opened and pruned for a
     // sync; nullptr with error set when it cannot be.

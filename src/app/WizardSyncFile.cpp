@@ -20,7 +20,7 @@ LoadOutcome Wizard::loadSyncFile(const QString& path)
     // A missing file is said to be missing, not read as empty folder boxes
     // (which would only be refused later as "the same" folders).
     if (!QFileInfo(path).isFile()) {
-        d->ui.showMessage(WizardMessages::SyncFileMissing(path));
+        d->ui.showMessage(WizardMessages::syncFileMissing(path));
         return LoadOutcome::Missing;
     }
     d->sourceText = ReadIniValue(path, kSection, QStringLiteral("Primary Folder"), QString());
@@ -48,7 +48,7 @@ SaveOutcome Wizard::saveSyncFile(const QString& path)
                               QString::number(static_cast<int>(dataSetCheck(i))));
     // The caption names the file only when the file holds these settings.
     if (!saved) {
-        d->ui.showMessage(WizardMessages::SyncFileNotSaved(path));
+        d->ui.showMessage(WizardMessages::syncFileNotSaved(path));
         return SaveOutcome::NotWritten;
     }
     d->syncFileTitle = FileTitleOf(path);

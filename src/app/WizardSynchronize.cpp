@@ -51,7 +51,7 @@ SynchronizeOutcome Wizard::synchronize()
     const std::unique_ptr<RecoveryJournal> journal = d->openJournal(journalError);
     const std::int64_t run = journal ? journal->beginRun(d->journalJobName()) : 0;
     if (run == 0) {
-        d->ui.showMessage(WizardMessages::NoJournal(journalError));
+        d->ui.showMessage(WizardMessages::noJournal(journalError));
         d->backEnabled = true;
         result.status = SynchronizeOutcome::Status::Incomplete;
         result.journalFailed = true;
@@ -61,11 +61,11 @@ SynchronizeOutcome Wizard::synchronize()
 
     // Every change is committed here, before any stamp is saved or any copy
     // is packed for its way back.
-    d->NoteDirectionsBeforeSync();
-    const ApplyOutcome outcome = ApplySyncRows(d->engine, d->table, d->details, d->ui, &target);
+    d->noteDirectionsBeforeSync();
+    const ApplyOutcome outcome = applySyncRows(d->engine, d->table, d->details, d->ui, &target);
     result.failedRows = outcome.failedRows;
     if (outcome.journalFailed) {
-        d->ui.showMessage(WizardMessages::NoJournal(QString()));
+        d->ui.showMessage(WizardMessages::noJournal(QString()));
         result.journalFailed = true;
     }
 
@@ -93,7 +93,7 @@ SynchronizeOutcome Wizard::synchronize()
         if (row.SecondaryIsTemp && !d->WriteBackSecondary(row)) {
             result.writeBackFailed = true;
             synchronised = false;
-            d->ui.showMessage(WizardMessages::WriteBackFailed(row.Caption));
+            d->ui.showMessage(WizardMessages::writeBackFailed(row.Caption));
         }
         // A file whose identity could not be stored (or read) cannot be
         // recognised again; a section with that side empty could be found by
@@ -103,8 +103,8 @@ SynchronizeOutcome Wizard::synchronize()
         const QString secondaryIdentity = identityOf(d->engine, row.SecondaryHandle);
         if (synchronised && !primaryIdentity.isEmpty() && !secondaryIdentity.isEmpty()) {
             const QString section = primaryIdentity + QLatin1Char('@') + secondaryIdentity;
-            WriteSetting(d->settings, SettingsKeys::LastSync(section), QString::fromStdString(d->analysisMoment));
-            d->SaveRecordState(i);
+            writeSetting(d->settings, SettingsKeys::LastSync(section), QString::fromStdString(d->analysisMoment));
+            d->saveRecordState(i);
         }
     }
 

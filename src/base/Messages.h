@@ -7,23 +7,23 @@
 // spelling it again.
 namespace corvane::Messages {
 
-inline QString AccessDenied() { return QStringLiteral("Access Denied"); }
-inline QString InvalidPassword() { return QStringLiteral("Invalid Password"); }
-inline QString TooManyPasswordAttempts() { return QStringLiteral("Too many password attempts"); }
-inline QString CannotOpenDatabase(const QString& path)
+inline QString accessDenied() { return QStringLiteral("Access Denied"); }
+inline QString invalidPassword() { return QStringLiteral("Invalid Password"); }
+inline QString tooManyPasswordAttempts() { return QStringLiteral("Too many password attempts"); }
+inline QString cannotOpenDatabase(const QString& path)
 {
     return QStringLiteral("Unable to locate or open database!\n") + path;
 }
-inline QString NoBackupInSecondary(const QString& caption)
+inline QString noBackupInSecondary(const QString& caption)
 {
     return QStringLiteral("There are no ") + caption + QStringLiteral(" in the specified Secondary Folder.");
 }
-inline QString CorruptBackup(const QString& dataFile)
+inline QString corruptBackup(const QString& dataFile)
 {
     return QStringLiteral("The ") + dataFile + QStringLiteral(" file appears to be corrupt or damaged.");
 }
-inline QString FtpOpenError() { return QStringLiteral("Error opening ftp site."); }
-inline QString UploadOffer(const QString& backupFile)
+inline QString ftpOpenError() { return QStringLiteral("Error opening ftp site."); }
+inline QString uploadOffer(const QString& backupFile)
 {
     return QStringLiteral("Although a successful FTP connection was established\n"
                           "We cannot seem to locate the file ... ")

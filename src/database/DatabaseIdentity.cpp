@@ -20,7 +20,7 @@ std::int32_t RandomIdNumber()
     return QRandomGenerator::system()->bounded(1, 2'000'000'001);
 }
 
-QString DatabaseIdentity(RecordEngine& engine, EngineHandle handle, char typeCode, bool writeIdentity)
+QString databaseIdentity(RecordEngine& engine, EngineHandle handle, char typeCode, bool writeIdentity)
 {
     std::string identity;
     const EngineResult read = engine.VmxReadDict(handle, kIdentityEntry, identity, Vmx::DictExact);
@@ -38,11 +38,11 @@ QString DatabaseIdentity(RecordEngine& engine, EngineHandle handle, char typeCod
 QString ReadPairLastSync(RecordEngine& engine, const DataSetRow& row, const SettingsStore& settings,
                          bool writeIdentities, QString& pairSection)
 {
-    const QString primary = DatabaseIdentity(engine, row.PrimaryHandle, row.TypeCode, writeIdentities);
-    const QString secondary = DatabaseIdentity(engine, row.SecondaryHandle, row.TypeCode, writeIdentities);
+    const QString primary = databaseIdentity(engine, row.PrimaryHandle, row.TypeCode, writeIdentities);
+    const QString secondary = databaseIdentity(engine, row.SecondaryHandle, row.TypeCode, writeIdentities);
     pairSection = primary + QLatin1Char('@') + secondary;
 
-    QString lastSync = ReadSetting(settings, SettingsKeys::LastSync(pairSection));
+    QString lastSync = readSetting(settings, SettingsKeys::LastSync(pairSection));
     if (!lastSync.isEmpty() && !isDateTimeText(lastSync))
         lastSync.clear();
     return lastSync.isEmpty() ? QStringLiteral("0") : lastSync;

@@ -22,7 +22,7 @@ std::int32_t RandomIdNumber();
 // and a number). A database without one is given a new one; it is written
 // into the database unless writeIdentity is false (a dry run), in which case
 // the new identity is used for this run only. Empty when it cannot be read.
-QString DatabaseIdentity(RecordEngine& engine, EngineHandle handle, char typeCode, bool writeIdentity);
+QString databaseIdentity(RecordEngine& engine, EngineHandle handle, char typeCode, bool writeIdentity);
 
 // Settles the pair's identities and settings section ("primary@secondary",
 // into pairSection) and answers the pair's last-sync stamp text, or "0" when

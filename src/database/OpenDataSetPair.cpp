@@ -24,7 +24,7 @@ bool openSide(const PairOpening& opening, const QString& path, EngineHandle& han
     const bool opened = OpenDatabaseFile(opening.engine, path, handle, option) == Vmx::Ok;
     if (!opened) {
         handle = 0;
-        opening.ui.showMessage(Messages::CannotOpenDatabase(path));
+        opening.ui.showMessage(Messages::cannotOpenDatabase(path));
     }
     VmxInfoRecord info;
     opening.engine.VmxInfo(handle, info);
@@ -51,7 +51,7 @@ PairOpenResult OpenDataSetPair(const PairOpening& opening, DataSetRow& row, QStr
                                             passwords, opening.vault, opening.ui);
     opening.ui.processEvents();
     if (!granted) {
-        opening.ui.showMessage(Messages::AccessDenied());
+        opening.ui.showMessage(Messages::accessDenied());
         return PairOpenResult::AccessDenied;
     }
     return opened ? PairOpenResult::Opened : PairOpenResult::Failed;

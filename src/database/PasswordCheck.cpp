@@ -58,11 +58,11 @@ bool CheckPairPasswords(RecordEngine& engine, EngineHandle primaryHandle, Engine
 
     const auto check = [&](const QString& entry, bool savePassword) {
         if (entry.compare(expected, Qt::CaseInsensitive) != 0) {
-            ui.showMessage(Messages::InvalidPassword());
+            ui.showMessage(Messages::invalidPassword());
             ++state.WrongAttempts;
             if (state.WrongAttempts < MaxWrongPasswordAttempts)
                 return UserInterface::PasswordVerdict::TryAgain;
-            ui.showMessage(Messages::TooManyPasswordAttempts());
+            ui.showMessage(Messages::tooManyPasswordAttempts());
             state.PasswordAborted = true;
             return UserInterface::PasswordVerdict::Refused;
         }

@@ -2,7 +2,7 @@
 
 namespace corvane {
 
-std::uint64_t RecordDigest(std::string_view data)
+std::uint64_t recordDigest(std::string_view data)
 {
     std::uint64_t hash = 14695981039346656037ULL;
     for (const char c : data) {

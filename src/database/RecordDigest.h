@@ -10,6 +10,6 @@ namespace corvane {
 // the stamp still shows as a different digest. 64-bit FNV-1a: stable across
 // machines and versions, since the record state keeps it on disk. Never 0,
 // so 0 can stand for "not known".
-std::uint64_t RecordDigest(std::string_view data);
+std::uint64_t recordDigest(std::string_view data);
 
 } // namespace corvane

@@ -37,7 +37,7 @@ ScanOutcome ScanDatabase(RecordEngine& engine, const DataSetTable& table, int ro
             record.PrimaryKey += recordKey;
             record.LastMod = stamp;
             record.DataSetNumber = static_cast<std::int16_t>(row);
-            record.Digest = RecordDigest(data);
+            record.Digest = recordDigest(data);
             if (collection.add(std::move(record))) {
                 ++outcome.recordsRead;
             } else {

@@ -194,7 +194,7 @@ bool extractAll(zip_t* archive, const std::vector<EntryPlan>& plan, const QDir& 
 
 } // namespace
 
-bool BackupArchive::Pack(const QStringList& files, const QString& archivePath, QString* error)
+bool BackupArchive::pack(const QStringList& files, const QString& archivePath, QString* error)
 {
     if (!checkInputs(files, error))
         return false;
@@ -232,7 +232,7 @@ bool BackupArchive::Pack(const QStringList& files, const QString& archivePath, Q
     return true;
 }
 
-bool BackupArchive::Unpack(const QString& archivePath, const QString& destinationFolder,
+bool BackupArchive::unpack(const QString& archivePath, const QString& destinationFolder,
     const QStringList& expectedNames, QString* error, qint64 maxEntrySize, FileDurability durability)
 {
     for (const QString& name : expectedNames) {

@@ -29,7 +29,7 @@ public:
     // reason in *error, when an input is missing or not a regular file, two
     // inputs share a name, an input is larger than DefaultMaxEntrySize, or the
     // archive cannot be written.
-    static bool Pack(const QStringList& files, const QString& archivePath, QString* error = nullptr);
+    static bool pack(const QStringList& files, const QString& archivePath, QString* error = nullptr);
 
     // Unpacks archivePath into destinationFolder (which must exist). Every
     // entry must carry one of expectedNames exactly (plain file names), each
@@ -39,7 +39,7 @@ public:
     // holding only some of the expected names is fine. Durable files are
     // flushed to disk before they are renamed into place; scratch files (in
     // the run's private temporary folder) are not.
-    static bool Unpack(const QString& archivePath, const QString& destinationFolder, const QStringList& expectedNames,
+    static bool unpack(const QString& archivePath, const QString& destinationFolder, const QStringList& expectedNames,
         QString* error = nullptr, qint64 maxEntrySize = DefaultMaxEntrySize,
         FileDurability durability = FileDurability::Durable);
 };

@@ -37,7 +37,7 @@ bool removeFile(const QFileInfo& file)
 bool removeStaleCopies(const QString& temp, const DataSetRow& row)
 {
     bool removed = removeFile(QFileInfo(temp + row.BackupFile));
-    const QString base = DataSetBaseName(row.PrimaryFile);
+    const QString base = dataSetBaseName(row.PrimaryFile);
     if (base.isEmpty())
         return removed;
     const QFileInfoList entries
@@ -55,29 +55,29 @@ bool fetchBackup(const SecondaryContext& ctx, const QString& temp, const DataSet
     if (IsFtpLocation(ctx.secondaryPath))
         return ftp.download && ftp.download(row);
     const QString backup = folderPrefix(ctx.secondaryPath) + row.BackupFile;
-    if (!IsNormalFile(backup)) {
-        ctx.ui.showMessage(Messages::NoBackupInSecondary(row.Caption));
+    if (!isNormalFile(backup)) {
+        ctx.ui.showMessage(Messages::noBackupInSecondary(row.Caption));
         return false;
     }
     // The copy and what is unpacked from it live in the private folder only
     // until the sync is written back; nothing reads them after a crash.
-    return CopyFileIntoFolder(backup, temp, nullptr, FileDurability::Scratch);
+    return copyFileIntoFolder(backup, temp, nullptr, FileDurability::Scratch);
 }
 
 } // namespace
 
-QString DataSetBaseName(const QString& primaryFile)
+QString dataSetBaseName(const QString& primaryFile)
 {
     const qsizetype dot = primaryFile.indexOf(QLatin1String(".isd"), 0, Qt::CaseInsensitive);
     return dot < 0 ? primaryFile : primaryFile.left(dot + 1);
 }
 
-QString CompanionFileName(const QString& primaryFile)
+QString companionFileName(const QString& primaryFile)
 {
     return QString(primaryFile).replace(QLatin1String(".isd"), QLatin1String(".ism"), Qt::CaseInsensitive);
 }
 
-bool IsNormalFile(const QString& path)
+bool isNormalFile(const QString& path)
 {
     const QFileInfo info(path);
     return info.isFile() && !info.fileName().startsWith(QLatin1Char('.'));
@@ -91,17 +91,17 @@ PrepareOutcome PrepareBackupSecondary(const SecondaryContext& ctx, DataSetRow& r
     // A stale copy that cannot be removed would pass for the new one.
     if (!removeStaleCopies(temp, row))
         return PrepareOutcome::Failed;
-    if (!fetchBackup(ctx, temp, row, ftp) || !IsNormalFile(temp + row.BackupFile))
+    if (!fetchBackup(ctx, temp, row, ftp) || !isNormalFile(temp + row.BackupFile))
         return PrepareOutcome::Failed;
 
     // Whatever unpacking says, only a database file under the data set's
     // own name counts; a damaged archive leaves none.
-    BackupArchive::Unpack(temp + row.BackupFile, temp, { row.PrimaryFile, CompanionFileName(row.PrimaryFile) },
+    BackupArchive::unpack(temp + row.BackupFile, temp, { row.PrimaryFile, companionFileName(row.PrimaryFile) },
         nullptr, BackupArchive::DefaultMaxEntrySize, FileDurability::Scratch);
     row.SecondaryIsTemp = true;
-    if (IsNormalFile(temp + row.PrimaryFile))
+    if (isNormalFile(temp + row.PrimaryFile))
         return PrepareOutcome::Ready;
-    ctx.ui.showMessage(Messages::CorruptBackup(row.PrimaryFile));
+    ctx.ui.showMessage(Messages::corruptBackup(row.PrimaryFile));
     return PrepareOutcome::Corrupt;
 }
 
@@ -109,15 +109,15 @@ bool CompressToBackup(const DataSetRow& row, const QString& sourceFolder, const 
 {
     const QString source = folderPrefix(sourceFolder);
     const QString dataFile = row.PrimaryFile;
-    const QString companion = CompanionFileName(row.PrimaryFile);
+    const QString companion = companionFileName(row.PrimaryFile);
     QStringList files;
-    if (IsNormalFile(source + dataFile))
+    if (isNormalFile(source + dataFile))
         files << source + dataFile;
-    if (companion != dataFile && IsNormalFile(source + companion))
+    if (companion != dataFile && isNormalFile(source + companion))
         files << source + companion;
     if (files.isEmpty())
         return true;
-    return BackupArchive::Pack(files, folderPrefix(targetFolder) + row.BackupFile);
+    return BackupArchive::pack(files, folderPrefix(targetFolder) + row.BackupFile);
 }
 
 bool WriteBackSecondary(const SecondaryContext& ctx, const DataSetRow& row, const FtpTransfers& ftp)
@@ -127,16 +127,16 @@ bool WriteBackSecondary(const SecondaryContext& ctx, const DataSetRow& row, cons
     const QString temp = folderPrefix(ctx.tempPath);
     // Without the synchronised copy there is nothing new to return; sending
     // the backup fetched before the sync would only put old data back.
-    if (!IsNormalFile(temp + row.PrimaryFile))
+    if (!isNormalFile(temp + row.PrimaryFile))
         return false;
     if (!CompressToBackup(row, temp, temp))
         return false;
     if (IsFtpLocation(ctx.secondaryPath))
         return ftp.upload && ftp.upload(row);
-    return CopyFileIntoFolder(temp + row.BackupFile, ctx.secondaryPath);
+    return copyFileIntoFolder(temp + row.BackupFile, ctx.secondaryPath);
 }
 
-void RemoveTemporaryCopies(const QString& tempPath, const DataSetTable& table)
+void removeTemporaryCopies(const QString& tempPath, const DataSetTable& table)
 {
     if (tempPath.isEmpty())
         return;

@@ -14,7 +14,7 @@ namespace corvane {
 // brought into TempPath, unpacked there into the data set's own file names
 // ("~appt.isd", "~appt.ism"), opened and synchronised like a live database,
 // then packed again and returned to where it came from. The copies stay in
-// TempPath until RemoveTemporaryCopies (closing all databases) deletes them.
+// TempPath until removeTemporaryCopies (closing all databases) deletes them.
 //
 // Nothing here deletes or writes outside TempPath except the final return
 // of the backup into the secondary folder, which replaces the old backup in
@@ -52,15 +52,15 @@ bool WriteBackSecondary(const SecondaryContext& ctx, const DataSetRow& row, cons
 // Deletes every data set's temporary copies: TempPath + BackupFile and every
 // file in TempPath whose name begins with the data set's base name. Nothing
 // at all when tempPath is empty.
-void RemoveTemporaryCopies(const QString& tempPath, const DataSetTable& table);
+void removeTemporaryCopies(const QString& tempPath, const DataSetTable& table);
 
 // "~appt.isd" -> "~appt.": the name up to and including the dot of ".isd"
 // (in any letter case); the whole name when it has no ".isd".
-QString DataSetBaseName(const QString& primaryFile);
+QString dataSetBaseName(const QString& primaryFile);
 // "~appt.isd" -> "~appt.ism": every ".isd", in any letter case, made ".ism".
-QString CompanionFileName(const QString& primaryFile);
+QString companionFileName(const QString& primaryFile);
 // Whether path names a normal file: a regular file (or a link to one) whose
 // name is not hidden (does not start with ".").
-bool IsNormalFile(const QString& path);
+bool isNormalFile(const QString& path);
 
 } // namespace corvane

@@ -49,7 +49,7 @@ template <typename Output> bool writeCopy(QFile& in, Output& out, QString* error
 
 } // namespace
 
-bool CopyFileIntoFolder(
+bool copyFileIntoFolder(
     const QString& sourceFile, const QString& destinationFolder, QString* error, FileDurability durability)
 {
     const QFileInfo source(sourceFile);
@@ -75,7 +75,7 @@ bool CopyFileIntoFolder(
     if (!writeCopy(in, out, error))
         return false;
     // The new name is on disk before anything that relies on it is recorded.
-    if (!FlushFolderOf(target.filePath()))
+    if (!flushFolderOf(target.filePath()))
         return fail(error, QStringLiteral("The folder of %1 cannot be flushed to disk.").arg(target.filePath()));
     return true;
 }

@@ -18,7 +18,7 @@ namespace corvane {
 // Returns false, with the reason in *error, when the source is not a regular
 // file, the folder does not exist or the copy cannot be written. Copying a
 // file onto itself changes nothing and succeeds.
-bool CopyFileIntoFolder(const QString& sourceFile, const QString& destinationFolder, QString* error = nullptr,
+bool copyFileIntoFolder(const QString& sourceFile, const QString& destinationFolder, QString* error = nullptr,
     FileDurability durability = FileDurability::Durable);
 
 } // namespace corvane

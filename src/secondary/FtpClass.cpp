@@ -237,7 +237,7 @@ bool ftpClass::FtpSession_Open(const QString& ServerName)
     if (sessionOpen_)
         forgetSession();
 
-    const std::optional<RemoteAddress> address = ParseRemoteAddress(ServerName);
+    const std::optional<RemoteAddress> address = parseRemoteAddress(ServerName);
     initialDirectory_ = address ? address->folder : QString();
     // A line break inside any part would smuggle a second command to the server.
     if (!address || hasControlCharacter(address->host) || hasControlCharacter(address->folder)
@@ -261,7 +261,7 @@ bool ftpClass::FtpSession_Open(const QString& ServerName)
     } else if (!address_.password) {
         // "user@host": the password ~/.netrc keeps for them; SSH may do
         // without one (key, agent), FTP sends an empty one.
-        address_.password = NetrcPassword(UserNetrcPath(), address_.host, *address_.user);
+        address_.password = netrcPassword(userNetrcPath(), address_.host, *address_.user);
         if (!address_.password && !isSftp())
             address_.password = QString();
     }

@@ -50,7 +50,7 @@ void closeConnection(ftpClass& ftp)
 // The fixed message, then the cause in plain words.
 QString openingError(const ftpClass& ftp)
 {
-    QString text = Messages::FtpOpenError();
+    QString text = Messages::ftpOpenError();
     if (!ftp.lastError().isEmpty())
         text += QLatin1Char('\n') + ftp.lastError();
     return text;
@@ -93,7 +93,7 @@ bool DownloadSecondary(const SecondaryContext& ctx, const DataSetRow& row)
     case Outcome::Missing:
         break;
     }
-    if (ctx.ui.ask(Question::UploadOffer, Messages::UploadOffer(row.BackupFile), false) != UserInterface::Answer::Yes)
+    if (ctx.ui.ask(Question::UploadOffer, Messages::uploadOffer(row.BackupFile), false) != UserInterface::Answer::Yes)
         return false;
     // Its answer is not needed: with nothing packed, the upload fails.
     CompressToBackup(row, ctx.primaryPath, ctx.tempPath);

@@ -6,7 +6,7 @@ namespace corvane {
 
 bool IsFtpLocation(const QString& location)
 {
-    return IsRemoteAddress(location);
+    return isRemoteAddress(location);
 }
 
 } // namespace corvane

@@ -52,12 +52,12 @@ struct Entry {
 
 } // namespace
 
-QString UserNetrcPath()
+QString userNetrcPath()
 {
     return QDir::homePath() + QStringLiteral("/.netrc");
 }
 
-std::optional<QString> NetrcPassword(const QString& netrcPath, const QString& host, const QString& login)
+std::optional<QString> netrcPassword(const QString& netrcPath, const QString& host, const QString& login)
 {
     QFile file(netrcPath);
     if (!file.open(QIODevice::ReadOnly))

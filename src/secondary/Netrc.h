@@ -10,9 +10,9 @@ namespace corvane {
 // as ftp and curl read it: the first "machine host" entry whose "login"
 // matches (or that names no login), else a "default" entry. nullopt when the
 // file, the entry or its password is missing. "macdef" bodies are skipped.
-std::optional<QString> NetrcPassword(const QString& netrcPath, const QString& host, const QString& login);
+std::optional<QString> netrcPassword(const QString& netrcPath, const QString& host, const QString& login);
 
 // ~/.netrc of the user running the program.
-QString UserNetrcPath();
+QString userNetrcPath();
 
 } // namespace corvane

@@ -108,10 +108,10 @@ bool parseHostPort(const QString& text, RemoteAddress& address)
 
 std::uint16_t RemoteAddress::effectivePort() const
 {
-    return port.value_or(DefaultPort(scheme));
+    return port.value_or(defaultPort(scheme));
 }
 
-QString SchemeName(RemoteScheme scheme)
+QString schemeName(RemoteScheme scheme)
 {
     switch (scheme) {
     case RemoteScheme::Ftps:
@@ -124,17 +124,17 @@ QString SchemeName(RemoteScheme scheme)
     return QStringLiteral("ftp");
 }
 
-std::uint16_t DefaultPort(RemoteScheme scheme)
+std::uint16_t defaultPort(RemoteScheme scheme)
 {
     return scheme == RemoteScheme::Sftp ? 22 : 21;
 }
 
-bool IsRemoteAddress(const QString& text)
+bool isRemoteAddress(const QString& text)
 {
     return schemeOf(text) != nullptr;
 }
 
-std::optional<RemoteAddress> ParseRemoteAddress(const QString& text)
+std::optional<RemoteAddress> parseRemoteAddress(const QString& text)
 {
     const SchemeText* scheme = schemeOf(text);
     if (!scheme)
@@ -170,9 +170,9 @@ std::optional<RemoteAddress> ParseRemoteAddress(const QString& text)
     return address;
 }
 
-QString BuildRemoteAddress(const RemoteAddress& address)
+QString buildRemoteAddress(const RemoteAddress& address)
 {
-    QString text = SchemeName(address.scheme) + QStringLiteral("://");
+    QString text = schemeName(address.scheme) + QStringLiteral("://");
     if (address.user || address.password) {
         text += encodePart(address.user.value_or(QString()), true);
         if (address.password)
@@ -191,13 +191,13 @@ QString BuildRemoteAddress(const RemoteAddress& address)
     return text;
 }
 
-QString AddressWithoutPassword(const QString& text)
+QString addressWithoutPassword(const QString& text)
 {
-    std::optional<RemoteAddress> address = ParseRemoteAddress(text);
+    std::optional<RemoteAddress> address = parseRemoteAddress(text);
     if (!address || !address->password)
         return text;
     address->password.reset();
-    return BuildRemoteAddress(*address);
+    return buildRemoteAddress(*address);
 }
 
 } // namespace corvane

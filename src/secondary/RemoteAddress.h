@@ -39,26 +39,26 @@ struct RemoteAddress {
 };
 
 // "ftp", "ftps" or "sftp".
-QString SchemeName(RemoteScheme scheme);
+QString schemeName(RemoteScheme scheme);
 // 21 for FTP and FTPS, 22 for SFTP.
-std::uint16_t DefaultPort(RemoteScheme scheme);
+std::uint16_t defaultPort(RemoteScheme scheme);
 
 // True when the text begins with "ftp://", "ftps://" or "sftp://" in any
 // letter case.
-bool IsRemoteAddress(const QString& text);
+bool isRemoteAddress(const QString& text);
 
 // Takes an address apart; nullopt when it is not one (no known scheme, no
 // host, a port that is not a number from 1 to 65535).
-std::optional<RemoteAddress> ParseRemoteAddress(const QString& text);
+std::optional<RemoteAddress> parseRemoteAddress(const QString& text);
 
 // The written form: "scheme://", then "user:password@" (or "user@" without a
 // password, nothing without a user), the host (an IPv6 address in
 // brackets), ":port" when one is set, "/", the folder without its leading
 // "/" and with a final "/" when it has none.
-QString BuildRemoteAddress(const RemoteAddress& address);
+QString buildRemoteAddress(const RemoteAddress& address);
 
 // The address with its password left out: what may be shown, printed or
 // stored outside the keyring.
-QString AddressWithoutPassword(const QString& text);
+QString addressWithoutPassword(const QString& text);
 
 } // namespace corvane

@@ -66,7 +66,7 @@ QString ScratchFile::errorString() const
     return error_.isEmpty() ? file_.errorString() : error_;
 }
 
-bool FlushFolderOf(const QString& path)
+bool flushFolderOf(const QString& path)
 {
     const QString folder = QFileInfo(path).absolutePath();
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -45,6 +45,6 @@ private:
 
 // Flushes the folder holding path, so that a rename into it survives a power
 // cut. False when the folder cannot be opened or flushed.
-bool FlushFolderOf(const QString& path);
+bool flushFolderOf(const QString& path);
 
 } // namespace corvane

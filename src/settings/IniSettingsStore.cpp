@@ -64,7 +64,7 @@ void IniSettingsStore::write(
     if (file.isEmpty() || section.trimmed().isEmpty() || key.trimmed().isEmpty())
         return;
     const QString folder = QFileInfo(file).absolutePath();
-    if (!MakePrivateFolder(folder))
+    if (!makePrivateFolder(folder))
         return;
     // The application's own folder holds nothing but its settings.
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

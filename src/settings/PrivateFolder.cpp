@@ -5,13 +5,13 @@
 
 namespace corvane {
 
-bool MakePrivateFolder(const QString& folder)
+bool makePrivateFolder(const QString& folder)
 {
     constexpr QFileDevice::Permissions ownerOnly =
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     if (!QDir(folder).exists()) {
         const QString parent = QFileInfo(folder).absolutePath();
-        if (parent != folder && !MakePrivateFolder(parent))
+        if (parent != folder && !makePrivateFolder(parent))
             return false;
         if (!QDir().mkdir(folder, ownerOnly))
             return QDir(folder).exists(); // made meanwhile by another process
@@ -19,14 +19,14 @@ bool MakePrivateFolder(const QString& folder)
     return true;
 }
 
-QString CorvaneStateFolder()
+QString corvaneStateFolder()
 {
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
     // The XDG rules ignore a relative XDG_STATE_HOME.
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/state");
     const QString folder = base + QStringLiteral("/Corvane");
-    return MakePrivateFolder(folder) ? folder : QString();
+    return makePrivateFolder(folder) ? folder : QString();
 }
 
 } // namespace corvane

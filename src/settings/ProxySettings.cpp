@@ -6,9 +6,9 @@ namespace corvane {
 
 bool ReadProxySettings(const SettingsStore& settings, QString& proxyServer, QString& proxyPort)
 {
-    proxyServer = ReadSetting(settings, SettingsKeys::ProxyServer());
-    proxyPort = ReadSetting(settings, SettingsKeys::ProxyPort());
-    const QString use = ReadSetting(settings, SettingsKeys::ProxyUse()).trimmed();
+    proxyServer = readSetting(settings, SettingsKeys::proxyServer());
+    proxyPort = readSetting(settings, SettingsKeys::ProxyPort());
+    const QString use = readSetting(settings, SettingsKeys::proxyUse()).trimmed();
     bool numeric = false;
     const double value = use.toDouble(&numeric);
     if (numeric)
@@ -16,11 +16,11 @@ bool ReadProxySettings(const SettingsStore& settings, QString& proxyServer, QStr
     return use.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0;
 }
 
-void WriteProxySettings(SettingsStore& settings, bool useProxy, const QString& proxyServer, const QString& proxyPort)
+void writeProxySettings(SettingsStore& settings, bool useProxy, const QString& proxyServer, const QString& proxyPort)
 {
-    WriteSetting(settings, SettingsKeys::ProxyUse(), useProxy ? QStringLiteral("1") : QStringLiteral("0"));
-    WriteSetting(settings, SettingsKeys::ProxyServer(), proxyServer);
-    WriteSetting(settings, SettingsKeys::ProxyPort(), proxyPort);
+    writeSetting(settings, SettingsKeys::proxyUse(), useProxy ? QStringLiteral("1") : QStringLiteral("0"));
+    writeSetting(settings, SettingsKeys::proxyServer(), proxyServer);
+    writeSetting(settings, SettingsKeys::ProxyPort(), proxyPort);
 }
 
 } // namespace corvane

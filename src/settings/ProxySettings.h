@@ -13,6 +13,6 @@ class SettingsStore;
 bool ReadProxySettings(const SettingsStore& settings, QString& proxyServer, QString& proxyPort);
 // The address and port are stored also when no proxy is used, so they are
 // there the next time the dialog opens.
-void WriteProxySettings(SettingsStore& settings, bool useProxy, const QString& proxyServer, const QString& proxyPort);
+void writeProxySettings(SettingsStore& settings, bool useProxy, const QString& proxyServer, const QString& proxyPort);
 
 } // namespace corvane

@@ -20,27 +20,27 @@ inline const QString SettingsSection = QStringLiteral("Settings");
 inline const QString RecentSection = QStringLiteral("Recent File List");
 
 // The main window's position, in twips.
-inline Key WindowLeft() { return {Application, SettingsSection, QStringLiteral("Left"), QStringLiteral("0")}; }
-inline Key WindowTop() { return {Application, SettingsSection, QStringLiteral("Top"), QStringLiteral("0")}; }
+inline Key windowLeft() { return {Application, SettingsSection, QStringLiteral("Left"), QStringLiteral("0")}; }
+inline Key windowTop() { return {Application, SettingsSection, QStringLiteral("Top"), QStringLiteral("0")}; }
 // "True"/"False" (or a number): FTP passwords masked in the Secondary box.
-inline Key EncryptFtpPaths() { return {Application, SettingsSection, QStringLiteral("Encrypt"), QStringLiteral("0")}; }
+inline Key encryptFtpPaths() { return {Application, SettingsSection, QStringLiteral("Encrypt"), QStringLiteral("0")}; }
 
 // The proxy the FTP client goes through; "Proxy Use" is "1"/"0" or "True"/"False".
-inline Key ProxyUse() { return {Application, SettingsSection, QStringLiteral("Proxy Use"), QStringLiteral("0")}; }
-inline Key ProxyServer() { return {Application, SettingsSection, QStringLiteral("ProxyServer"), QString()}; }
+inline Key proxyUse() { return {Application, SettingsSection, QStringLiteral("Proxy Use"), QStringLiteral("0")}; }
+inline Key proxyServer() { return {Application, SettingsSection, QStringLiteral("ProxyServer"), QString()}; }
 inline Key ProxyPort() { return {Application, SettingsSection, QStringLiteral("ProxyPort"), QString()}; }
 
 // The selection page of the last run.
-inline Key LastUsedSource() { return {Application, RecentSection, QStringLiteral("LastUsedSource"), QString()}; }
+inline Key lastUsedSource() { return {Application, RecentSection, QStringLiteral("LastUsedSource"), QString()}; }
 // Stored without an FTP password; that lives in the keyring under LastUsedDestVaultKey.
-inline Key LastUsedDest() { return {Application, RecentSection, QStringLiteral("LastUsedDest"), QString()}; }
+inline Key lastUsedDest() { return {Application, RecentSection, QStringLiteral("LastUsedDest"), QString()}; }
 inline const QString LastUsedDestVaultKey = QStringLiteral("Recent File List/LastUsedDest");
 // A data-set box ("0", "1", "2") under its caption.
-inline Key DataSetChoice(const QString& caption) { return {Application, RecentSection, caption, QStringLiteral("1")}; }
-inline Key SmartDeleteChoice() { return {Application, RecentSection, QStringLiteral("DeleteOpt"), QStringLiteral("0")}; }
+inline Key dataSetChoice(const QString& caption) { return {Application, RecentSection, caption, QStringLiteral("1")}; }
+inline Key smartDeleteChoice() { return {Application, RecentSection, QStringLiteral("DeleteOpt"), QStringLiteral("0")}; }
 
 // The manager program's own data folder: the Primary location's default.
-inline Key ManagerDataFolder()
+inline Key managerDataFolder()
 {
     return {QStringLiteral("ALMANOR"), SettingsSection, QStringLiteral("Default Folder"), QString()};
 }
@@ -50,11 +50,11 @@ inline Key LastSync(const QString& pairSection) { return {Application, pairSecti
 
 // How much the recovery journal keeps: the last JournalKeepRuns runs or the
 // runs of the last JournalKeepDays days, whichever is more.
-inline Key JournalKeepRuns()
+inline Key journalKeepRuns()
 {
     return { Application, SettingsSection, QStringLiteral("JournalKeepRuns"), QStringLiteral("50") };
 }
-inline Key JournalKeepDays()
+inline Key journalKeepDays()
 {
     return { Application, SettingsSection, QStringLiteral("JournalKeepDays"), QStringLiteral("90") };
 }
@@ -63,12 +63,12 @@ inline Key JournalKeepDays()
 
 namespace corvane {
 
-inline QString ReadSetting(const SettingsStore& store, const SettingsKeys::Key& key)
+inline QString readSetting(const SettingsStore& store, const SettingsKeys::Key& key)
 {
     return store.read(key.application, key.section, key.name, key.defaultValue);
 }
 
-inline void WriteSetting(SettingsStore& store, const SettingsKeys::Key& key, const QString& value)
+inline void writeSetting(SettingsStore& store, const SettingsKeys::Key& key, const QString& value)
 {
     store.write(key.application, key.section, key.name, value);
 }

@@ -88,7 +88,7 @@ void addAgreed(AgreedRecords* agreed, const SyncData& record)
 
 } // namespace
 
-void AnalyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondaryRecords,
+void analyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondaryRecords,
                     const AnalysisRules& rules, DetailsGrid& details, AnalysisCounts& counts, UserInterface& ui,
                     AgreedRecords* agreed)
 {
@@ -148,7 +148,7 @@ void AnalyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondar
     ui.showProgress(0, 1, QString());
 }
 
-void RemoveDataSet(RecordCollection& records, int row)
+void removeDataSet(RecordCollection& records, int row)
 {
     records.forEach([&](const SyncData& record) {
         if (record.DataSetNumber == row)

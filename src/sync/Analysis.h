@@ -51,11 +51,11 @@ using AgreedRecords = std::array<std::vector<StateEntry>, 4>;
 // different contents, shown as an "Ignore" row and counted as identical) is
 // marked as a conflict; its recommendation stays the stamp's. agreed, when
 // given, receives the records both sides hold equal.
-void AnalyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondaryRecords,
+void analyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondaryRecords,
                     const AnalysisRules& rules, DetailsGrid& details, AnalysisCounts& counts, UserInterface& ui,
                     AgreedRecords* agreed = nullptr);
 
 // Drops every entry of one data set (row 1..3) from a collection.
-void RemoveDataSet(RecordCollection& records, int row);
+void removeDataSet(RecordCollection& records, int row);
 
 } // namespace corvane

@@ -109,7 +109,7 @@ struct AppliedChange {
 
 } // namespace
 
-ApplyOutcome ApplySyncRows(RecordEngine& engine, const DataSetTable& table, DetailsGrid& details,
+ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, DetailsGrid& details,
                           UserInterface& ui, const JournalTarget* journal)
 {
     ApplyOutcome outcome;

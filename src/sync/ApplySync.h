@@ -38,7 +38,7 @@ struct JournalTarget {
 // With a journal, every record overwritten, deleted or created goes into it
 // first, committed before any database's batch; a change that cannot be
 // journalled is not made.
-ApplyOutcome ApplySyncRows(RecordEngine& engine, const DataSetTable& table, DetailsGrid& details,
+ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, DetailsGrid& details,
                           UserInterface& ui, const JournalTarget* journal = nullptr);
 
 } // namespace corvane

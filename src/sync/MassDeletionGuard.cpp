@@ -23,7 +23,7 @@ QString sideName(bool secondary)
 
 } // namespace
 
-std::vector<MassDeletion> FindMassDeletions(
+std::vector<MassDeletion> findMassDeletions(
     const DataSetTable& table, const DetailsGrid& details, const std::array<bool, DataSetTable::RowCount + 1>& included)
 {
     // deletions[row][side]
@@ -57,7 +57,7 @@ std::vector<MassDeletion> FindMassDeletions(
     return found;
 }
 
-QString MassDeletionText(const std::vector<MassDeletion>& found)
+QString massDeletionText(const std::vector<MassDeletion>& found)
 {
     QStringList lines;
     for (const MassDeletion& side : found) {

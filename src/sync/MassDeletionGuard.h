@@ -26,10 +26,10 @@ struct MassDeletion {
 // more than 10) deleted, or a side with no record facing one with more than
 // 10 in a pair that was synchronised before. included: data-set rows (1..3)
 // taking part.
-std::vector<MassDeletion> FindMassDeletions(const DataSetTable& table, const DetailsGrid& details,
+std::vector<MassDeletion> findMassDeletions(const DataSetTable& table, const DetailsGrid& details,
     const std::array<bool, DataSetTable::RowCount + 1>& included);
 
 // The counts for the person: one line per side.
-QString MassDeletionText(const std::vector<MassDeletion>& found);
+QString massDeletionText(const std::vector<MassDeletion>& found);
 
 } // namespace corvane

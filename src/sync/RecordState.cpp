@@ -281,9 +281,9 @@ bool RecordStateStore::save(const QString& section, std::vector<StateEntry> entr
     return ok;
 }
 
-QString RecordStateFile()
+QString recordStateFile()
 {
-    const QString folder = CorvaneStateFolder();
+    const QString folder = corvaneStateFolder();
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/record-state.sqlite");
 }
 

@@ -82,6 +82,6 @@ private:
 
 // The record-state file in Corvane's state folder; empty when that folder
 // cannot be made.
-QString RecordStateFile();
+QString recordStateFile();
 
 } // namespace corvane

@@ -25,7 +25,7 @@ QString mediumDate(const QString& text, const QLocale& locale)
 
 } // namespace
 
-QString RecordSummary(RecordEngine& engine, EngineHandle handle, const std::string& cell, const QLocale& locale)
+QString recordSummary(RecordEngine& engine, EngineHandle handle, const std::string& cell, const QLocale& locale)
 {
     if (cell.empty())
         return QString();

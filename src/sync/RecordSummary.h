@@ -16,6 +16,6 @@ class RecordEngine;
 // the database behind handle: an appointment's date (05-Mar-01) and text, a
 // to-do item's text, a phone entry's title and names. Empty when the record
 // cannot be read or the cell names no data set.
-QString RecordSummary(RecordEngine& engine, EngineHandle handle, const std::string& cell, const QLocale& locale);
+QString recordSummary(RecordEngine& engine, EngineHandle handle, const std::string& cell, const QLocale& locale);
 
 } // namespace corvane

@@ -104,7 +104,7 @@ const char* const RunColumns = "SELECT number, started, job, outcome, overwritte
 
 } // namespace
 
-QString JournalChangeText(JournalChange change)
+QString journalChangeText(JournalChange change)
 {
     switch (change) {
     case JournalChange::Overwritten:
@@ -119,7 +119,7 @@ QString JournalChangeText(JournalChange change)
 
 QString RecoveryJournal::defaultPath()
 {
-    const QString folder = CorvaneStateFolder();
+    const QString folder = corvaneStateFolder();
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/journal.db");
 }
 

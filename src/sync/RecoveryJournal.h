@@ -95,7 +95,7 @@ private:
 };
 
 // "overwritten", "deleted", "created".
-QString JournalChangeText(JournalChange change);
+QString journalChangeText(JournalChange change);
 
 // The journal's keep setting: the last SettingsKeys::JournalKeepRuns runs or
 // SettingsKeys::JournalKeepDays days, whichever keeps more.

@@ -45,7 +45,7 @@ void SetUpResultGrids(SummaryGrid& summary, DetailsGrid& details, const QString&
     details.rows.clear();
 }
 
-void ClearResultGrids(SummaryGrid& summary, DetailsGrid& details)
+void clearResultGrids(SummaryGrid& summary, DetailsGrid& details)
 {
     for (int row = 1; row < SummaryGrid::RowCount; ++row) {
         summary.cell(row, kPrimaryColumn).clear();

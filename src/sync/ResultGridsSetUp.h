@@ -17,7 +17,7 @@ void SetUpResultGrids(SummaryGrid& summary, DetailsGrid& details, const QString&
 
 // Back: empties the Details grid and the Summary's count and location cells;
 // captions and labels stay.
-void ClearResultGrids(SummaryGrid& summary, DetailsGrid& details);
+void clearResultGrids(SummaryGrid& summary, DetailsGrid& details);
 
 // Summary rows 3 to 7 from the analysis's counts; the expected results are
 // the totals of row 2 (written by Next) plus the records to come in, less the

@@ -188,7 +188,7 @@ std::vector<DatabaseEntries> byDatabase(std::vector<JournalEntry> entries)
 
 } // namespace
 
-UndoOutcome UndoJournalRun(
+UndoOutcome undoJournalRun(
     RecordEngine& engine, SettingsStore& settings, RecoveryJournal& journal, std::int64_t run, bool dryRun)
 {
     UndoOutcome outcome;
@@ -223,7 +223,7 @@ UndoOutcome UndoJournalRun(
     // on the other. Never synchronised: the next run copies, deletes nothing.
     for (const QString& section : touchedPairs)
         if (!section.isEmpty())
-            WriteSetting(settings, SettingsKeys::LastSync(section), QStringLiteral("0"));
+            writeSetting(settings, SettingsKeys::LastSync(section), QStringLiteral("0"));
     return outcome;
 }
 

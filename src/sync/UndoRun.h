@@ -43,7 +43,7 @@ struct UndoOutcome {
 // touched are marked as never synchronised, so the next run copies rather
 // than deletes. The undo is itself journalled as a run. A dry run opens the
 // databases read-only and only says what would be done.
-UndoOutcome UndoJournalRun(
+UndoOutcome undoJournalRun(
     RecordEngine& engine, SettingsStore& settings, RecoveryJournal& journal, std::int64_t run, bool dryRun);
 
 } // namespace corvane

@@ -28,7 +28,7 @@ constexpr RemoteScheme Schemes[] = { RemoteScheme::Ftp, RemoteScheme::Ftps, Remo
 
 QString prefixOf(RemoteScheme scheme)
 {
-    return SchemeName(scheme) + QStringLiteral("://");
+    return schemeName(scheme) + QStringLiteral("://");
 }
 
 // The dialog splits only an address written with the scheme in small
@@ -44,7 +44,7 @@ bool writtenByTheDialog(const QString& text)
 // "host" or "host:port" as typed in the server box.
 void readServerBox(const QString& typed, RemoteAddress& address)
 {
-    if (const std::optional<RemoteAddress> parsed = ParseRemoteAddress(QStringLiteral("ftp://") + typed + '/');
+    if (const std::optional<RemoteAddress> parsed = parseRemoteAddress(QStringLiteral("ftp://") + typed + '/');
         parsed && parsed->folder == QStringLiteral("/")) {
         address.host = parsed->host;
         address.port = parsed->port;
@@ -159,7 +159,7 @@ void frmFtpInfo::load()
     const QString dest = wizard_.destText();
     if (!writtenByTheDialog(dest))
         return;
-    const std::optional<RemoteAddress> address = ParseRemoteAddress(dest);
+    const std::optional<RemoteAddress> address = parseRemoteAddress(dest);
     if (!address)
         return;
     cboProtocol_->setCurrentIndex(
@@ -190,13 +190,13 @@ QString frmFtpInfo::address() const
     if (anonymous || !txtPassword_->text().isEmpty())
         address.password = txtPassword_->text();
     address.folder = txtInitDir_->text();
-    return BuildRemoteAddress(address);
+    return buildRemoteAddress(address);
 }
 
 void frmFtpInfo::onOk()
 {
     // Stored also when no proxy is used, so the address is there next time.
-    WriteProxySettings(settings_, chkUseProxy_->isChecked(), txtProxyAddress_->text(), txtProxyPort_->text());
+    writeProxySettings(settings_, chkUseProxy_->isChecked(), txtProxyAddress_->text(), txtProxyPort_->text());
     wizard_.setDestText(address());
     accept();
 }

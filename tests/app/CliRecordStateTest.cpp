@@ -114,7 +114,7 @@ TEST_F(CliRecordStateTest, TwoRunsAtOnceOnTwoPairsKeepEachOthersLastSyncAndState
 
     for (const auto& [p, s] : { std::pair { primary, secondary }, std::pair { primary2, secondary2 } }) {
         EXPECT_NE(lastSyncOf(p + "~appt.isd", s + "~appt.isd"), QStringLiteral("<unset>")) << p.toStdString();
-        RecordStateStore states(RecordStateFile());
+        RecordStateStore states(recordStateFile());
         const std::optional<PairState> state = states.load(sectionOf(p + "~appt.isd", s + "~appt.isd"));
         ASSERT_TRUE(state.has_value()) << p.toStdString();
         EXPECT_EQ(state->size(), 2u);

@@ -405,7 +405,7 @@ TEST_F(CliTest, RunsAJobFileAndPrintsAnFtpAddressWithItsPasswordMasked)
     }
     const CliResult result = run({QStringLiteral("run"), job, QStringLiteral("--smart-delete=no")});
     ASSERT_EQ(result.exitCode, 0) << describe(result);
-    EXPECT_TRUE(result.out.contains(MaskFtpPassword(server.address()))) << describe(result);
+    EXPECT_TRUE(result.out.contains(maskFtpPassword(server.address()))) << describe(result);
     EXPECT_FALSE((result.out + result.err).contains(server.options().password)) << describe(result);
     EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 2u);
 }

@@ -46,11 +46,11 @@ TEST(LocationText, FtpPasswordsAreMaskedSplitAndJoinedWhereTheClientWouldFindThe
          QString()},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MaskFtpPassword(c.location), c.masked) << c.location.toStdString();
-        const SplitAddress split = SplitFtpPassword(c.location);
+        EXPECT_EQ(maskFtpPassword(c.location), c.masked) << c.location.toStdString();
+        const SplitAddress split = splitFtpPassword(c.location);
         EXPECT_EQ(split.withoutPassword, c.withoutPassword) << c.location.toStdString();
         EXPECT_EQ(split.password, c.password) << c.location.toStdString();
-        EXPECT_EQ(JoinFtpPassword(split.withoutPassword, split.password), c.location) << c.location.toStdString();
+        EXPECT_EQ(joinFtpPassword(split.withoutPassword, split.password), c.location) << c.location.toStdString();
     }
 }
 
@@ -71,7 +71,7 @@ TEST(CommandLine, NamesTheSyncFileUpToItsFirstSyncAndFindsAutorunAnywhere)
         {QStringLiteral("a.sync.d/b.sync"), QStringLiteral("a.sync"), false},
     };
     for (const Case& c : cases) {
-        const CommandLine parsed = ParseCommandLine(c.commandLine);
+        const CommandLine parsed = parseCommandLine(c.commandLine);
         EXPECT_EQ(parsed.syncFile, c.syncFile) << c.commandLine.toStdString();
         EXPECT_EQ(parsed.autoRun, c.autoRun) << c.commandLine.toStdString();
     }

@@ -107,7 +107,7 @@ TEST_F(RecordStateFlowTest, TwoComputersSharingOneSecondaryLoseNoRecord)
     primary = work;
     EXPECT_EQ(run(true), (std::vector<Row> { { "", "<---", "A9" } }));
     primary = home;
-    ui.expectMessage(WizardMessages::Identical());
+    ui.expectMessage(WizardMessages::identical());
     EXPECT_TRUE(run(true).empty());
 
     for (const QString& folder : { home, work, shared })
@@ -182,10 +182,10 @@ TEST_F(RecordStateFlowTest, WithoutAStateTheLastSyncDateDecidesAndTheRunSaysSo)
     // kept none): only the pair's LastSync is left.
     wizard.reset();
     for (const char* suffix : {"", "-wal", "-shm"})
-        QFile::remove(RecordStateFile() + QLatin1String(suffix));
+        QFile::remove(recordStateFile() + QLatin1String(suffix));
 
     putAppointment(primary + "~appt.isd", "5", old, "new, older than the last sync");
-    ui.expectMessage(RecordStateMessages::Missing(RecordStateFile()));
+    ui.expectMessage(RecordStateMessages::missing(recordStateFile()));
     Wizard& w = startWizard();
     ASSERT_EQ(w.next(), NextOutcome::Opened);
     w.setSmartDeleteChecked(true);
@@ -205,7 +205,7 @@ TEST_F(RecordStateFlowTest, ADamagedStateIsSetAsideAndANewOneStarted)
     writeFolder(secondary, { { "1", stampOf(old) } });
     run(false);
     wizard.reset(); // no run has the file open, as when it is damaged on disk
-    const QString file = RecordStateFile();
+    const QString file = recordStateFile();
     {
         QFile damaged(file);
         ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -215,7 +215,7 @@ TEST_F(RecordStateFlowTest, ADamagedStateIsSetAsideAndANewOneStarted)
     QFile::remove(file + QStringLiteral("-shm"));
 
     putAppointment(primary + "~appt.isd", "5", old, "new, older than the last sync");
-    ui.expectMessage(RecordStateMessages::Damaged(file + QStringLiteral(".damaged")));
+    ui.expectMessage(RecordStateMessages::damaged(file + QStringLiteral(".damaged")));
     // The stamp rule, as without a state.
     EXPECT_EQ(run(true, false), (std::vector<Row> { { "A5", "DELETE", "" } }));
 

@@ -34,7 +34,7 @@ protected:
     {
         const QString unpacked = makeDir(QStringLiteral("unpacked-%1").arg(row)) + QLatin1Char('/');
         const QString file = table.row(row).PrimaryFile;
-        EXPECT_TRUE(BackupArchive::Unpack(backupFile, unpacked, {file, CompanionFileName(file)}));
+        EXPECT_TRUE(BackupArchive::unpack(backupFile, unpacked, {file, companionFileName(file)}));
         auto records = test::readRecords(unpacked + file);
         QDir(unpacked).removeRecursively();
         return records;
@@ -77,7 +77,7 @@ TEST_F(WizardBackupTest, AFolderOfBackupsIsSynchronisedThroughTemporaryCopiesAnd
 
     // The identity written into the copy came back with it: the next run
     // finds the pair's last sync.
-    ui.expectQuestion(Question::SmartDelete, WizardMessages::SmartDeleteQuestion(), Answer::No, true);
+    ui.expectQuestion(Question::SmartDelete, WizardMessages::smartDeleteQuestion(), Answer::No, true);
     ui.expectMessage(QStringLiteral("Database's are Identical"));
     Wizard& again = startWizard();
     ASSERT_EQ(again.next(), NextOutcome::Opened);
@@ -192,7 +192,7 @@ TEST_F(WizardBackupTest, AnFtpDirectoryOfBackupsIsDownloadedSynchronisedAndUploa
     w.setDestText(server.address(QStringLiteral("backups")));
     ASSERT_EQ(w.next(), NextOutcome::Opened);
     EXPECT_EQ(w.summary().cell(SummaryGrid::Location, 2),
-              MaskFtpPassword(server.address(QStringLiteral("backups"))));
+              maskFtpPassword(server.address(QStringLiteral("backups"))));
     EXPECT_FALSE(w.summary().cell(SummaryGrid::Location, 2).contains(server.options().password));
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
     EXPECT_EQ(w.synchronize().status, SynchronizeOutcome::Status::Synchronized);

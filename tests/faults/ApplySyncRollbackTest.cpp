@@ -94,12 +94,12 @@ TEST_P(ApplySyncRollbackTest, AFailedCommitRollsItsDatabaseBackAndShowsItsRowsAs
     if (GetParam() == Operation::Write) {
         prepare();
         FaultVfs::countOnly();
-        ApplySyncRows(engine, table, details, ui);
+        applySyncRows(engine, table, details, ui);
         failAt = FaultVfs::count(Operation::Write);
     }
     prepare();
     FaultVfs::arm(GetParam(), failAt);
-    const ApplyOutcome outcome = ApplySyncRows(engine, table, details, ui);
+    const ApplyOutcome outcome = applySyncRows(engine, table, details, ui);
     ASSERT_TRUE(FaultVfs::fired());
     FaultVfs::disarm();
 

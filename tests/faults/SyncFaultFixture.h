@@ -172,7 +172,7 @@ protected:
         QDir(scratch).removeRecursively();
         QDir().mkpath(scratch);
         EXPECT_TRUE(
-            BackupArchive::Unpack(secondary + rowOf(row).BackupFile, scratch, { file, CompanionFileName(file) }))
+            BackupArchive::unpack(secondary + rowOf(row).BackupFile, scratch, { file, companionFileName(file) }))
             << rowOf(row).BackupFile.toStdString();
         return scratch + QLatin1Char('/') + file;
     }

@@ -41,7 +41,7 @@ protected:
         for (const auto durability : { FileDurability::Durable, FileDurability::Scratch }) {
             const QStringList before = folderEntries(workDir());
             QString error;
-            EXPECT_FALSE(BackupArchive::Unpack(
+            EXPECT_FALSE(BackupArchive::unpack(
                 archivePath, destination, ExpectedNames, &error, BackupArchive::DefaultMaxEntrySize, durability))
                 << why.toStdString();
             EXPECT_FALSE(error.isEmpty()) << why.toStdString();
@@ -57,12 +57,12 @@ protected:
 TEST_F(BackupArchiveTest, PackedFilesComeBackWholeUnderTheirOwnNames)
 {
     QString error;
-    ASSERT_TRUE(BackupArchive::Pack({ sourceFile(DataName), sourceFile(CompanionName) }, archive(), &error))
+    ASSERT_TRUE(BackupArchive::pack({ sourceFile(DataName), sourceFile(CompanionName) }, archive(), &error))
         << error.toStdString();
     EXPECT_EQ(zipEntryNames(archive()), ExpectedNames);
     EXPECT_EQ(folderEntries(target), QStringList { QStringLiteral("appt.bak") }) << "no temporary file left behind";
 
-    ASSERT_TRUE(BackupArchive::Unpack(archive(), destination, ExpectedNames, &error)) << error.toStdString();
+    ASSERT_TRUE(BackupArchive::unpack(archive(), destination, ExpectedNames, &error)) << error.toStdString();
     EXPECT_EQ(folderEntries(destination), ExpectedNames);
     EXPECT_EQ(readBytes(destination + "/" + DataName), dataBytes);
     EXPECT_EQ(readBytes(destination + "/" + CompanionName), companionBytes);
@@ -72,11 +72,11 @@ TEST_F(BackupArchiveTest, PacksAndUnpacksEitherFileAlone)
 {
     for (const QString& name : { DataName, CompanionName }) {
         SCOPED_TRACE(name.toStdString());
-        ASSERT_TRUE(BackupArchive::Pack({ sourceFile(name) }, archive()));
+        ASSERT_TRUE(BackupArchive::pack({ sourceFile(name) }, archive()));
         EXPECT_EQ(zipEntryNames(archive()), QStringList { name });
         QFile::remove(destination + "/" + DataName);
         QFile::remove(destination + "/" + CompanionName);
-        ASSERT_TRUE(BackupArchive::Unpack(archive(), destination, ExpectedNames));
+        ASSERT_TRUE(BackupArchive::unpack(archive(), destination, ExpectedNames));
         EXPECT_EQ(folderEntries(destination), QStringList { name });
         EXPECT_EQ(readBytes(destination + "/" + name), readBytes(sourceFile(name)));
     }
@@ -90,7 +90,7 @@ TEST_F(BackupArchiveTest, PackingReplacesAnExistingTargetByRenamingANewFileOverI
     const QString oldLink = path(QStringLiteral("old-link"));
     ASSERT_EQ(::link(QFile::encodeName(archive()).constData(), QFile::encodeName(oldLink).constData()), 0);
 
-    ASSERT_TRUE(BackupArchive::Pack({ sourceFile(DataName) }, archive()));
+    ASSERT_TRUE(BackupArchive::pack({ sourceFile(DataName) }, archive()));
 
     EXPECT_EQ(readBytes(oldLink), QByteArray("an old backup that is not even a zip archive"));
     EXPECT_EQ(zipEntryNames(archive()), QStringList { DataName });
@@ -99,13 +99,13 @@ TEST_F(BackupArchiveTest, PackingReplacesAnExistingTargetByRenamingANewFileOverI
 
 TEST_F(BackupArchiveTest, AFailedWriteLeavesTheExistingTargetWhole)
 {
-    ASSERT_TRUE(BackupArchive::Pack({ sourceFile(CompanionName) }, archive()));
+    ASSERT_TRUE(BackupArchive::pack({ sourceFile(CompanionName) }, archive()));
     const QByteArray oldArchive = readBytes(archive());
     QString error;
     {
         // The data file does not compress to fit: the write fails part-way.
         const FileSizeLimit limit(64 * 1024);
-        EXPECT_FALSE(BackupArchive::Pack({ sourceFile(DataName), sourceFile(CompanionName) }, archive(), &error));
+        EXPECT_FALSE(BackupArchive::pack({ sourceFile(DataName), sourceFile(CompanionName) }, archive(), &error));
     }
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readBytes(archive()), oldArchive);
@@ -133,7 +133,7 @@ TEST_F(BackupArchiveTest, RefusesInputsOrTargetsItCannotUse)
     };
     for (const auto& c : cases) {
         QString error;
-        EXPECT_FALSE(BackupArchive::Pack(c.files, c.target, &error)) << c.why;
+        EXPECT_FALSE(BackupArchive::pack(c.files, c.target, &error)) << c.why;
         EXPECT_FALSE(error.isEmpty()) << c.why;
     }
     EXPECT_EQ(folderEntries(target), QStringList { QStringLiteral("appt.bak.dir") });
@@ -146,13 +146,13 @@ TEST_F(BackupArchiveTest, RefusesToPackAFileLargerThanTheCap)
     ASSERT_TRUE(huge.open(QIODevice::ReadWrite));
     ASSERT_TRUE(huge.resize(BackupArchive::DefaultMaxEntrySize + 1)); // sparse: no disk space used
     huge.close();
-    EXPECT_FALSE(BackupArchive::Pack({ sourceFile(DataName) }, archive()));
+    EXPECT_FALSE(BackupArchive::pack({ sourceFile(DataName) }, archive()));
     EXPECT_TRUE(folderEntries(target).isEmpty());
 }
 
 TEST_F(BackupArchiveTest, ArchivesThatAreNotWholeZipFilesAreDamaged)
 {
-    ASSERT_TRUE(BackupArchive::Pack({ sourceFile(DataName), sourceFile(CompanionName) }, archive()));
+    ASSERT_TRUE(BackupArchive::pack({ sourceFile(DataName), sourceFile(CompanionName) }, archive()));
     const QByteArray good = readBytes(archive());
     const struct {
         const char* why;
@@ -241,9 +241,9 @@ TEST_F(BackupArchiveTest, AnEntryStatedLargerThanTheCapIsRefusedUnread)
 {
     writeZip(archive(), { { DataName.toUtf8(), QByteArray(2000, 'x') } });
     const QStringList before = folderEntries(workDir());
-    EXPECT_FALSE(BackupArchive::Unpack(archive(), destination, ExpectedNames, nullptr, 1000));
+    EXPECT_FALSE(BackupArchive::unpack(archive(), destination, ExpectedNames, nullptr, 1000));
     EXPECT_EQ(folderEntries(workDir()), before);
-    EXPECT_TRUE(BackupArchive::Unpack(archive(), destination, ExpectedNames, nullptr, 2000));
+    EXPECT_TRUE(BackupArchive::unpack(archive(), destination, ExpectedNames, nullptr, 2000));
 }
 
 TEST_F(BackupArchiveTest, AZipBombIsRefusedBeforeAnythingIsWritten)
@@ -259,7 +259,7 @@ TEST_F(BackupArchiveTest, AZipBombIsRefusedBeforeAnythingIsWritten)
         ASSERT_LT(QFileInfo(archive()).size(), bomb.unpacked / 100) << bomb.name.toStdString();
         const QStringList before = folderEntries(workDir());
         QString error;
-        EXPECT_FALSE(BackupArchive::Unpack(archive(), destination, ExpectedNames, &error)) << bomb.name.toStdString();
+        EXPECT_FALSE(BackupArchive::unpack(archive(), destination, ExpectedNames, &error)) << bomb.name.toStdString();
         EXPECT_TRUE(error.contains(QStringLiteral("far more than such a file can hold"))) << error.toStdString();
         EXPECT_EQ(folderEntries(workDir()), before) << bomb.name.toStdString();
     }
@@ -267,10 +267,10 @@ TEST_F(BackupArchiveTest, AZipBombIsRefusedBeforeAnythingIsWritten)
 
 TEST_F(BackupArchiveTest, UnpackingReplacesStaleFilesInTheDestination)
 {
-    ASSERT_TRUE(BackupArchive::Pack({ sourceFile(DataName) }, archive()));
+    ASSERT_TRUE(BackupArchive::pack({ sourceFile(DataName) }, archive()));
     for (const auto durability : { FileDurability::Durable, FileDurability::Scratch }) {
         writeBytes(destination + "/" + DataName, "stale database");
-        ASSERT_TRUE(BackupArchive::Unpack(
+        ASSERT_TRUE(BackupArchive::unpack(
             archive(), destination, ExpectedNames, nullptr, BackupArchive::DefaultMaxEntrySize, durability));
         EXPECT_EQ(readBytes(destination + "/" + DataName), dataBytes);
         EXPECT_EQ(folderEntries(destination), QStringList { DataName });
@@ -282,7 +282,7 @@ TEST_F(BackupArchiveTest, UnpackRefusesExpectedNamesThatAreNotPlainFileNames)
     writeZip(archive(), { { "../x", "db" } });
     for (const QString& name :
         { QStringLiteral("../x"), QStringLiteral(".."), QString(), QStringLiteral("a/b"), QStringLiteral("a\\b") }) {
-        EXPECT_FALSE(BackupArchive::Unpack(archive(), destination, { name })) << name.toStdString();
+        EXPECT_FALSE(BackupArchive::unpack(archive(), destination, { name })) << name.toStdString();
     }
     EXPECT_TRUE(folderEntries(destination).isEmpty());
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("x"))));
@@ -290,9 +290,9 @@ TEST_F(BackupArchiveTest, UnpackRefusesExpectedNamesThatAreNotPlainFileNames)
 
 TEST_F(BackupArchiveTest, UnpackNeedsAnExistingDestinationFolder)
 {
-    ASSERT_TRUE(BackupArchive::Pack({ sourceFile(DataName) }, archive()));
-    EXPECT_FALSE(BackupArchive::Unpack(archive(), path(QStringLiteral("missing")), ExpectedNames));
-    EXPECT_FALSE(BackupArchive::Unpack(archive(), QString(), ExpectedNames));
+    ASSERT_TRUE(BackupArchive::pack({ sourceFile(DataName) }, archive()));
+    EXPECT_FALSE(BackupArchive::unpack(archive(), path(QStringLiteral("missing")), ExpectedNames));
+    EXPECT_FALSE(BackupArchive::unpack(archive(), QString(), ExpectedNames));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("missing"))));
 }
 

@@ -56,7 +56,7 @@ protected:
         if (!data.isNull())
             writeBytes(scratch + row.PrimaryFile, data);
         if (!companion.isNull())
-            writeBytes(scratch + CompanionFileName(row.PrimaryFile), companion);
+            writeBytes(scratch + companionFileName(row.PrimaryFile), companion);
         ASSERT_TRUE(CompressToBackup(row, scratch, folder));
         ASSERT_TRUE(QFile::exists(folder + row.BackupFile));
     }
@@ -68,7 +68,7 @@ protected:
         QDir(out).removeRecursively();
         QDir().mkpath(out);
         std::map<QString, QByteArray> content;
-        if (!BackupArchive::Unpack(backupFile, out, { row.PrimaryFile, CompanionFileName(row.PrimaryFile) }))
+        if (!BackupArchive::unpack(backupFile, out, { row.PrimaryFile, companionFileName(row.PrimaryFile) }))
             return content;
         for (const QString& name : folderEntries(out))
             content[name] = readBytes(out + QLatin1Char('/') + name);
@@ -358,7 +358,7 @@ TEST_F(BackupSecondaryTest, RemoveTemporaryCopiesDeletesEveryDataSetsCopiesAndNo
     writeBytes(path(QStringLiteral("outside.isd")), "not ours");
     ASSERT_TRUE(QFile::link(path(QStringLiteral("outside.isd")), temp + "~todo.isd"));
 
-    RemoveTemporaryCopies(temp, table);
+    removeTemporaryCopies(temp, table);
 
     QStringList expected = others + QStringList { QStringLiteral("~appt.dir") };
     expected.sort();
@@ -382,7 +382,7 @@ TEST_F(BackupSecondaryTest, AnEmptyTempPathDeletesNothingAnywhere)
     EXPECT_EQ(PrepareBackupSecondary(noTemp, appointments(), {}), PrepareOutcome::Failed);
     appointments().SecondaryIsTemp = true;
     EXPECT_FALSE(WriteBackSecondary(noTemp, appointments(), {}));
-    RemoveTemporaryCopies(QString(), table);
+    removeTemporaryCopies(QString(), table);
 
     EXPECT_EQ(folderEntries(workDir()), before);
     EXPECT_EQ(readBytes(path(QStringLiteral("~appt.isd"))), QByteArray("x"));
@@ -400,7 +400,7 @@ TEST_F(BackupSecondaryTest, ATempPathWithoutItsSeparatorStaysInsideTheFolder)
     SecondaryContext bare { primary, secondary, path(QStringLiteral("temp")), ui, settings };
 
     EXPECT_EQ(PrepareBackupSecondary(bare, appointments(), {}), PrepareOutcome::Ready);
-    RemoveTemporaryCopies(path(QStringLiteral("temp")), table);
+    removeTemporaryCopies(path(QStringLiteral("temp")), table);
 
     EXPECT_TRUE(folderEntries(temp).isEmpty());
     EXPECT_EQ(readBytes(path(QStringLiteral("tempappt.bak"))), QByteArray("beside the folder"));
@@ -420,8 +420,8 @@ TEST_F(BackupSecondaryTest, NamesOfADataSetsFiles)
         { "plain", "plain", "plain" },
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DataSetBaseName(QString::fromLatin1(c.primaryFile)), QString::fromLatin1(c.baseName));
-        EXPECT_EQ(CompanionFileName(QString::fromLatin1(c.primaryFile)), QString::fromLatin1(c.companion));
+        EXPECT_EQ(dataSetBaseName(QString::fromLatin1(c.primaryFile)), QString::fromLatin1(c.baseName));
+        EXPECT_EQ(companionFileName(QString::fromLatin1(c.primaryFile)), QString::fromLatin1(c.companion));
     }
 }
 

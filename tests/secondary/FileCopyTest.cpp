@@ -36,7 +36,7 @@ protected:
 TEST_F(FileCopyTest, CopiesIntoTheFolderUnderItsOwnName)
 {
     QString error;
-    ASSERT_TRUE(CopyFileIntoFolder(source, into, &error)) << error.toStdString();
+    ASSERT_TRUE(copyFileIntoFolder(source, into, &error)) << error.toStdString();
     EXPECT_EQ(readBytes(copied()), content);
     EXPECT_EQ(readBytes(source), content);
     EXPECT_EQ(folderEntries(into), QStringList { QStringLiteral("appt.bak") });
@@ -48,7 +48,7 @@ TEST_F(FileCopyTest, ReplacesAnExistingFileByRenamingTheCompleteCopyOverIt)
     const QString oldLink = path(QStringLiteral("old-link"));
     ASSERT_EQ(::link(QFile::encodeName(copied()).constData(), QFile::encodeName(oldLink).constData()), 0);
 
-    ASSERT_TRUE(CopyFileIntoFolder(source, into));
+    ASSERT_TRUE(copyFileIntoFolder(source, into));
 
     EXPECT_EQ(readBytes(copied()), content);
     EXPECT_EQ(readBytes(oldLink), QByteArray("the old backup")) << "the old file was written over in place";
@@ -61,7 +61,7 @@ TEST_F(FileCopyTest, AFailedCopyLeavesTheOldFileWholeAndNoPartialFile)
     QString error;
     {
         const FileSizeLimit limit(100 * 1024);
-        EXPECT_FALSE(CopyFileIntoFolder(source, into, &error));
+        EXPECT_FALSE(copyFileIntoFolder(source, into, &error));
     }
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readBytes(copied()), QByteArray("the old backup"));
@@ -76,13 +76,13 @@ TEST_F(FileCopyTest, AScratchCopyReplacesWholeOrLeavesTheOldFile)
     QString error;
     {
         const FileSizeLimit limit(100 * 1024);
-        EXPECT_FALSE(CopyFileIntoFolder(source, into, &error, FileDurability::Scratch));
+        EXPECT_FALSE(copyFileIntoFolder(source, into, &error, FileDurability::Scratch));
     }
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readBytes(copied()), QByteArray("the old copy"));
     EXPECT_EQ(folderEntries(into), QStringList { QStringLiteral("appt.bak") }) << "no partial file is left";
 
-    ASSERT_TRUE(CopyFileIntoFolder(source, into, &error, FileDurability::Scratch)) << error.toStdString();
+    ASSERT_TRUE(copyFileIntoFolder(source, into, &error, FileDurability::Scratch)) << error.toStdString();
     EXPECT_EQ(readBytes(copied()), content);
     EXPECT_EQ(folderEntries(into), QStringList { QStringLiteral("appt.bak") });
 }
@@ -96,7 +96,7 @@ TEST_F(FileCopyTest, CarriesTheContentOnlyNotTheSourcesTimesOrPermissions)
     ASSERT_TRUE(sourceFile.setFileTime(longAgo, QFileDevice::FileModificationTime));
     sourceFile.close();
 
-    ASSERT_TRUE(CopyFileIntoFolder(source, into));
+    ASSERT_TRUE(copyFileIntoFolder(source, into));
 
     const QFileInfo copy(copied());
     EXPECT_GT(copy.lastModified(), longAgo.addYears(10));
@@ -125,7 +125,7 @@ TEST_F(FileCopyTest, RefusesWhatItCannotCopy)
     };
     for (const auto& c : cases) {
         QString error;
-        EXPECT_FALSE(CopyFileIntoFolder(c.source, c.folder, &error)) << c.why;
+        EXPECT_FALSE(copyFileIntoFolder(c.source, c.folder, &error)) << c.why;
         EXPECT_FALSE(error.isEmpty()) << c.why;
     }
     EXPECT_TRUE(folderEntries(into).isEmpty());
@@ -134,7 +134,7 @@ TEST_F(FileCopyTest, RefusesWhatItCannotCopy)
 
 TEST_F(FileCopyTest, CopyingAFileIntoItsOwnFolderKeepsIt)
 {
-    ASSERT_TRUE(CopyFileIntoFolder(source, from));
+    ASSERT_TRUE(copyFileIntoFolder(source, from));
     EXPECT_EQ(readBytes(source), content);
     EXPECT_EQ(folderEntries(from), QStringList { QStringLiteral("appt.bak") });
 }

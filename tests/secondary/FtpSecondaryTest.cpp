@@ -72,7 +72,7 @@ protected:
         QDir(scratch).removeRecursively();
         QDir().mkpath(scratch);
         writeBytes(scratch + appointments().PrimaryFile, database);
-        writeBytes(scratch + CompanionFileName(appointments().PrimaryFile), "companion");
+        writeBytes(scratch + companionFileName(appointments().PrimaryFile), "companion");
         const QString packed = makeDir(QStringLiteral("packed")) + QLatin1Char('/');
         EXPECT_TRUE(CompressToBackup(appointments(), scratch, packed));
         return readBytes(packed + appointments().BackupFile);
@@ -85,7 +85,7 @@ protected:
         QDir(out).removeRecursively();
         QDir().mkpath(out);
         const QString name = appointments().PrimaryFile;
-        if (!BackupArchive::Unpack(backupFile, out, { name, CompanionFileName(name) }))
+        if (!BackupArchive::unpack(backupFile, out, { name, companionFileName(name) }))
             return {};
         return readBytes(out + QLatin1Char('/') + name);
     }
@@ -162,7 +162,7 @@ TEST_F(FtpSecondaryTest, MissingBackupAndYesUploadsPackedPrimary)
     startServer();
     const QByteArray database = noiseBytes(3000, 11);
     writeBytes(primary + appointments().PrimaryFile, database);
-    writeBytes(primary + CompanionFileName(appointments().PrimaryFile), "companion");
+    writeBytes(primary + companionFileName(appointments().PrimaryFile), "companion");
 
     ui.expectQuestion(Question::UploadOffer, MissingAppointmentsQuestion, UserInterface::Answer::Yes);
     EXPECT_TRUE(DownloadSecondary(context(), appointments()));

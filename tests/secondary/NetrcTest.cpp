@@ -41,9 +41,9 @@ TEST_F(NetrcTest, FindsThePasswordForHostAndLoginAsFtpAndCurlDo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.host) + " " + c.login);
-        EXPECT_EQ(NetrcPassword(netrc, QString::fromLatin1(c.host), QString::fromLatin1(c.login)), c.password);
+        EXPECT_EQ(netrcPassword(netrc, QString::fromLatin1(c.host), QString::fromLatin1(c.login)), c.password);
     }
-    EXPECT_EQ(NetrcPassword(path(QStringLiteral("missing")), QStringLiteral("h"), QStringLiteral("u")), std::nullopt);
+    EXPECT_EQ(netrcPassword(path(QStringLiteral("missing")), QStringLiteral("h"), QStringLiteral("u")), std::nullopt);
 }
 
 } // namespace

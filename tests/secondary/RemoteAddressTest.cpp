@@ -40,11 +40,11 @@ TEST(RemoteAddress, PartsSurviveTheWrittenFormAndBack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written.toStdString());
-        EXPECT_EQ(BuildRemoteAddress(c.parts), c.written);
-        const std::optional<RemoteAddress> parsed = ParseRemoteAddress(c.written);
+        EXPECT_EQ(buildRemoteAddress(c.parts), c.written);
+        const std::optional<RemoteAddress> parsed = parseRemoteAddress(c.written);
         ASSERT_TRUE(parsed);
         EXPECT_EQ(*parsed, c.parts);
-        EXPECT_EQ(BuildRemoteAddress(*parsed), c.written);
+        EXPECT_EQ(buildRemoteAddress(*parsed), c.written);
     }
 }
 
@@ -79,24 +79,24 @@ TEST(RemoteAddress, AddressesWrittenByHandAreReadAsTheyWereMeant)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(ParseRemoteAddress(c.text), c.parts);
+        EXPECT_EQ(parseRemoteAddress(c.text), c.parts);
     }
 }
 
 TEST(RemoteAddress, PortsDefaultByScheme)
 {
-    EXPECT_EQ(ParseRemoteAddress(QStringLiteral("ftp://h/"))->effectivePort(), 21);
-    EXPECT_EQ(ParseRemoteAddress(QStringLiteral("ftps://h/"))->effectivePort(), 21);
-    EXPECT_EQ(ParseRemoteAddress(QStringLiteral("sftp://h/"))->effectivePort(), 22);
-    EXPECT_EQ(ParseRemoteAddress(QStringLiteral("sftp://h:2022/"))->effectivePort(), 2022);
+    EXPECT_EQ(parseRemoteAddress(QStringLiteral("ftp://h/"))->effectivePort(), 21);
+    EXPECT_EQ(parseRemoteAddress(QStringLiteral("ftps://h/"))->effectivePort(), 21);
+    EXPECT_EQ(parseRemoteAddress(QStringLiteral("sftp://h/"))->effectivePort(), 22);
+    EXPECT_EQ(parseRemoteAddress(QStringLiteral("sftp://h:2022/"))->effectivePort(), 2022);
 }
 
 TEST(RemoteAddress, WithoutPasswordKeepsEverythingElse)
 {
     EXPECT_EQ(
-        AddressWithoutPassword(QStringLiteral("ftps://bob:p%40ss@h:990/d/")), QStringLiteral("ftps://bob@h:990/d/"));
-    EXPECT_EQ(AddressWithoutPassword(QStringLiteral("sftp://bob@h/d/")), QStringLiteral("sftp://bob@h/d/"));
-    EXPECT_EQ(AddressWithoutPassword(QStringLiteral("/home/bob/")), QStringLiteral("/home/bob/"));
+        addressWithoutPassword(QStringLiteral("ftps://bob:p%40ss@h:990/d/")), QStringLiteral("ftps://bob@h:990/d/"));
+    EXPECT_EQ(addressWithoutPassword(QStringLiteral("sftp://bob@h/d/")), QStringLiteral("sftp://bob@h/d/"));
+    EXPECT_EQ(addressWithoutPassword(QStringLiteral("/home/bob/")), QStringLiteral("/home/bob/"));
 }
 
 } // namespace

@@ -65,14 +65,14 @@ class WriteProxySettingsTest : public IsolatedTest { };
 TEST_F(WriteProxySettingsTest, ReadsBackAsTheDialogLeftThem)
 {
     IniSettingsStore settings(configHome());
-    WriteProxySettings(settings, true, QStringLiteral("proxy.example"), QStringLiteral("3128"));
+    writeProxySettings(settings, true, QStringLiteral("proxy.example"), QStringLiteral("3128"));
     QString server;
     QString port;
     EXPECT_TRUE(ReadProxySettings(settings, server, port));
     EXPECT_EQ(server, QStringLiteral("proxy.example"));
     EXPECT_EQ(port, QStringLiteral("3128"));
     // Turned off, the address stays for next time.
-    WriteProxySettings(settings, false, server, port);
+    writeProxySettings(settings, false, server, port);
     EXPECT_FALSE(ReadProxySettings(settings, server, port));
     EXPECT_EQ(server, QStringLiteral("proxy.example"));
 }

@@ -41,7 +41,7 @@ class Analysis : public ::testing::Test {
 protected:
     void analyze()
     {
-        AnalyzeRecords(primary, secondary, rules, details, counts, ui);
+        analyzeRecords(primary, secondary, rules, details, counts, ui);
     }
 
     RecordCollection primary;
@@ -177,7 +177,7 @@ TEST_F(Analysis, RemoveDataSetDropsOnlyThatDataSetsEntries)
     add(primary, "A1", "1", 1);
     add(primary, "T1", "1", 2);
     add(primary, "A2", "1", 1);
-    RemoveDataSet(primary, 1);
+    removeDataSet(primary, 1);
     EXPECT_EQ(primary.count(), 1u);
     EXPECT_NE(primary.find("T1"), nullptr);
 }

@@ -138,7 +138,7 @@ TEST(AnalysisWithState, TheStateTellsDeletedFromNewAndMarksConflicts)
     AnalysisCounts counts;
     AgreedRecords agreed;
     test::ScriptedUserInterface ui;
-    AnalyzeRecords(primary, secondary, rules, details, counts, ui, &agreed);
+    analyzeRecords(primary, secondary, rules, details, counts, ui, &agreed);
 
     struct Expected {
         const char* primary;

@@ -134,10 +134,10 @@ TEST_F(DemoCommandTest, SyncFilesNameTheFoldersAndBackupsHoldTheSecondary)
     for (int row = 1; row <= DataSetTable::RowCount; ++row) {
         const auto& dataSet = table.row(row);
         const auto unpacked = makeDir(QStringLiteral("unpacked"));
-        const QStringList names { dataSet.PrimaryFile, CompanionFileName(dataSet.PrimaryFile) };
+        const QStringList names { dataSet.PrimaryFile, companionFileName(dataSet.PrimaryFile) };
         QString error;
         ASSERT_TRUE(
-            BackupArchive::Unpack(dir + QStringLiteral("/backup/") + dataSet.BackupFile, unpacked, names, &error))
+            BackupArchive::unpack(dir + QStringLiteral("/backup/") + dataSet.BackupFile, unpacked, names, &error))
             << error.toStdString();
         for (const auto& name : names)
             EXPECT_EQ(bytesOf(unpacked + QLatin1Char('/') + name), bytesOf(dir + QStringLiteral("/secondary/") + name))

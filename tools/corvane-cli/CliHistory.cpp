@@ -41,7 +41,7 @@ std::optional<std::int64_t> runNumber(RecoveryJournal& journal, const QString& n
 void printEntry(const JournalEntry& entry, const char* prefix)
 {
     std::cout << prefix << std::left << std::setw(13) << entry.caption.toStdString() << std::setw(10)
-              << sideName(entry).toStdString() << std::setw(12) << JournalChangeText(entry.change).toStdString()
+              << sideName(entry).toStdString() << std::setw(12) << journalChangeText(entry.change).toStdString()
               << entry.key << "  " << entry.database.file.toStdString() << '\n';
 }
 
@@ -102,7 +102,7 @@ int undo(RecoveryJournal& journal, const QString& name, bool dryRun)
         return ExitFailure;
     RecordEngine engine;
     IniSettingsStore settings;
-    const UndoOutcome outcome = UndoJournalRun(engine, settings, journal, *number, dryRun);
+    const UndoOutcome outcome = undoJournalRun(engine, settings, journal, *number, dryRun);
     std::int64_t leftAlone = 0;
     for (const UndoItem& item : outcome.items) {
         leftAlone += item.action == UndoAction::ChangedSince ? 1 : 0;

@@ -50,11 +50,11 @@ bool fillSelection(Wizard& wizard, const CliOptions& options)
 void completeRemoteLogin(Wizard& wizard, const SettingsStore& settings, const PasswordVault& vault,
                          TerminalUserInterface& ui)
 {
-    const RemoteLogin login = CompleteRemoteLogin(wizard.destText(), settings, vault);
+    const RemoteLogin login = completeRemoteLogin(wizard.destText(), settings, vault);
     QString location = login.location;
     if (login.needsPassword) {
         if (const std::optional<QString> typed = ui.askSecret(QStringLiteral("Password for ") + login.who + ": "))
-            location = WithRemotePassword(location, *typed);
+            location = withRemotePassword(location, *typed);
     }
     if (location != wizard.destText())
         wizard.setDestText(location);
@@ -178,7 +178,7 @@ int leftOutExit(const Wizard& wizard, int code)
     const std::vector<LeftOutDataSet>& leftOut = wizard.leftOutDataSets();
     for (const LeftOutDataSet& set : leftOut) {
         std::cerr << "corvane-cli: " << set.caption.toStdString()
-                  << " was left out: " << LeftOutReasonText(set.reason).toStdString();
+                  << " was left out: " << leftOutReasonText(set.reason).toStdString();
         if (!set.detail.isEmpty())
             std::cerr << " (" << set.detail.toStdString() << ')';
         std::cerr << '\n';
@@ -215,8 +215,8 @@ RunReport runJob(const CliOptions& options)
         set.caption = DataSetTable().row(i).Caption;
     }
     report.job = options.jobFile.isEmpty() ? QString() : QFileInfo(options.jobFile).absoluteFilePath();
-    report.primary = MaskFtpPassword(options.primary);
-    report.secondary = MaskFtpPassword(options.secondary);
+    report.primary = maskFtpPassword(options.primary);
+    report.secondary = maskFtpPassword(options.secondary);
     if (!options.jobFile.isEmpty() && !QFileInfo(options.jobFile).isFile()) {
         std::cerr << "corvane-cli: " << options.jobFile.toStdString() << ": no such file" << std::endl;
         report.exitCode = ExitUsage;
@@ -236,8 +236,8 @@ RunReport runJob(const CliOptions& options)
     if (!fillSelection(wizard, options))
         return finishWith(wizard, report, ExitUsage);
     completeRemoteLogin(wizard, settings, vault, ui);
-    report.primary = MaskFtpPassword(wizard.sourceText());
-    report.secondary = MaskFtpPassword(wizard.destText());
+    report.primary = maskFtpPassword(wizard.sourceText());
+    report.secondary = maskFtpPassword(wizard.destText());
     noteSelection(wizard, report);
 
     std::vector<bool> ticked;

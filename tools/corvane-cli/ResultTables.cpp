@@ -48,8 +48,8 @@ void printSummary(std::ostream& out, const SummaryGrid& summary, const QString& 
     lines.push_back(Line{"", summary.cell(SummaryGrid::Header, 0).toStdString(),
                          summary.cell(SummaryGrid::Header, 2).toStdString()});
     lines.push_back(Line{summary.cell(SummaryGrid::Location, 1).toStdString(),
-                         MaskFtpPassword(primaryLocation).toStdString(),
-                         MaskFtpPassword(secondaryLocation).toStdString()});
+                         maskFtpPassword(primaryLocation).toStdString(),
+                         maskFtpPassword(secondaryLocation).toStdString()});
     for (int row = SummaryGrid::TotalCount; row <= upToRow && row < SummaryGrid::RowCount; ++row)
         lines.push_back(Line{summary.cell(row, 1).toStdString(), summary.cell(row, 0).toStdString(),
                              summary.cell(row, 2).toStdString()});

@@ -68,7 +68,7 @@ void TerminalUserInterface::showMessage(const QString& text)
     endProgressLine();
     // The window's advice to tick a data set and click NEXT means nothing
     // here; the run says itself which data sets were left out and why.
-    if (text == WizardMessages::NoDataSelections())
+    if (text == WizardMessages::noDataSelections())
         return;
     printErr(text);
 }

@@ -51,7 +51,7 @@ bool writeSide(const QString& file, DataSetKind kind, const std::vector<DemoReco
     if (result == Vmx::Ok)
         result = engine.VmxCommitBatch(handle);
     if (result == Vmx::Ok) {
-        identity = DatabaseIdentity(engine, handle, typeCode, true);
+        identity = databaseIdentity(engine, handle, typeCode, true);
         if (identity.isEmpty())
             result = Vmx::IoError;
     }
@@ -166,9 +166,9 @@ private:
             || !writeSide(secondary + row.PrimaryFile, set.kind, set.secondary, row.TypeCode, secondaryIdentity, error))
             return false;
         IniSettingsStore settings;
-        WriteSetting(settings, SettingsKeys::LastSync(primaryIdentity + QLatin1Char('@') + secondaryIdentity),
+        writeSetting(settings, SettingsKeys::LastSync(primaryIdentity + QLatin1Char('@') + secondaryIdentity),
             QString::fromStdString(stampText(demoLastSyncDays(clock), clock.locale)));
-        return BackupArchive::Pack({ secondary + row.PrimaryFile, secondary + CompanionFileName(row.PrimaryFile) },
+        return BackupArchive::pack({ secondary + row.PrimaryFile, secondary + companionFileName(row.PrimaryFile) },
             folder(QStringLiteral("backup")) + row.BackupFile, &error);
     }
 

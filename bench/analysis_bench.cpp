@@ -73,8 +73,9 @@ void fill(const std::string& path, bool primarySide)
         const bool oneSided = i % 40 == 0;
         const int key = oneSided && !primarySide ? 3'000'000 + i : 1'000'000 + i;
         const bool edited = i % 20 == 1 && ((i / 20) % 2 == 0) == primarySide;
-        check(engine.VmxPut(handle, std::to_string(key), appointmentOf(i, edited ? 1 : 0), Vmx::PutAddOrReplace) == Vmx::Ok,
-              "VmxPut");
+        check(engine.VmxPut(handle, std::to_string(key), appointmentOf(i, edited ? 1 : 0), Vmx::PutAddOrReplace)
+                == Vmx::Ok,
+            "VmxPut");
     }
     check(engine.VmxClose(handle) == Vmx::Ok, "VmxClose");
 }
@@ -83,8 +84,8 @@ const Sides& sides()
 {
     static QTemporaryDir folder;
     static const Sides files = [] {
-        Sides s{(folder.path() + QStringLiteral("/primary.isd")).toStdString(),
-                (folder.path() + QStringLiteral("/secondary.isd")).toStdString()};
+        Sides s { (folder.path() + QStringLiteral("/primary.isd")).toStdString(),
+            (folder.path() + QStringLiteral("/secondary.isd")).toStdString() };
         fill(s.primary, true);
         fill(s.secondary, false);
         return s;
@@ -95,7 +96,7 @@ const Sides& sides()
 // The person watching: counts progress calls and samples the heap now and then.
 class MeasuringInterface : public UserInterface {
 public:
-    void showMessage(const QString&) override {}
+    void showMessage(const QString&) override { }
     Answer ask(Question, const QString&, bool) override { return Answer::No; }
     bool promptPassword(const PasswordRequest&, const PasswordCheck&) override { return false; }
     void showProgress(std::int64_t, std::int64_t, const QString&) override
@@ -138,9 +139,9 @@ void BM_Analysis(benchmark::State& state)
         const QString secondaryCaption = QStringLiteral("Scanning Secondary Database(s)...");
         check(ScanDatabase(engine, table, 1, primaryRecords, row.PrimaryHandle, primaryCaption, ui).complete, "scan");
         check(ScanDatabase(engine, table, 1, secondaryRecords, row.SecondaryHandle, secondaryCaption, ui).complete,
-              "scan");
+            "scan");
         ui.sample();
-        analyzeRecords(primaryRecords, secondaryRecords, AnalysisRules{}, details, counts, ui);
+        analyzeRecords(primaryRecords, secondaryRecords, AnalysisRules {}, details, counts, ui);
         ui.sample();
 
         state.PauseTiming();
@@ -161,15 +162,14 @@ void floorPass(const Sides& files)
     check(sqlite3_open_v2(files.secondary.c_str(), &secondary, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "open");
     const auto walk = [](sqlite3* db, auto&& visit) {
         sqlite3_stmt* select = nullptr;
-        check(sqlite3_prepare_v2(db, "SELECT key, data FROM records ORDER BY key", -1, &select, nullptr) ==
-                  SQLITE_OK,
-              "prepare");
+        check(sqlite3_prepare_v2(db, "SELECT key, data FROM records ORDER BY key", -1, &select, nullptr) == SQLITE_OK,
+            "prepare");
         std::string stamp;
         while (sqlite3_step(select) == SQLITE_ROW) {
             const std::string_view key(static_cast<const char*>(sqlite3_column_blob(select, 0)),
-                                       static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
+                static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
             const std::string_view data(static_cast<const char*>(sqlite3_column_blob(select, 1)),
-                                        static_cast<std::size_t>(sqlite3_column_bytes(select, 1)));
+                static_cast<std::size_t>(sqlite3_column_bytes(select, 1)));
             check(engine::RecordCodec::fetch(data, 6, stamp) == Vmx::Ok, "fetch");
             visit(key, stamp);
         }
@@ -209,8 +209,8 @@ std::vector<StateEntry> stateEntries()
     std::vector<StateEntry> entries;
     entries.reserve(RecordCount);
     for (int i = 0; i < RecordCount; ++i)
-        entries.push_back(StateEntry{"A" + std::to_string(1'000'000 + i), 45000.5 + i * 1e-7,
-                                     static_cast<std::uint64_t>(i) * 2654435761u + 1});
+        entries.push_back(StateEntry {
+            "A" + std::to_string(1'000'000 + i), 45000.5 + i * 1e-7, static_cast<std::uint64_t>(i) * 2654435761u + 1 });
     return entries;
 }
 
@@ -253,7 +253,7 @@ void BM_AnalysisWithState(benchmark::State& state)
         const QString secondaryCaption = QStringLiteral("Scanning Secondary Database(s)...");
         check(ScanDatabase(engine, table, 1, primaryRecords, row.PrimaryHandle, primaryCaption, ui).complete, "scan");
         check(ScanDatabase(engine, table, 1, secondaryRecords, row.SecondaryHandle, secondaryCaption, ui).complete,
-              "scan");
+            "scan");
         AnalysisRules rules;
         rules.smartDelete = true;
         rules.states[1] = &*pairState;
@@ -268,20 +268,20 @@ std::size_t readStateRaw()
 {
     sqlite3* db = nullptr;
     check(sqlite3_open_v2(stateFile().toStdString().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK,
-          "open state");
+        "open state");
     sqlite3_stmt* select = nullptr;
     check(sqlite3_prepare_v2(db,
-                             "SELECT key, stamp, digest FROM records WHERE pair = (SELECT id FROM pairs WHERE "
-                             "section = '1@2') ORDER BY key",
-                             -1, &select, nullptr) == SQLITE_OK,
-          "prepare state");
+              "SELECT key, stamp, digest FROM records WHERE pair = (SELECT id FROM pairs WHERE "
+              "section = '1@2') ORDER BY key",
+              -1, &select, nullptr)
+            == SQLITE_OK,
+        "prepare state");
     std::vector<StateEntry> entries;
     entries.reserve(RecordCount);
     while (sqlite3_step(select) == SQLITE_ROW)
-        entries.push_back(StateEntry{std::string(static_cast<const char*>(sqlite3_column_blob(select, 0)),
-                                                 static_cast<std::size_t>(sqlite3_column_bytes(select, 0))),
-                                     sqlite3_column_double(select, 1),
-                                     static_cast<std::uint64_t>(sqlite3_column_int64(select, 2))});
+        entries.push_back(StateEntry { std::string(static_cast<const char*>(sqlite3_column_blob(select, 0)),
+                                           static_cast<std::size_t>(sqlite3_column_bytes(select, 0))),
+            sqlite3_column_double(select, 1), static_cast<std::uint64_t>(sqlite3_column_int64(select, 2)) });
     sqlite3_finalize(select);
     sqlite3_close(db);
     return entries.size();
@@ -321,16 +321,17 @@ void BM_StateSaveFloor(benchmark::State& state)
         state.ResumeTiming();
         sqlite3* db = nullptr;
         check(sqlite3_open((folder.path() + QStringLiteral("/raw.sqlite")).toStdString().c_str(), &db) == SQLITE_OK,
-              "open raw");
+            "open raw");
         check(sqlite3_exec(db,
-                           "PRAGMA journal_mode = WAL; CREATE TABLE records(pair INTEGER NOT NULL, key BLOB NOT NULL,"
-                           " stamp REAL NOT NULL, digest INTEGER NOT NULL, PRIMARY KEY(pair, key)) WITHOUT ROWID;"
-                           " BEGIN",
-                           nullptr, nullptr, nullptr) == SQLITE_OK,
-              "schema raw");
+                  "PRAGMA journal_mode = WAL; CREATE TABLE records(pair INTEGER NOT NULL, key BLOB NOT NULL,"
+                  " stamp REAL NOT NULL, digest INTEGER NOT NULL, PRIMARY KEY(pair, key)) WITHOUT ROWID;"
+                  " BEGIN",
+                  nullptr, nullptr, nullptr)
+                == SQLITE_OK,
+            "schema raw");
         sqlite3_stmt* insert = nullptr;
         check(sqlite3_prepare_v2(db, "INSERT INTO records VALUES(1, ?1, ?2, ?3)", -1, &insert, nullptr) == SQLITE_OK,
-              "prepare raw");
+            "prepare raw");
         for (const StateEntry& entry : entries) {
             sqlite3_bind_blob(insert, 1, entry.key.data(), static_cast<int>(entry.key.size()), SQLITE_STATIC);
             sqlite3_bind_double(insert, 2, entry.stamp);
@@ -375,6 +376,6 @@ int main(int argc, char** argv)
             std::printf("%lld records differ\n", static_cast<long long>(differing));
         if (bytesPerRecord > 0)
             std::printf("peak heap during the analysis: %.1f bytes per scanned record (target < 200): %s\n",
-                        bytesPerRecord, bytesPerRecord < 200 ? "met" : "MISSED");
+                bytesPerRecord, bytesPerRecord < 200 ? "met" : "MISSED");
     });
 }

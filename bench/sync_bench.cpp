@@ -62,7 +62,10 @@ QTemporaryDir& folder()
     return dir;
 }
 
-std::string fileIn(const char* name) { return (folder().path() + QLatin1Char('/') + QLatin1String(name)).toStdString(); }
+std::string fileIn(const char* name)
+{
+    return (folder().path() + QLatin1Char('/') + QLatin1String(name)).toStdString();
+}
 
 void fill(const std::string& path, int version)
 {
@@ -85,7 +88,7 @@ struct Files {
 const Files& files()
 {
     static const Files made = [] {
-        Files f{fileIn("~todo.isd"), fileIn("template.isd")};
+        Files f { fileIn("~todo.isd"), fileIn("template.isd") };
         fill(f.primary, 1);
         fill(f.secondaryTemplate, 0);
         return f;
@@ -97,8 +100,8 @@ const Files& files()
 std::string freshSecondary()
 {
     const std::string path = fileIn("secondary.isd");
-    for (const auto& [from, to] : {std::pair{files().secondaryTemplate, path},
-                                   std::pair{fileIn("template.ism"), fileIn("secondary.ism")}}) {
+    for (const auto& [from, to] : { std::pair { files().secondaryTemplate, path },
+             std::pair { fileIn("template.ism"), fileIn("secondary.ism") } }) {
         QFile::remove(QString::fromStdString(to));
         check(QFile::copy(QString::fromStdString(from), QString::fromStdString(to)), "copy");
     }
@@ -107,10 +110,10 @@ std::string freshSecondary()
 
 class QuietInterface : public UserInterface {
 public:
-    void showMessage(const QString&) override {}
+    void showMessage(const QString&) override { }
     Answer ask(Question, const QString&, bool) override { return Answer::No; }
     bool promptPassword(const PasswordRequest&, const PasswordCheck&) override { return false; }
-    void showProgress(std::int64_t, std::int64_t, const QString&) override {}
+    void showProgress(std::int64_t, std::int64_t, const QString&) override { }
 };
 
 void BM_Sync(benchmark::State& state)
@@ -126,7 +129,7 @@ void BM_Sync(benchmark::State& state)
         DetailsGrid details;
         details.rows.reserve(RowCount);
         for (int i = 0; i < RowCount; ++i)
-            details.rows.push_back(DetailsRow{cellOf(i), Direction::ToSecondary, cellOf(i)});
+            details.rows.push_back(DetailsRow { cellOf(i), Direction::ToSecondary, cellOf(i) });
         QuietInterface ui;
         state.ResumeTiming();
 
@@ -150,20 +153,21 @@ void BM_RawCopy(benchmark::State& state)
         sqlite3* to = nullptr;
         check(sqlite3_open_v2(files().primary.c_str(), &from, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "open");
         check(sqlite3_open_v2(secondary.c_str(), &to, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK, "open");
-        check(sqlite3_exec(to, "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;", nullptr, nullptr,
-                           nullptr) == SQLITE_OK,
-              "pragmas");
+        check(sqlite3_exec(to, "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr)
+                == SQLITE_OK,
+            "pragmas");
         state.ResumeTiming();
 
         sqlite3_stmt* select = nullptr;
         sqlite3_stmt* upsert = nullptr;
         check(sqlite3_prepare_v2(from, "SELECT data FROM records WHERE key = ?1", -1, &select, nullptr) == SQLITE_OK,
-              "prepare");
+            "prepare");
         check(sqlite3_prepare_v2(to,
-                                 "INSERT INTO records(key, data) VALUES(?1, ?2) "
-                                 "ON CONFLICT(key) DO UPDATE SET data = excluded.data",
-                                 -1, &upsert, nullptr) == SQLITE_OK,
-              "prepare");
+                  "INSERT INTO records(key, data) VALUES(?1, ?2) "
+                  "ON CONFLICT(key) DO UPDATE SET data = excluded.data",
+                  -1, &upsert, nullptr)
+                == SQLITE_OK,
+            "prepare");
         // One transaction on each side, as a batch holds: the reads keep their lock.
         check(sqlite3_exec(from, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK, "begin");
         check(sqlite3_exec(to, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK, "begin");
@@ -173,7 +177,7 @@ void BM_RawCopy(benchmark::State& state)
             sqlite3_bind_blob(select, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
             check(sqlite3_step(select) == SQLITE_ROW, "select");
             data.assign(static_cast<const char*>(sqlite3_column_blob(select, 0)),
-                        static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
+                static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
             sqlite3_reset(select);
             sqlite3_bind_blob(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
             sqlite3_bind_blob(upsert, 2, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);

@@ -15,8 +15,8 @@
 #include "ui/Icons.h"
 #include "ui/ProgressStrip.h"
 #include "ui/WidgetUserInterface.h"
-#include "ui/frmMain.h"
 #include "ui/frmAbout.h"
+#include "ui/frmMain.h"
 #include "ui/frmPassword.h"
 
 #include <QApplication>

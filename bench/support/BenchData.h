@@ -20,18 +20,21 @@ inline void check(bool ok, const char* what)
 }
 
 // Record keys of equal length, so key order is number order.
-inline std::string keyOf(int i) { return std::to_string(1'000'000 + i); }
+inline std::string keyOf(int i)
+{
+    return std::to_string(1'000'000 + i);
+}
 
 // An appointment of 100-200 bytes in eight fields, stamped in 2023 (days
 // since 1899-12-30, UTC); version 1 is a later edit of version 0.
 inline RecordData appointmentOf(int i, int version)
 {
-    static const char* const subjects[] = {"Team meeting", "Dentist", "Project review", "Lunch with Anna Berg",
-        "Quarterly report review", "Workshop with Northwind Traders", "Call Hugo Jensen", "Car service"};
-    static const char* const locations[] = {"Office, room 2.14", "Conference room B", "Video call", "Client site",
-        "Home"};
-    static const char* const texts[] = {"Bring the printed agenda.", "Prepare the figures for Q2.",
-        "Confirm by phone the day before.", "Follow up on last month's open points with the whole team."};
+    static const char* const subjects[] = { "Team meeting", "Dentist", "Project review", "Lunch with Anna Berg",
+        "Quarterly report review", "Workshop with Northwind Traders", "Call Hugo Jensen", "Car service" };
+    static const char* const locations[]
+        = { "Office, room 2.14", "Conference room B", "Video call", "Client site", "Home" };
+    static const char* const texts[] = { "Bring the printed agenda.", "Prepare the figures for Q2.",
+        "Confirm by phone the day before.", "Follow up on last month's open points with the whole team." };
     RecordData data;
     char date[16];
     std::snprintf(date, sizeof date, "2024-%02d-%02d", 1 + i % 12, 1 + i % 28);

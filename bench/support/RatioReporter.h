@@ -30,7 +30,7 @@ public:
             if (run.run_type != Run::RT_Iteration || run.iterations <= 0)
                 continue;
             const auto n = static_cast<double>(run.iterations);
-            Seconds seconds{run.real_accumulated_time / n, run.cpu_accumulated_time / n};
+            Seconds seconds { run.real_accumulated_time / n, run.cpu_accumulated_time / n };
             // A benchmark that times another process reports that process's
             // CPU time per run in this counter.
             if (const auto child = run.counters.find("child_cpu_s"); child != run.counters.end())

@@ -26,7 +26,7 @@ PasswordSpan passwordSpan(const QString& location)
     const qsizetype at = location.indexOf(QLatin1Char('@'), colon + 1);
     if (at < 0)
         return {};
-    return {colon + 1, at};
+    return { colon + 1, at };
 }
 
 } // namespace
@@ -59,8 +59,8 @@ SplitAddress splitFtpPassword(const QString& location)
 {
     const PasswordSpan span = passwordSpan(location);
     if (span.start < 0)
-        return {location, QString()};
-    return {location.left(span.start) + location.mid(span.end), location.mid(span.start, span.end - span.start)};
+        return { location, QString() };
+    return { location.left(span.start) + location.mid(span.end), location.mid(span.start, span.end - span.start) };
 }
 
 QString joinFtpPassword(const QString& withoutPassword, const QString& password)
@@ -71,7 +71,10 @@ QString joinFtpPassword(const QString& withoutPassword, const QString& password)
     return withoutPassword.left(span.start) + password + withoutPassword.mid(span.end);
 }
 
-bool hasFtpPasswordPlace(const QString& location) { return passwordSpan(location).start >= 0; }
+bool hasFtpPasswordPlace(const QString& location)
+{
+    return passwordSpan(location).start >= 0;
+}
 
 bool SameLocation(const QString& first, const QString& second)
 {

@@ -29,7 +29,8 @@ RemoteLogin completeRemoteLogin(const QString& location, const SettingsStore& se
     if (netrcPassword(userNetrcPath(), address->host, *address->user))
         return login; // the client reads it there
     // The window keeps the password of its last secondary address in the keyring.
-    const std::optional<RemoteAddress> lastUsed = parseRemoteAddress(readSetting(settings, SettingsKeys::lastUsedDest()));
+    const std::optional<RemoteAddress> lastUsed
+        = parseRemoteAddress(readSetting(settings, SettingsKeys::lastUsedDest()));
     if (lastUsed && sameDirectoryAndUser(*lastUsed, *address) && vault.available()) {
         const std::optional<QString> saved = vault.read(SettingsKeys::LastUsedDestVaultKey);
         if (saved && !saved->isEmpty()) {

@@ -11,37 +11,37 @@ namespace corvane {
 // the messages themselves were shown through UserInterface already.
 
 enum class NextOutcome {
-    Opened,           // every ticked pair is open and the results page is in front
-    SameLocations,    // the two locations name one folder
-    NoPrimaryData,    // the primary folder holds no data files
-    NothingSelected,  // no data set left to open: none ticked, or no secondary copy could be made
-    OpenFailed,       // a database of a pair could not be opened
-    AccessDenied,     // a password prompt was given up or refused; the wizard has ended
+    Opened, // every ticked pair is open and the results page is in front
+    SameLocations, // the two locations name one folder
+    NoPrimaryData, // the primary folder holds no data files
+    NothingSelected, // no data set left to open: none ticked, or no secondary copy could be made
+    OpenFailed, // a database of a pair could not be opened
+    AccessDenied, // a password prompt was given up or refused; the wizard has ended
 };
 
 enum class AnalyzeOutcome {
-    Cancelled,        // the Smart Delete question was cancelled
-    Identical,        // nothing differs
-    Recommendations,  // the Details grid holds rows to apply
+    Cancelled, // the Smart Delete question was cancelled
+    Identical, // nothing differs
+    Recommendations, // the Details grid holds rows to apply
 };
 
 enum class LoadOutcome {
-    Loaded,           // every value was read; the caption names the file
-    BadDataSetValue,  // a data-set value is not 0, 1 or 2: the load stopped there
-    Missing,          // no such file (a message said so); nothing changed
+    Loaded, // every value was read; the caption names the file
+    BadDataSetValue, // a data-set value is not 0, 1 or 2: the load stopped there
+    Missing, // no such file (a message said so); nothing changed
 };
 
 enum class SaveOutcome {
     Saved,
-    NotWritten,       // the file could not be written (a message said so)
+    NotWritten, // the file could not be written (a message said so)
 };
 
 struct SynchronizeOutcome {
     enum class Status {
-        Synchronized,  // every row applied and every pair marked as synchronised
-        Incomplete,    // some rows failed or a backup did not get back (messages said which)
-        DryRun,        // nothing was written
-        Stopped,       // it would have cut a data set down and nobody said to go on: nothing was written
+        Synchronized, // every row applied and every pair marked as synchronised
+        Incomplete, // some rows failed or a backup did not get back (messages said which)
+        DryRun, // nothing was written
+        Stopped, // it would have cut a data set down and nobody said to go on: nothing was written
     };
     Status status = Status::Synchronized;
     // Details rows that could not be applied; their pairs keep their last-sync stamps.

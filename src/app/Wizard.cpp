@@ -1,13 +1,13 @@
 #include "app/Wizard.h"
 
 #include "app/LocationText.h"
-#include "base/UserInterface.h"
 #include "app/WizardMessages.h"
 #include "app/WizardState.h"
-#include "settings/PasswordVault.h"
+#include "base/UserInterface.h"
 #include "database/DatabaseIdentity.h"
 #include "database/TimeStamps.h"
 #include "engine/RecordEngine.h"
+#include "settings/PasswordVault.h"
 #include "sync/RecordSummary.h"
 #include "sync/ResultGridsSetUp.h"
 
@@ -37,10 +37,22 @@ void Wizard::State::CloseAllDatabases()
 
 // --- selection page -------------------------------------------------------
 
-QString Wizard::sourceText() const { return d->sourceText; }
-void Wizard::setSourceText(const QString& text) { d->sourceText = text; }
-QString Wizard::destText() const { return d->destText; }
-void Wizard::setDestText(const QString& text) { d->destText = text; }
+QString Wizard::sourceText() const
+{
+    return d->sourceText;
+}
+void Wizard::setSourceText(const QString& text)
+{
+    d->sourceText = text;
+}
+QString Wizard::destText() const
+{
+    return d->destText;
+}
+void Wizard::setDestText(const QString& text)
+{
+    d->destText = text;
+}
 
 QString Wizard::destDisplayText() const
 {
@@ -49,15 +61,42 @@ QString Wizard::destDisplayText() const
     return d->destText;
 }
 
-CheckState Wizard::dataSetCheck(int row) const { return d->checks.at(static_cast<std::size_t>(row - 1)); }
-QString Wizard::dataSetCaption(int row) const { return d->table.row(row).Caption; }
-void Wizard::setDataSetCheck(int row, CheckState state) { d->checks.at(static_cast<std::size_t>(row - 1)) = state; }
-bool Wizard::smartDeleteChecked() const { return d->smartDeleteChecked; }
-void Wizard::setSmartDeleteChecked(bool checked) { d->smartDeleteChecked = checked; }
-bool Wizard::smartDeleteEnabled() const { return d->smartDeleteEnabled; }
-bool Wizard::encryptFtpPaths() const { return d->encryptFtpPaths; }
-void Wizard::setEncryptFtpPaths(bool on) { d->encryptFtpPaths = on; }
-bool Wizard::keepFtpPassword() const { return d->keepFtpPassword; }
+CheckState Wizard::dataSetCheck(int row) const
+{
+    return d->checks.at(static_cast<std::size_t>(row - 1));
+}
+QString Wizard::dataSetCaption(int row) const
+{
+    return d->table.row(row).Caption;
+}
+void Wizard::setDataSetCheck(int row, CheckState state)
+{
+    d->checks.at(static_cast<std::size_t>(row - 1)) = state;
+}
+bool Wizard::smartDeleteChecked() const
+{
+    return d->smartDeleteChecked;
+}
+void Wizard::setSmartDeleteChecked(bool checked)
+{
+    d->smartDeleteChecked = checked;
+}
+bool Wizard::smartDeleteEnabled() const
+{
+    return d->smartDeleteEnabled;
+}
+bool Wizard::encryptFtpPaths() const
+{
+    return d->encryptFtpPaths;
+}
+void Wizard::setEncryptFtpPaths(bool on)
+{
+    d->encryptFtpPaths = on;
+}
+bool Wizard::keepFtpPassword() const
+{
+    return d->keepFtpPassword;
+}
 
 bool Wizard::setKeepFtpPassword(bool keep)
 {
@@ -68,8 +107,14 @@ bool Wizard::setKeepFtpPassword(bool keep)
     d->keepFtpPassword = keep;
     return keep;
 }
-int Wizard::windowLeft() const { return d->windowLeft; }
-int Wizard::windowTop() const { return d->windowTop; }
+int Wizard::windowLeft() const
+{
+    return d->windowLeft;
+}
+int Wizard::windowTop() const
+{
+    return d->windowTop;
+}
 
 void Wizard::setWindowPosition(int left, int top)
 {
@@ -96,24 +141,60 @@ void Wizard::finish()
     unload();
 }
 
-void Wizard::exit() { unload(); }
+void Wizard::exit()
+{
+    unload();
+}
 
 // --- pages and buttons ------------------------------------------------------
 
-WizardPage Wizard::page() const { return d->page; }
-ActionButton Wizard::actionOnTop() const { return d->actionOnTop; }
-bool Wizard::nextEnabled() const { return d->nextEnabled; }
-bool Wizard::analyzeEnabled() const { return d->analyzeEnabled; }
-bool Wizard::synchronizeEnabled() const { return d->synchronizeEnabled; }
-bool Wizard::backEnabled() const { return d->backEnabled; }
-bool Wizard::tabsVisible() const { return d->tabsVisible; }
-ResultTab Wizard::tab() const { return d->tab; }
-void Wizard::selectTab(ResultTab tab) { d->tab = tab; }
+WizardPage Wizard::page() const
+{
+    return d->page;
+}
+ActionButton Wizard::actionOnTop() const
+{
+    return d->actionOnTop;
+}
+bool Wizard::nextEnabled() const
+{
+    return d->nextEnabled;
+}
+bool Wizard::analyzeEnabled() const
+{
+    return d->analyzeEnabled;
+}
+bool Wizard::synchronizeEnabled() const
+{
+    return d->synchronizeEnabled;
+}
+bool Wizard::backEnabled() const
+{
+    return d->backEnabled;
+}
+bool Wizard::tabsVisible() const
+{
+    return d->tabsVisible;
+}
+ResultTab Wizard::tab() const
+{
+    return d->tab;
+}
+void Wizard::selectTab(ResultTab tab)
+{
+    d->tab = tab;
+}
 
 // --- results ----------------------------------------------------------------
 
-const SummaryGrid& Wizard::summary() const { return d->summary; }
-const DetailsGrid& Wizard::details() const { return d->details; }
+const SummaryGrid& Wizard::summary() const
+{
+    return d->summary;
+}
+const DetailsGrid& Wizard::details() const
+{
+    return d->details;
+}
 
 DirectionChoices Wizard::directionChoices(int detailsRow) const
 {
@@ -144,13 +225,16 @@ QString Wizard::recordSummary(int detailsRow, int column) const
     if (row.conflict == Conflict::None || row.primaryCell.empty() || row.secondaryCell.empty())
         return summaryOf(column == 0);
     // A conflict shows both versions, whichever cell the pointer is on.
-    return QString::fromLatin1(conflictText(row.conflict)) + QStringLiteral(" | Primary: ") + summaryOf(true) +
-           QStringLiteral(" | Secondary: ") + summaryOf(false);
+    return QString::fromLatin1(conflictText(row.conflict)) + QStringLiteral(" | Primary: ") + summaryOf(true)
+        + QStringLiteral(" | Secondary: ") + summaryOf(false);
 }
 
 // --- shared state -------------------------------------------------------------
 
-QString Wizard::syncFilePath() const { return d->syncFilePath; }
+QString Wizard::syncFilePath() const
+{
+    return d->syncFilePath;
+}
 
 QString Wizard::windowCaption() const
 {
@@ -158,19 +242,55 @@ QString Wizard::windowCaption() const
     return d->syncFileTitle.isEmpty() ? base : base + QStringLiteral(" - ") + d->syncFileTitle;
 }
 
-const DataSetTable& Wizard::dataSetTable() const { return d->table; }
-QString Wizard::primaryPath() const { return d->primaryPath; }
-QString Wizard::secondaryPath() const { return d->secondaryPath; }
-QString Wizard::tempPath() const { return d->tempPath; }
-QString Wizard::pairSection() const { return d->pairSection; }
-bool Wizard::autoRunRequested() const { return d->autoRunRequested; }
-bool Wizard::autoRunMode() const { return d->autoRunMode; }
-bool Wizard::passwordAborted() const { return d->passwords.PasswordAborted; }
-bool Wizard::ended() const { return d->ended; }
+const DataSetTable& Wizard::dataSetTable() const
+{
+    return d->table;
+}
+QString Wizard::primaryPath() const
+{
+    return d->primaryPath;
+}
+QString Wizard::secondaryPath() const
+{
+    return d->secondaryPath;
+}
+QString Wizard::tempPath() const
+{
+    return d->tempPath;
+}
+QString Wizard::pairSection() const
+{
+    return d->pairSection;
+}
+bool Wizard::autoRunRequested() const
+{
+    return d->autoRunRequested;
+}
+bool Wizard::autoRunMode() const
+{
+    return d->autoRunMode;
+}
+bool Wizard::passwordAborted() const
+{
+    return d->passwords.PasswordAborted;
+}
+bool Wizard::ended() const
+{
+    return d->ended;
+}
 
-void Wizard::setDryRun(bool on) { d->dryRun = on; }
-void Wizard::setSavesSelection(bool on) { d->savesSelection = on; }
-void Wizard::setForceDelete(bool on) { d->forceDelete = on; }
+void Wizard::setDryRun(bool on)
+{
+    d->dryRun = on;
+}
+void Wizard::setSavesSelection(bool on)
+{
+    d->savesSelection = on;
+}
+void Wizard::setForceDelete(bool on)
+{
+    d->forceDelete = on;
+}
 
 bool Wizard::analysisIncomplete() const
 {
@@ -179,7 +299,6 @@ bool Wizard::analysisIncomplete() const
             return true;
     return false;
 }
-
 
 const std::vector<LeftOutDataSet>& Wizard::leftOutDataSets() const
 {

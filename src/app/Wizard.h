@@ -55,20 +55,20 @@ public:
     bool ended() const;
 
     // --- selection page --------------------------------------------------
-    QString sourceText() const;                  // txtSource
+    QString sourceText() const; // txtSource
     void setSourceText(const QString& text);
-    QString destText() const;                    // txtDest, in full (an FTP address with its password)
+    QString destText() const; // txtDest, in full (an FTP address with its password)
     void setDestText(const QString& text);
     // txtDest as the box shows it: masked while "Encrypt Ftp Paths" is on
     // for an FTP location.
     QString destDisplayText() const;
-    CheckState dataSetCheck(int row) const;      // row 1..3
-    QString dataSetCaption(int row) const;       // "Appointments", row 1..3
+    CheckState dataSetCheck(int row) const; // row 1..3
+    QString dataSetCaption(int row) const; // "Appointments", row 1..3
     void setDataSetCheck(int row, CheckState state);
-    bool smartDeleteChecked() const;             // CheckDelete
+    bool smartDeleteChecked() const; // CheckDelete
     void setSmartDeleteChecked(bool checked);
     bool smartDeleteEnabled() const;
-    bool encryptFtpPaths() const;                // mEncrypt
+    bool encryptFtpPaths() const; // mEncrypt
     void setEncryptFtpPaths(bool on);
     // Whether the secondary FTP address's password is kept in the keyring
     // when the program ends. Only the person turns it on (or it was on when
@@ -88,7 +88,7 @@ public:
     SynchronizeOutcome synchronize();
     void back();
     void finish();
-    void exit();                                 // Exit menu or close box
+    void exit(); // Exit menu or close box
 
     WizardPage page() const;
     ActionButton actionOnTop() const;

@@ -1,6 +1,6 @@
-#include "base/UserInterface.h"
 #include "app/WizardMessages.h"
 #include "app/WizardState.h"
+#include "base/UserInterface.h"
 #include "database/ScanDatabase.h"
 #include "database/TimeStamps.h"
 #include "sync/ResultGridsSetUp.h"
@@ -10,13 +10,16 @@ namespace corvane {
 namespace {
 
 // A pair's last sync as days; "0" (never) and anything unreadable give 0.
-double lastSyncDays(const DataSetRow& row) { return dateTimeTextDays(row.LastSync).value_or(0.0); }
+double lastSyncDays(const DataSetRow& row)
+{
+    return dateTimeTextDays(row.LastSync).value_or(0.0);
+}
 
 } // namespace
 
 AnalyzeOutcome Wizard::analyze()
 {
-    d->counts = AnalysisCounts{};
+    d->counts = AnalysisCounts {};
     d->analyzeEnabled = false;
     d->leftOut = {};
     // Next's entries stay; an earlier analysis's are replaced by this one's.
@@ -38,7 +41,8 @@ AnalyzeOutcome Wizard::analyze()
             continue;
         const DataSetRow& row = d->table.row(i);
         if (lastSyncDays(row) > 0 && !d->smartDeleteChecked && !asked) {
-            const UserInterface::Answer answer = d->ui.ask(Question::SmartDelete, WizardMessages::smartDeleteQuestion(), true);
+            const UserInterface::Answer answer
+                = d->ui.ask(Question::SmartDelete, WizardMessages::smartDeleteQuestion(), true);
             if (answer == UserInterface::Answer::Cancel) {
                 d->primaryRecords.clear();
                 d->analyzeEnabled = true;
@@ -50,7 +54,7 @@ AnalyzeOutcome Wizard::analyze()
             asked = true;
         }
         const ScanOutcome scan = ScanDatabase(d->engine, d->table, i, d->primaryRecords, row.PrimaryHandle,
-                                              QStringLiteral("Scanning Primary Database(s)..."), d->ui);
+            QStringLiteral("Scanning Primary Database(s)..."), d->ui);
         if (!scan.complete) {
             d->leftOut.at(static_cast<std::size_t>(i)) = true;
             d->ui.showMessage(WizardMessages::leftOutOfAnalysis(row.Caption, true));
@@ -64,7 +68,7 @@ AnalyzeOutcome Wizard::analyze()
             continue;
         const DataSetRow& row = d->table.row(i);
         const ScanOutcome scan = ScanDatabase(d->engine, d->table, i, d->secondaryRecords, row.SecondaryHandle,
-                                              QStringLiteral("Scanning Secondary Database(s)..."), d->ui);
+            QStringLiteral("Scanning Secondary Database(s)..."), d->ui);
         if (!scan.complete) {
             d->leftOut.at(static_cast<std::size_t>(i)) = true;
             d->ui.showMessage(WizardMessages::leftOutOfAnalysis(row.Caption, false));

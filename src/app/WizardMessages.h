@@ -13,7 +13,10 @@ inline QString smartDeleteQuestion()
         "Enabling the Smart Delete feature will prevent deleted records from reappearing in both databases.\n"
         "Would you like to enable Smart Delete?");
 }
-inline QString identical() { return QStringLiteral("Database's are Identical"); }
+inline QString identical()
+{
+    return QStringLiteral("Database's are Identical");
+}
 inline QString sameFolders()
 {
     return QStringLiteral("The Primary Folder and the Secondary Folder MUST be different from one another!");
@@ -42,9 +45,8 @@ inline QString leftOutOfAnalysis(const QString& caption, bool primarySide)
 // The repacked copy of a backup could not be returned to its place.
 inline QString writeBackFailed(const QString& caption)
 {
-    return QStringLiteral(
-               "The synchronized %1 could not be written back to the Secondary Folder; "
-               "its backup there is unchanged and the pair is not marked as synchronized.")
+    return QStringLiteral("The synchronized %1 could not be written back to the Secondary Folder; "
+                          "its backup there is unchanged and the pair is not marked as synchronized.")
         .arg(caption);
 }
 inline QString ftpPasswordCannotBeKept()

@@ -1,7 +1,7 @@
 #include "app/LocationText.h"
-#include "base/UserInterface.h"
 #include "app/WizardMessages.h"
 #include "app/WizardState.h"
+#include "base/UserInterface.h"
 #include "database/OpenDataSetPair.h"
 #include "sync/ResultGridsSetUp.h"
 
@@ -15,7 +15,7 @@ namespace {
 bool holdsDataFiles(const QString& folder)
 {
     const QDir dir(folder.isEmpty() ? QDir::currentPath() : folder);
-    return !dir.entryList({QStringLiteral("*.isd")}, QDir::Files).isEmpty();
+    return !dir.entryList({ QStringLiteral("*.isd") }, QDir::Files).isEmpty();
 }
 
 } // namespace
@@ -61,8 +61,8 @@ NextOutcome Wizard::next()
         return NextOutcome::NothingSelected;
     }
 
-    const PairOpening opening{d->engine,       d->settings,      d->vault,    d->ui,
-                              d->primaryPath,  d->secondaryPath, d->tempPath, !d->dryRun};
+    const PairOpening opening { d->engine, d->settings, d->vault, d->ui, d->primaryPath, d->secondaryPath, d->tempPath,
+        !d->dryRun };
     std::int64_t primaryTotal = 0;
     std::int64_t secondaryTotal = 0;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {

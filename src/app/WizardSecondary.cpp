@@ -1,6 +1,6 @@
-#include "base/UserInterface.h"
 #include "app/WizardMessages.h"
 #include "app/WizardState.h"
+#include "base/UserInterface.h"
 #include "secondary/BackupSecondary.h"
 #include "secondary/FtpSecondary.h"
 #include "secondary/Location.h"
@@ -16,8 +16,8 @@ namespace {
 // outlive them.
 FtpTransfers ftpTransfersOf(const SecondaryContext& context)
 {
-    return FtpTransfers{[&context](const DataSetRow& row) { return DownloadSecondary(context, row); },
-                        [&context](const DataSetRow& row) { return UploadSecondary(context, row); }};
+    return FtpTransfers { [&context](const DataSetRow& row) { return DownloadSecondary(context, row); },
+        [&context](const DataSetRow& row) { return UploadSecondary(context, row); } };
 }
 
 } // namespace
@@ -36,13 +36,13 @@ bool Wizard::State::PrepareBackupSecondary(int rowNumber)
         addLeftOut(rowNumber, LeftOutReason::BackupMissing, WizardMessages::noTempFolder());
         return false;
     }
-    const SecondaryContext context{primaryPath, secondaryPath, tempPath, ui, settings};
+    const SecondaryContext context { primaryPath, secondaryPath, tempPath, ui, settings };
     const PrepareOutcome prepared = corvane::PrepareBackupSecondary(context, row, ftpTransfersOf(context));
     if (prepared == PrepareOutcome::Ready)
         return true;
     const bool ftp = IsFtpLocation(secondaryPath);
     const LeftOutReason reason = prepared == PrepareOutcome::Corrupt ? LeftOutReason::BackupDamaged
-                                 : ftp                               ? LeftOutReason::DownloadFailed
+        : ftp                                                        ? LeftOutReason::DownloadFailed
                                                                      : LeftOutReason::BackupMissing;
     addLeftOut(rowNumber, reason, row.BackupFile);
     return false;
@@ -50,15 +50,18 @@ bool Wizard::State::PrepareBackupSecondary(int rowNumber)
 
 void Wizard::State::addLeftOut(int rowNumber, LeftOutReason reason, const QString& detail)
 {
-    leftOutSets.push_back(LeftOutDataSet{rowNumber, table.row(rowNumber).Caption, reason, detail});
+    leftOutSets.push_back(LeftOutDataSet { rowNumber, table.row(rowNumber).Caption, reason, detail });
 }
 
 bool Wizard::State::WriteBackSecondary(const DataSetRow& row)
 {
-    const SecondaryContext context{primaryPath, secondaryPath, tempPath, ui, settings};
+    const SecondaryContext context { primaryPath, secondaryPath, tempPath, ui, settings };
     return corvane::WriteBackSecondary(context, row, ftpTransfersOf(context));
 }
 
-void Wizard::State::removeTemporaryCopies() { corvane::removeTemporaryCopies(tempPath, table); }
+void Wizard::State::removeTemporaryCopies()
+{
+    corvane::removeTemporaryCopies(tempPath, table);
+}
 
 } // namespace corvane

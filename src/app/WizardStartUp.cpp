@@ -1,8 +1,8 @@
 #include "app/CheckStateText.h"
 #include "app/CommandLine.h"
 #include "app/LocationText.h"
-#include "base/UserInterface.h"
 #include "app/WizardState.h"
+#include "base/UserInterface.h"
 #include "settings/PasswordVault.h"
 #include "settings/SettingsKeys.h"
 
@@ -74,8 +74,8 @@ void Wizard::startUp(const QString& commandLine)
     } else {
         const QString inCurrentFolder = AddPathSeparator(QDir::currentPath()) + parsed.syncFile;
         const QString found = QFileInfo(parsed.syncFile).isFile() || !QFileInfo(inCurrentFolder).isFile()
-                                  ? parsed.syncFile
-                                  : inCurrentFolder;
+            ? parsed.syncFile
+            : inCurrentFolder;
         // A job file that is not there runs nothing unattended: the pass
         // would only work on empty folder boxes.
         if (loadSyncFile(found) == LoadOutcome::Missing) {
@@ -120,13 +120,14 @@ void Wizard::unload()
         else if (d->ftpPasswordWasKept)
             d->vault.write(SettingsKeys::LastUsedDestVaultKey, QString());
         for (int i = 1; i <= DataSetTable::RowCount; ++i)
-            writeSetting(settings, SettingsKeys::dataSetChoice(d->table.row(i).Caption), settingsTextOf(dataSetCheck(i)));
+            writeSetting(
+                settings, SettingsKeys::dataSetChoice(d->table.row(i).Caption), settingsTextOf(dataSetCheck(i)));
         writeSetting(settings, SettingsKeys::smartDeleteChoice(),
-                     d->smartDeleteChecked ? QStringLiteral("1") : QStringLiteral("0"));
+            d->smartDeleteChecked ? QStringLiteral("1") : QStringLiteral("0"));
         writeSetting(settings, SettingsKeys::windowLeft(), QString::number(d->windowLeft));
         writeSetting(settings, SettingsKeys::windowTop(), QString::number(d->windowTop));
         writeSetting(settings, SettingsKeys::encryptFtpPaths(),
-                     d->encryptFtpPaths ? QStringLiteral("True") : QStringLiteral("False"));
+            d->encryptFtpPaths ? QStringLiteral("True") : QStringLiteral("False"));
     }
     if (d->tempFolder)
         d->tempFolder->remove();

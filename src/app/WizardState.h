@@ -22,7 +22,10 @@ namespace corvane {
 
 struct Wizard::State {
     State(RecordEngine& e, SettingsStore& s, PasswordVault& v, UserInterface& u)
-        : engine(e), settings(s), vault(v), ui(u)
+        : engine(e)
+        , settings(s)
+        , vault(v)
+        , ui(u)
     {
     }
 
@@ -51,12 +54,12 @@ struct Wizard::State {
     // The selection page.
     QString sourceText;
     QString destText;
-    std::array<CheckState, DataSetTable::RowCount> checks{CheckState::Ticked, CheckState::Ticked,
-                                                          CheckState::Ticked};
+    std::array<CheckState, DataSetTable::RowCount> checks { CheckState::Ticked, CheckState::Ticked,
+        CheckState::Ticked };
     bool smartDeleteChecked = false;
     bool smartDeleteEnabled = false;
     bool encryptFtpPaths = false;
-    bool keepFtpPassword = false;    // the person asked to keep the FTP password
+    bool keepFtpPassword = false; // the person asked to keep the FTP password
     bool ftpPasswordWasKept = false; // one was restored from the keyring
     int windowLeft = 0;
     int windowTop = 0;
@@ -80,7 +83,7 @@ struct Wizard::State {
     RecordCollection primaryRecords;
     RecordCollection secondaryRecords;
     AnalysisCounts counts;
-    std::array<bool, DataSetTable::RowCount + 1> leftOut{}; // rows 1..3 not read completely
+    std::array<bool, DataSetTable::RowCount + 1> leftOut {}; // rows 1..3 not read completely
     std::string analysisMoment; // stamp of the last Analyze's start: what LastSync records
 
     // The record state (WizardRecordState.cpp): which records both sides of
@@ -88,9 +91,9 @@ struct Wizard::State {
     // Synchronize.
     std::unique_ptr<RecordStateStore> recordStates;
     std::array<std::optional<PairState>, DataSetTable::RowCount + 1> pairStates;
-    AgreedRecords agreed;                      // from the last Analyze
+    AgreedRecords agreed; // from the last Analyze
     std::vector<Direction> directionsBeforeSync; // the Details directions Synchronize started from
-    bool recordStateNoticeShown = false;       // its trouble is told once a run
+    bool recordStateNoticeShown = false; // its trouble is told once a run
     // Fills rules.states for the ticked pairs that have a state.
     void loadRecordStates(AnalysisRules& rules);
     void noteDirectionsBeforeSync();

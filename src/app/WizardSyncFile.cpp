@@ -1,7 +1,7 @@
 #include "app/CheckStateText.h"
-#include "base/UserInterface.h"
 #include "app/WizardMessages.h"
 #include "app/WizardState.h"
+#include "base/UserInterface.h"
 #include "settings/FileTitle.h"
 #include "settings/IniFile.h"
 
@@ -44,8 +44,8 @@ SaveOutcome Wizard::saveSyncFile(const QString& path)
     bool saved = WriteIniValue(path, kSection, QStringLiteral("Primary Folder"), d->sourceText);
     saved = saved && WriteIniValue(path, kSection, QStringLiteral("Secondary Folder"), d->destText);
     for (int i = 1; saved && i <= DataSetTable::RowCount; ++i)
-        saved = WriteIniValue(path, kSection, d->table.row(i).Caption,
-                              QString::number(static_cast<int>(dataSetCheck(i))));
+        saved = WriteIniValue(
+            path, kSection, d->table.row(i).Caption, QString::number(static_cast<int>(dataSetCheck(i))));
     // The caption names the file only when the file holds these settings.
     if (!saved) {
         d->ui.showMessage(WizardMessages::syncFileNotSaved(path));

@@ -7,9 +7,18 @@
 // spelling it again.
 namespace corvane::Messages {
 
-inline QString accessDenied() { return QStringLiteral("Access Denied"); }
-inline QString invalidPassword() { return QStringLiteral("Invalid Password"); }
-inline QString tooManyPasswordAttempts() { return QStringLiteral("Too many password attempts"); }
+inline QString accessDenied()
+{
+    return QStringLiteral("Access Denied");
+}
+inline QString invalidPassword()
+{
+    return QStringLiteral("Invalid Password");
+}
+inline QString tooManyPasswordAttempts()
+{
+    return QStringLiteral("Too many password attempts");
+}
 inline QString cannotOpenDatabase(const QString& path)
 {
     return QStringLiteral("Unable to locate or open database!\n") + path;
@@ -22,7 +31,10 @@ inline QString corruptBackup(const QString& dataFile)
 {
     return QStringLiteral("The ") + dataFile + QStringLiteral(" file appears to be corrupt or damaged.");
 }
-inline QString ftpOpenError() { return QStringLiteral("Error opening ftp site."); }
+inline QString ftpOpenError()
+{
+    return QStringLiteral("Error opening ftp site.");
+}
 inline QString uploadOffer(const QString& backupFile)
 {
     return QStringLiteral("Although a successful FTP connection was established\n"

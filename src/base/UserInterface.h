@@ -13,8 +13,8 @@ namespace corvane {
 // What a question is about. Views and programs that answer for the person
 // (corvane-cli, tests) go by this, never by the question's text.
 enum class Question {
-    SmartDelete,  // enable Smart Delete for pairs synchronised before
-    UploadOffer,  // an FTP directory lacks the backup: upload the primary's data?
+    SmartDelete, // enable Smart Delete for pairs synchronised before
+    UploadOffer, // an FTP directory lacks the backup: upload the primary's data?
     MassDeletion, // a run would empty or mostly delete a data set's side: go on?
 };
 
@@ -27,9 +27,9 @@ public:
     using PasswordCheck = std::function<PasswordVerdict(const QString& entry, bool savePassword)>;
 
     struct PasswordRequest {
-        QString description;     // heading, line break, data-set caption
-        QString savedPassword;   // pre-fills the entry box; empty for none
-        bool canSavePassword;    // false when no keyring can be reached
+        QString description; // heading, line break, data-set caption
+        QString savedPassword; // pre-fills the entry box; empty for none
+        bool canSavePassword; // false when no keyring can be reached
     };
 
     virtual ~UserInterface() = default;
@@ -46,9 +46,9 @@ public:
     // keeps the previous scale.
     virtual void showProgress(std::int64_t count, std::int64_t total, const QString& caption) = 0;
     // A long step starts or ends (hourglass pointer).
-    virtual void setBusy(bool) {}
+    virtual void setBusy(bool) { }
     // Lets a view process its pending events (after each opened pair, during transfers).
-    virtual void processEvents() {}
+    virtual void processEvents() { }
     // The person asked to stop the step under way (a Cancel button, a close
     // request). Long steps look at it between items and end cleanly.
     virtual bool cancelRequested() const { return false; }

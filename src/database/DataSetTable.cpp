@@ -5,7 +5,7 @@ namespace corvane {
 void DataSetTable::BuildDataSetTable()
 {
     const auto fixed = [](const char* primaryFile, const char* backupFile, std::int16_t lastModField,
-                          const char* caption, char typeCode) {
+                           const char* caption, char typeCode) {
         DataSetRow row;
         row.PrimaryFile = QString::fromLatin1(primaryFile);
         row.BackupFile = QString::fromLatin1(backupFile);
@@ -14,9 +14,9 @@ void DataSetTable::BuildDataSetTable()
         row.TypeCode = typeCode;
         return row;
     };
-    rows_ = {fixed("~appt.isd", "appt.bak", 6, "Appointments", 'A'),
-             fixed("~todo.isd", "todo.bak", 4, "ToDo Items", 'T'),
-             fixed("~phone.isd", "phone.bak", 4, "Telephone Book", 'P')};
+    rows_ = { fixed("~appt.isd", "appt.bak", 6, "Appointments", 'A'),
+        fixed("~todo.isd", "todo.bak", 4, "ToDo Items", 'T'),
+        fixed("~phone.isd", "phone.bak", 4, "Telephone Book", 'P') };
 }
 
 } // namespace corvane

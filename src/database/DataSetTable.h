@@ -11,14 +11,14 @@ namespace corvane {
 
 // One data set: its fixed description and what opening its pair found.
 struct DataSetRow {
-    QString PrimaryFile;        // "~appt.isd": the file name in every folder
-    QString BackupFile;         // "appt.bak": its backup in a backup folder or FTP directory
+    QString PrimaryFile; // "~appt.isd": the file name in every folder
+    QString BackupFile; // "appt.bak": its backup in a backup folder or FTP directory
     std::int16_t LastModField = 0; // field number of the last-modified stamp
-    QString Caption;            // "Appointments": display name, settings and .sync key
-    char TypeCode = 0;          // 'A', 'T', 'P': prefix of record keys in the analysis
+    QString Caption; // "Appointments": display name, settings and .sync key
+    char TypeCode = 0; // 'A', 'T', 'P': prefix of record keys in the analysis
     std::int32_t PrimaryCount = 0;
     std::int32_t SecondaryCount = 0;
-    QString LastSync;           // the pair's last-sync stamp text, "0" when never synchronised
+    QString LastSync; // the pair's last-sync stamp text, "0" when never synchronised
     EngineHandle PrimaryHandle = 0;
     EngineHandle SecondaryHandle = 0;
     bool SecondaryIsTemp = false; // the secondary is a temporary copy made from a backup file

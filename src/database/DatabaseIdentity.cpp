@@ -36,7 +36,7 @@ QString databaseIdentity(RecordEngine& engine, EngineHandle handle, char typeCod
 }
 
 QString ReadPairLastSync(RecordEngine& engine, const DataSetRow& row, const SettingsStore& settings,
-                         bool writeIdentities, QString& pairSection)
+    bool writeIdentities, QString& pairSection)
 {
     const QString primary = databaseIdentity(engine, row.PrimaryHandle, row.TypeCode, writeIdentities);
     const QString secondary = databaseIdentity(engine, row.SecondaryHandle, row.TypeCode, writeIdentities);
@@ -58,8 +58,8 @@ QString GetDataBaseType(const DataSetTable& table, EngineHandle handle)
     return QString();
 }
 
-std::string SplitRecordCell(const DataSetTable& table, const std::string& cell, EngineHandle& primaryHandle,
-                            EngineHandle& secondaryHandle)
+std::string SplitRecordCell(
+    const DataSetTable& table, const std::string& cell, EngineHandle& primaryHandle, EngineHandle& secondaryHandle)
 {
     if (cell.empty())
         return std::string();
@@ -74,8 +74,8 @@ std::string SplitRecordCell(const DataSetTable& table, const std::string& cell, 
     return cell.substr(1);
 }
 
-EngineResult dbDeleteRecord(RecordEngine& engine, const DataSetTable& table, EngineHandle handle,
-                            const std::string& key)
+EngineResult dbDeleteRecord(
+    RecordEngine& engine, const DataSetTable& table, EngineHandle handle, const std::string& key)
 {
     const QString type = GetDataBaseType(table, handle);
     std::int16_t logField = 0;
@@ -89,8 +89,8 @@ EngineResult dbDeleteRecord(RecordEngine& engine, const DataSetTable& table, Eng
         std::string searchKey = key;
         std::string recordKey;
         RecordData data;
-        if (engine.VmxGet(handle, 0, Vmx::GetEqual, searchKey, std::string(), recordKey, data) != Vmx::Ok ||
-            engine.VmxFetchField(handle, std::string(), data, logField, "$", logged) != Vmx::Ok)
+        if (engine.VmxGet(handle, 0, Vmx::GetEqual, searchKey, std::string(), recordKey, data) != Vmx::Ok
+            || engine.VmxFetchField(handle, std::string(), data, logField, "$", logged) != Vmx::Ok)
             logged.clear();
     }
 

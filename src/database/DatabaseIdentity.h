@@ -28,7 +28,7 @@ QString databaseIdentity(RecordEngine& engine, EngineHandle handle, char typeCod
 // into pairSection) and answers the pair's last-sync stamp text, or "0" when
 // the pair has never been synchronised (or its saved stamp is not valid).
 QString ReadPairLastSync(RecordEngine& engine, const DataSetRow& row, const SettingsStore& settings,
-                         bool writeIdentities, QString& pairSection);
+    bool writeIdentities, QString& pairSection);
 
 // The type letter ("A", "T", "P") of the data set one of whose databases has
 // this handle; empty for none.
@@ -37,15 +37,15 @@ QString GetDataBaseType(const DataSetTable& table, EngineHandle handle);
 // Turns a Details record cell ("A1234") into its record key ("1234") and the
 // data set's two handles. With no data set of that letter the handles keep
 // the values they had.
-std::string SplitRecordCell(const DataSetTable& table, const std::string& cell, EngineHandle& primaryHandle,
-                            EngineHandle& secondaryHandle);
+std::string SplitRecordCell(
+    const DataSetTable& table, const std::string& cell, EngineHandle& primaryHandle, EngineHandle& secondaryHandle);
 
 // Deletes the record with key from the database behind handle and logs the
 // deletion in that database's dictionary: "~" + key = stamp of now (UTC),
 // "|", and the record's logged field (subject, title or file-as name).
 // Answers the engine's result of the deletion; no entry is written when it
 // failed.
-EngineResult dbDeleteRecord(RecordEngine& engine, const DataSetTable& table, EngineHandle handle,
-                            const std::string& key);
+EngineResult dbDeleteRecord(
+    RecordEngine& engine, const DataSetTable& table, EngineHandle handle, const std::string& key);
 
 } // namespace corvane

@@ -34,21 +34,21 @@ bool openSide(const PairOpening& opening, const QString& path, EngineHandle& han
 
 } // namespace
 
-PairOpenResult OpenDataSetPair(const PairOpening& opening, DataSetRow& row, QString& pairSection,
-                               PasswordState& passwords)
+PairOpenResult OpenDataSetPair(
+    const PairOpening& opening, DataSetRow& row, QString& pairSection, PasswordState& passwords)
 {
     bool opened = openSide(opening, opening.primaryPath + row.PrimaryFile, row.PrimaryHandle, row.PrimaryCount);
     const QString secondaryFolder = row.SecondaryIsTemp ? opening.tempPath : opening.secondaryPath;
     // A temporary copy is packed and written back whole after the sync, and
     // made afresh from the backup after a crash: its commits need no flush.
     const std::int16_t secondaryOption = row.SecondaryIsTemp ? Vmx::OpenScratchCopy : Vmx::OpenDurable;
-    opened = openSide(opening, secondaryFolder + row.PrimaryFile, row.SecondaryHandle, row.SecondaryCount,
-                 secondaryOption)
+    opened
+        = openSide(opening, secondaryFolder + row.PrimaryFile, row.SecondaryHandle, row.SecondaryCount, secondaryOption)
         && opened;
 
     row.LastSync = ReadPairLastSync(opening.engine, row, opening.settings, opening.writeIdentities, pairSection);
-    const bool granted = CheckPairPasswords(opening.engine, row.PrimaryHandle, row.SecondaryHandle, row, pairSection,
-                                            passwords, opening.vault, opening.ui);
+    const bool granted = CheckPairPasswords(
+        opening.engine, row.PrimaryHandle, row.SecondaryHandle, row, pairSection, passwords, opening.vault, opening.ui);
     opening.ui.processEvents();
     if (!granted) {
         opening.ui.showMessage(Messages::accessDenied());

@@ -25,23 +25,23 @@ struct PairOpening {
     const SettingsStore& settings;
     PasswordVault& vault;
     UserInterface& ui;
-    QString primaryPath;     // ends with a separator
-    QString secondaryPath;   // ends with a separator
-    QString tempPath;        // where prepared secondary copies lie
-    bool writeIdentities;    // false in a dry run: nothing is written into the databases
+    QString primaryPath; // ends with a separator
+    QString secondaryPath; // ends with a separator
+    QString tempPath; // where prepared secondary copies lie
+    bool writeIdentities; // false in a dry run: nothing is written into the databases
 };
 
 enum class PairOpenResult {
     Opened,
-    Failed,        // a file could not be opened (the message was shown)
-    AccessDenied,  // the password prompt was given up ("Access Denied" was shown)
+    Failed, // a file could not be opened (the message was shown)
+    AccessDenied, // the password prompt was given up ("Access Denied" was shown)
 };
 
 // Opens both databases of a data set, records their handles and counts in
 // row, reads the pair's last-sync stamp (settling pairSection) and checks the
 // databases' passwords. Both sides are always attempted, so a failed primary
 // still shows the message for a failed secondary.
-PairOpenResult OpenDataSetPair(const PairOpening& opening, DataSetRow& row, QString& pairSection,
-                               PasswordState& passwords);
+PairOpenResult OpenDataSetPair(
+    const PairOpening& opening, DataSetRow& row, QString& pairSection, PasswordState& passwords);
 
 } // namespace corvane

@@ -26,8 +26,7 @@ bool isFresh(const QString& password, const PasswordState& state)
 } // namespace
 
 bool CheckPairPasswords(RecordEngine& engine, EngineHandle primaryHandle, EngineHandle secondaryHandle,
-                        const DataSetRow& row, const QString& pairSection, PasswordState& state,
-                        PasswordVault& vault, UserInterface& ui)
+    const DataSetRow& row, const QString& pairSection, PasswordState& state, PasswordVault& vault, UserInterface& ui)
 {
     const QString primary = databasePassword(engine, primaryHandle);
     const QString secondary = databasePassword(engine, secondaryHandle);

@@ -30,7 +30,6 @@ inline constexpr int MaxWrongPasswordAttempts = 5;
 // "Save Password" ticked is kept in the vault under pairSection; unticked, a
 // saved one is removed. Without a reachable keyring nothing is read or saved.
 bool CheckPairPasswords(RecordEngine& engine, EngineHandle primaryHandle, EngineHandle secondaryHandle,
-                        const DataSetRow& row, const QString& pairSection, PasswordState& state,
-                        PasswordVault& vault, UserInterface& ui);
+    const DataSetRow& row, const QString& pairSection, PasswordState& state, PasswordVault& vault, UserInterface& ui);
 
 } // namespace corvane

@@ -17,7 +17,10 @@ std::size_t slotCountFor(std::size_t entries)
     return slots;
 }
 
-std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+std::size_t hashOf(std::string_view key)
+{
+    return std::hash<std::string_view> {}(key);
+}
 
 } // namespace
 
@@ -98,8 +101,7 @@ void RecordCollection::clear()
 
 std::size_t RecordCollection::memoryUsed() const
 {
-    return entries_.capacity() * sizeof(SyncData) + removed_.capacity() / 8 +
-           slots_.capacity() * sizeof(std::uint32_t);
+    return entries_.capacity() * sizeof(SyncData) + removed_.capacity() / 8 + slots_.capacity() * sizeof(std::uint32_t);
 }
 
 } // namespace corvane

@@ -35,8 +35,7 @@ public:
 
     // Visits the present entries in the order they were added. visit may
     // remove entries; an entry removed before the walk reaches it is skipped.
-    template <typename Visit>
-    void forEach(Visit&& visit) const
+    template <typename Visit> void forEach(Visit&& visit) const
     {
         for (std::size_t i = 0; i < entries_.size(); ++i)
             if (!removed_[i])

@@ -7,7 +7,7 @@
 namespace corvane {
 
 ScanOutcome ScanDatabase(RecordEngine& engine, const DataSetTable& table, int row, RecordCollection& collection,
-                         EngineHandle handle, const QString& statusText, UserInterface& ui)
+    EngineHandle handle, const QString& statusText, UserInterface& ui)
 {
     const DataSetRow& dataSet = table.row(row);
     ScanOutcome outcome;

@@ -28,6 +28,6 @@ struct ScanOutcome {
 // its last-modified stamp to collection. Progress is reported after every
 // read attempt with statusText as the caption.
 ScanOutcome ScanDatabase(RecordEngine& engine, const DataSetTable& table, int row, RecordCollection& collection,
-                         EngineHandle handle, const QString& statusText, UserInterface& ui);
+    EngineHandle handle, const QString& statusText, UserInterface& ui);
 
 } // namespace corvane

@@ -34,8 +34,8 @@ public:
     // Opens an existing data file; writable asks for write access (and
     // answers Vmx::ReadOnly when the file cannot be written or another writer
     // has it), with commits as durable as asked. Never creates a file.
-    static EngineResult open(const std::string& path, bool writable, FileSchema::Durability durability,
-        std::unique_ptr<DataFile>& file);
+    static EngineResult open(
+        const std::string& path, bool writable, FileSchema::Durability durability, std::unique_ptr<DataFile>& file);
 
     // Commits an open batch and closes the connection. The result is that of
     // the commit; the file is closed whatever it is.

@@ -18,16 +18,16 @@ namespace Vmx {
 
 // Result codes.
 inline constexpr EngineResult Ok = 0;
-inline constexpr EngineResult NotFound = 1;      // no record or dictionary entry with that key or name
-inline constexpr EngineResult EndOfRecords = 2;  // a next-record read found no record after the current one
-inline constexpr EngineResult ReadOnly = 3;      // open mode 3 refused: the file is read-only or locked; mode 1 may work
-inline constexpr EngineResult BadHandle = 10;    // handle 0, unknown or already closed
+inline constexpr EngineResult NotFound = 1; // no record or dictionary entry with that key or name
+inline constexpr EngineResult EndOfRecords = 2; // a next-record read found no record after the current one
+inline constexpr EngineResult ReadOnly = 3; // open mode 3 refused: the file is read-only or locked; mode 1 may work
+inline constexpr EngineResult BadHandle = 10; // handle 0, unknown or already closed
 inline constexpr EngineResult NotADatabase = 11; // the file is missing, not a database of ours, or of an unknown layout
-inline constexpr EngineResult Corrupt = 12;      // the file is damaged or truncated
-inline constexpr EngineResult IoError = 13;      // the file system refused a read or write
-inline constexpr EngineResult BadArgument = 14;  // an unknown mode, an empty key, a field number out of range
-inline constexpr EngineResult AlreadyExists = 15;// create found a file in the way
-inline constexpr EngineResult NotPositioned = 16;// a next-record read without VmxBOF first
+inline constexpr EngineResult Corrupt = 12; // the file is damaged or truncated
+inline constexpr EngineResult IoError = 13; // the file system refused a read or write
+inline constexpr EngineResult BadArgument = 14; // an unknown mode, an empty key, a field number out of range
+inline constexpr EngineResult AlreadyExists = 15; // create found a file in the way
+inline constexpr EngineResult NotPositioned = 16; // a next-record read without VmxBOF first
 inline constexpr EngineResult WriteRefused = 17; // a write on a database opened read-only
 
 // Open modes.

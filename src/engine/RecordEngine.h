@@ -50,11 +50,11 @@ public:
     // Vmx::EndOfRecords after the last. Vmx::GetEqual: the record whose key
     // equals key. recordKey and data receive the record.
     EngineResult VmxGet(EngineHandle handle, std::int16_t option, std::int16_t mode, std::string& key,
-                        const std::string& unused, std::string& recordKey, RecordData& data);
+        const std::string& unused, std::string& recordKey, RecordData& data);
     // One field of a record read by VmxGet, as text (format "$"); fieldName
     // unused. A field the record does not hold reads as an empty text.
     EngineResult VmxFetchField(EngineHandle handle, const std::string& fieldName, const RecordData& data,
-                               std::int16_t fieldNumber, const std::string& format, std::string& value);
+        std::int16_t fieldNumber, const std::string& format, std::string& value);
     // mode Vmx::PutAddOrReplace: adds the record or replaces the one with that key.
     EngineResult VmxPut(EngineHandle handle, const std::string& key, const RecordData& data, std::int16_t mode);
     EngineResult VmxDelete(EngineHandle handle, const std::string& key);

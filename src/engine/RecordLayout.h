@@ -19,8 +19,8 @@ struct FieldDefinition {
 // what they mean. A database's companion (.ism) file records its layout.
 struct RecordLayout {
     DataSetKind kind;
-    std::string_view setName;   // "appointments", "todo", "phone": the name tools use
-    std::string_view dataFile;  // "~appt.isd", ...
+    std::string_view setName; // "appointments", "todo", "phone": the name tools use
+    std::string_view dataFile; // "~appt.isd", ...
     std::int16_t lastModifiedField;
     std::int16_t deletionLogField;
     std::vector<FieldDefinition> fields;

@@ -124,7 +124,9 @@ bool planEntries(
                 QStringLiteral("%1 is stated to be %2 bytes, more than a backup may hold").arg(name).arg(stat.size));
         if (stat.size > zip_uint64_t(sensibleSize(name, stat)))
             return fail(error,
-                QStringLiteral("%1 would unpack to %2 bytes, far more than such a file can hold").arg(name).arg(stat.size));
+                QStringLiteral("%1 would unpack to %2 bytes, far more than such a file can hold")
+                    .arg(name)
+                    .arg(stat.size));
         plan.push_back({ zip_uint64_t(i), name, qint64(stat.size) });
     }
     return true;
@@ -164,8 +166,8 @@ template <typename Output> bool extractEntry(zip_t* archive, const EntryPlan& en
 // ScratchFile); none is renamed into place until all of them have been read
 // and checked.
 template <typename Output, typename Damaged>
-bool extractAll(zip_t* archive, const std::vector<EntryPlan>& plan, const QDir& destination, QString* error,
-    const Damaged& damaged)
+bool extractAll(
+    zip_t* archive, const std::vector<EntryPlan>& plan, const QDir& destination, QString* error, const Damaged& damaged)
 {
     QString reason;
     std::vector<std::unique_ptr<Output>> outputs;

@@ -96,8 +96,8 @@ PrepareOutcome PrepareBackupSecondary(const SecondaryContext& ctx, DataSetRow& r
 
     // Whatever unpacking says, only a database file under the data set's
     // own name counts; a damaged archive leaves none.
-    BackupArchive::unpack(temp + row.BackupFile, temp, { row.PrimaryFile, companionFileName(row.PrimaryFile) },
-        nullptr, BackupArchive::DefaultMaxEntrySize, FileDurability::Scratch);
+    BackupArchive::unpack(temp + row.BackupFile, temp, { row.PrimaryFile, companionFileName(row.PrimaryFile) }, nullptr,
+        BackupArchive::DefaultMaxEntrySize, FileDurability::Scratch);
     row.SecondaryIsTemp = true;
     if (isNormalFile(temp + row.PrimaryFile))
         return PrepareOutcome::Ready;

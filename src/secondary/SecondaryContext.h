@@ -16,8 +16,8 @@ class SettingsStore;
 // reach the person and the settings. Paths end with a separator.
 struct SecondaryContext {
     QString primaryPath;
-    QString secondaryPath;   // a folder, or an "ftp://" address
-    QString tempPath;        // this run's private temporary folder
+    QString secondaryPath; // a folder, or an "ftp://" address
+    QString tempPath; // this run's private temporary folder
     UserInterface& ui;
     const SettingsStore& settings;
 };

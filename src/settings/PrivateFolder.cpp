@@ -7,8 +7,8 @@ namespace corvane {
 
 bool makePrivateFolder(const QString& folder)
 {
-    constexpr QFileDevice::Permissions ownerOnly =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    constexpr QFileDevice::Permissions ownerOnly
+        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     if (!QDir(folder).exists()) {
         const QString parent = QFileInfo(folder).absolutePath();
         if (parent != folder && !makePrivateFolder(parent))

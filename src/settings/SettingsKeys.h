@@ -20,33 +20,66 @@ inline const QString SettingsSection = QStringLiteral("Settings");
 inline const QString RecentSection = QStringLiteral("Recent File List");
 
 // The main window's position, in twips.
-inline Key windowLeft() { return {Application, SettingsSection, QStringLiteral("Left"), QStringLiteral("0")}; }
-inline Key windowTop() { return {Application, SettingsSection, QStringLiteral("Top"), QStringLiteral("0")}; }
+inline Key windowLeft()
+{
+    return { Application, SettingsSection, QStringLiteral("Left"), QStringLiteral("0") };
+}
+inline Key windowTop()
+{
+    return { Application, SettingsSection, QStringLiteral("Top"), QStringLiteral("0") };
+}
 // "True"/"False" (or a number): FTP passwords masked in the Secondary box.
-inline Key encryptFtpPaths() { return {Application, SettingsSection, QStringLiteral("Encrypt"), QStringLiteral("0")}; }
+inline Key encryptFtpPaths()
+{
+    return { Application, SettingsSection, QStringLiteral("Encrypt"), QStringLiteral("0") };
+}
 
 // The proxy the FTP client goes through; "Proxy Use" is "1"/"0" or "True"/"False".
-inline Key proxyUse() { return {Application, SettingsSection, QStringLiteral("Proxy Use"), QStringLiteral("0")}; }
-inline Key proxyServer() { return {Application, SettingsSection, QStringLiteral("ProxyServer"), QString()}; }
-inline Key ProxyPort() { return {Application, SettingsSection, QStringLiteral("ProxyPort"), QString()}; }
+inline Key proxyUse()
+{
+    return { Application, SettingsSection, QStringLiteral("Proxy Use"), QStringLiteral("0") };
+}
+inline Key proxyServer()
+{
+    return { Application, SettingsSection, QStringLiteral("ProxyServer"), QString() };
+}
+inline Key ProxyPort()
+{
+    return { Application, SettingsSection, QStringLiteral("ProxyPort"), QString() };
+}
 
 // The selection page of the last run.
-inline Key lastUsedSource() { return {Application, RecentSection, QStringLiteral("LastUsedSource"), QString()}; }
+inline Key lastUsedSource()
+{
+    return { Application, RecentSection, QStringLiteral("LastUsedSource"), QString() };
+}
 // Stored without an FTP password; that lives in the keyring under LastUsedDestVaultKey.
-inline Key lastUsedDest() { return {Application, RecentSection, QStringLiteral("LastUsedDest"), QString()}; }
+inline Key lastUsedDest()
+{
+    return { Application, RecentSection, QStringLiteral("LastUsedDest"), QString() };
+}
 inline const QString LastUsedDestVaultKey = QStringLiteral("Recent File List/LastUsedDest");
 // A data-set box ("0", "1", "2") under its caption.
-inline Key dataSetChoice(const QString& caption) { return {Application, RecentSection, caption, QStringLiteral("1")}; }
-inline Key smartDeleteChoice() { return {Application, RecentSection, QStringLiteral("DeleteOpt"), QStringLiteral("0")}; }
+inline Key dataSetChoice(const QString& caption)
+{
+    return { Application, RecentSection, caption, QStringLiteral("1") };
+}
+inline Key smartDeleteChoice()
+{
+    return { Application, RecentSection, QStringLiteral("DeleteOpt"), QStringLiteral("0") };
+}
 
 // The manager program's own data folder: the Primary location's default.
 inline Key managerDataFolder()
 {
-    return {QStringLiteral("ALMANOR"), SettingsSection, QStringLiteral("Default Folder"), QString()};
+    return { QStringLiteral("ALMANOR"), SettingsSection, QStringLiteral("Default Folder"), QString() };
 }
 
 // A pair's last synchronisation, under "primary-identity@secondary-identity".
-inline Key LastSync(const QString& pairSection) { return {Application, pairSection, QStringLiteral("LastSync"), QString()}; }
+inline Key LastSync(const QString& pairSection)
+{
+    return { Application, pairSection, QStringLiteral("LastSync"), QString() };
+}
 
 // How much the recovery journal keeps: the last JournalKeepRuns runs or the
 // runs of the last JournalKeepDays days, whichever is more.

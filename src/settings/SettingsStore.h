@@ -10,9 +10,9 @@ class SettingsStore {
 public:
     virtual ~SettingsStore() = default;
     virtual QString read(const QString& application, const QString& section, const QString& key,
-                         const QString& defaultValue = QString()) const = 0;
-    virtual void write(const QString& application, const QString& section, const QString& key,
-                       const QString& value) = 0;
+        const QString& defaultValue = QString()) const = 0;
+    virtual void write(const QString& application, const QString& section, const QString& key, const QString& value)
+        = 0;
 };
 
 } // namespace corvane

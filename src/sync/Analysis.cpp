@@ -12,7 +12,10 @@ namespace corvane {
 
 namespace {
 
-bool inTable(const SyncData& record) { return record.DataSetNumber >= 1 && record.DataSetNumber <= 3; }
+bool inTable(const SyncData& record)
+{
+    return record.DataSetNumber >= 1 && record.DataSetNumber <= 3;
+}
 
 const PairState* stateOf(const SyncData& record, const AnalysisRules& rules)
 {
@@ -55,8 +58,8 @@ Conflict conflictOf(const SyncData& p, const SyncData& s, const AnalysisRules& r
     return !unchangedSince(p, *entry) && !unchangedSince(s, *entry) ? Conflict::BothChanged : Conflict::None;
 }
 
-void addRow(DetailsGrid& details, const SyncData* p, Direction direction, const SyncData* s,
-            Conflict conflict = Conflict::None)
+void addRow(
+    DetailsGrid& details, const SyncData* p, Direction direction, const SyncData* s, Conflict conflict = Conflict::None)
 {
     DetailsRow row;
     row.direction = direction;
@@ -83,14 +86,13 @@ void addAgreed(AgreedRecords* agreed, const SyncData& record)
     const std::optional<double> stamp = stampDays(record.LastMod);
     if (stamp)
         (*agreed)[static_cast<std::size_t>(record.DataSetNumber)].push_back(
-            StateEntry{record.PrimaryKey, *stamp, record.Digest});
+            StateEntry { record.PrimaryKey, *stamp, record.Digest });
 }
 
 } // namespace
 
-void analyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondaryRecords,
-                    const AnalysisRules& rules, DetailsGrid& details, AnalysisCounts& counts, UserInterface& ui,
-                    AgreedRecords* agreed)
+void analyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondaryRecords, const AnalysisRules& rules,
+    DetailsGrid& details, AnalysisCounts& counts, UserInterface& ui, AgreedRecords* agreed)
 {
     const QLocale locale = userLocale();
 

@@ -14,13 +14,13 @@ class UserInterface;
 
 // The seven counts of one analysis.
 struct AnalysisCounts {
-    std::int32_t IdenticalCount = 0;          // on both sides with equal stamps
-    std::int32_t NewerInPrimaryCount = 0;     // on both sides, primary stamp later: "--->"
-    std::int32_t NewerInSecondaryCount = 0;   // on both sides, secondary stamp later: "<---"
-    std::int32_t NewInPrimaryCount = 0;       // only in the primary, to be copied: "--->"
-    std::int32_t NewInSecondaryCount = 0;     // only in the secondary, to be copied: "<---"
-    std::int32_t DeleteFromPrimaryCount = 0;  // only in the primary, to be deleted there
-    std::int32_t DeleteFromSecondaryCount = 0;// only in the secondary, to be deleted there
+    std::int32_t IdenticalCount = 0; // on both sides with equal stamps
+    std::int32_t NewerInPrimaryCount = 0; // on both sides, primary stamp later: "--->"
+    std::int32_t NewerInSecondaryCount = 0; // on both sides, secondary stamp later: "<---"
+    std::int32_t NewInPrimaryCount = 0; // only in the primary, to be copied: "--->"
+    std::int32_t NewInSecondaryCount = 0; // only in the secondary, to be copied: "<---"
+    std::int32_t DeleteFromPrimaryCount = 0; // only in the primary, to be deleted there
+    std::int32_t DeleteFromSecondaryCount = 0; // only in the secondary, to be deleted there
 };
 
 // What decides a one-sided record, with Smart Delete on. Where the pair has a
@@ -34,9 +34,9 @@ struct AnalysisRules {
     bool smartDelete = false;
     // Per data-set row (index 1..3): the pair's last-sync moment in days
     // since 1899-12-30 UTC; 0 for a pair never synchronised.
-    std::array<double, 4> lastSyncDays{};
+    std::array<double, 4> lastSyncDays {};
     // Per data-set row: the pair's record state; nullptr for none.
-    std::array<const PairState*, 4> states{};
+    std::array<const PairState*, 4> states {};
 };
 
 // Per data-set row (index 1..3): the records found on both sides with equal
@@ -51,9 +51,8 @@ using AgreedRecords = std::array<std::vector<StateEntry>, 4>;
 // different contents, shown as an "Ignore" row and counted as identical) is
 // marked as a conflict; its recommendation stays the stamp's. agreed, when
 // given, receives the records both sides hold equal.
-void analyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondaryRecords,
-                    const AnalysisRules& rules, DetailsGrid& details, AnalysisCounts& counts, UserInterface& ui,
-                    AgreedRecords* agreed = nullptr);
+void analyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondaryRecords, const AnalysisRules& rules,
+    DetailsGrid& details, AnalysisCounts& counts, UserInterface& ui, AgreedRecords* agreed = nullptr);
 
 // Drops every entry of one data set (row 1..3) from a collection.
 void removeDataSet(RecordCollection& records, int row);

@@ -102,15 +102,15 @@ bool commit(RecordEngine& engine, EngineHandle handle)
 // not done when the batch cannot be committed.
 struct AppliedChange {
     std::size_t row;
-    Direction direction;          // as the row had it
-    bool inSecondary;             // the database that was written
-    std::string overwrittenCell;  // a copy's target cell before the copy
+    Direction direction; // as the row had it
+    bool inSecondary; // the database that was written
+    std::string overwrittenCell; // a copy's target cell before the copy
 };
 
 } // namespace
 
-ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, DetailsGrid& details,
-                          UserInterface& ui, const JournalTarget* journal)
+ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, DetailsGrid& details, UserInterface& ui,
+    const JournalTarget* journal)
 {
     ApplyOutcome outcome;
     if (journal && !journal->journal->beginChanges()) {
@@ -120,7 +120,7 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
     }
     // Only batches that began are committed; a database the engine would not
     // batch (never opened) takes its writes one by one.
-    std::array<std::array<bool, 2>, 4> batched{};
+    std::array<std::array<bool, 2>, 4> batched {};
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         auto& began = batched[static_cast<std::size_t>(i)];
         began[0] = engine.VmxBeginBatch(table.row(i).PrimaryHandle) == Vmx::Ok;
@@ -145,11 +145,12 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
             std::string& target = toSecondary ? row.secondaryCell : row.primaryCell;
             dataSet = dataSetOfCell(table, source);
             const std::string key = SplitRecordCell(table, source, primary, secondary);
-            ok = dataSet != 0 && copyRecord(engine, table, journal, dataSet, toSecondary,
-                                            toSecondary ? primary : secondary, toSecondary ? secondary : primary, key);
+            ok = dataSet != 0
+                && copyRecord(engine, table, journal, dataSet, toSecondary, toSecondary ? primary : secondary,
+                    toSecondary ? secondary : primary, key);
             if (ok) {
                 applied[static_cast<std::size_t>(dataSet)].push_back(
-                    AppliedChange{r, row.direction, toSecondary, target});
+                    AppliedChange { r, row.direction, toSecondary, target });
                 target = source;
                 row.direction = Direction::Applied;
             }
@@ -160,11 +161,11 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
             const std::string& cell = fromPrimary ? row.primaryCell : row.secondaryCell;
             dataSet = dataSetOfCell(table, cell);
             const std::string key = SplitRecordCell(table, cell, primary, secondary);
-            ok = dataSet != 0 &&
-                 deleteRecord(engine, table, journal, dataSet, !fromPrimary, fromPrimary ? primary : secondary, key);
+            ok = dataSet != 0
+                && deleteRecord(engine, table, journal, dataSet, !fromPrimary, fromPrimary ? primary : secondary, key);
             if (ok)
                 applied[static_cast<std::size_t>(dataSet)].push_back(
-                    AppliedChange{r, row.direction, !fromPrimary, std::string()});
+                    AppliedChange { r, row.direction, !fromPrimary, std::string() });
             break;
         }
         case Direction::Ignore:

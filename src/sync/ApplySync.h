@@ -16,7 +16,7 @@ class UserInterface;
 struct ApplyOutcome {
     // A copy or deletion of that data set failed, or its writes could not be
     // committed: its pair must not be marked as synchronised.
-    std::array<bool, 4> failed{};
+    std::array<bool, 4> failed {};
     std::int64_t failedRows = 0;
     // The recovery journal could not be written: nothing was changed.
     bool journalFailed = false;
@@ -38,7 +38,7 @@ struct JournalTarget {
 // With a journal, every record overwritten, deleted or created goes into it
 // first, committed before any database's batch; a change that cannot be
 // journalled is not made.
-ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, DetailsGrid& details,
-                          UserInterface& ui, const JournalTarget* journal = nullptr);
+ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, DetailsGrid& details, UserInterface& ui,
+    const JournalTarget* journal = nullptr);
 
 } // namespace corvane

@@ -36,12 +36,15 @@ QString recordSummary(RecordEngine& engine, EngineHandle handle, const std::stri
         return QString();
     const QString blank = QStringLiteral(" ");
     switch (cell.front()) {
-    case 'A': return mediumDate(field(engine, handle, data, 1), locale) + blank + field(engine, handle, data, 7);
-    case 'T': return field(engine, handle, data, 10);
+    case 'A':
+        return mediumDate(field(engine, handle, data, 1), locale) + blank + field(engine, handle, data, 7);
+    case 'T':
+        return field(engine, handle, data, 10);
     case 'P':
-        return field(engine, handle, data, 6) + blank + field(engine, handle, data, 1) + blank +
-               field(engine, handle, data, 2);
-    default: return QString();
+        return field(engine, handle, data, 6) + blank + field(engine, handle, data, 1) + blank
+            + field(engine, handle, data, 2);
+    default:
+        return QString();
     }
 }
 

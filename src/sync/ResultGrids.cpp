@@ -5,11 +5,16 @@ namespace corvane {
 const char* directionText(Direction direction)
 {
     switch (direction) {
-    case Direction::ToSecondary: return "--->";
-    case Direction::ToPrimary: return "<---";
-    case Direction::Delete: return "DELETE";
-    case Direction::Ignore: return "Ignore";
-    case Direction::Applied: break;
+    case Direction::ToSecondary:
+        return "--->";
+    case Direction::ToPrimary:
+        return "<---";
+    case Direction::Delete:
+        return "DELETE";
+    case Direction::Ignore:
+        return "Ignore";
+    case Direction::Applied:
+        break;
     }
     return "=";
 }
@@ -17,9 +22,12 @@ const char* directionText(Direction direction)
 const char* conflictText(Conflict conflict)
 {
     switch (conflict) {
-    case Conflict::BothChanged: return "Changed on both sides since the last sync";
-    case Conflict::SameStampContent: return "Same time stamp, different contents";
-    case Conflict::None: break;
+    case Conflict::BothChanged:
+        return "Changed on both sides since the last sync";
+    case Conflict::SameStampContent:
+        return "Same time stamp, different contents";
+    case Conflict::None:
+        break;
     }
     return "";
 }

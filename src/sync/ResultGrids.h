@@ -12,10 +12,10 @@ namespace corvane {
 // What Synchronize does with one record.
 enum class Direction : std::uint8_t {
     ToSecondary, // "--->": copy the primary record to the secondary side
-    ToPrimary,   // "<---": copy the secondary record to the primary side
-    Delete,      // "DELETE": delete the record from the side that has it
-    Ignore,      // "Ignore": leave it
-    Applied,     // "=": a copy was applied by the sync
+    ToPrimary, // "<---": copy the secondary record to the primary side
+    Delete, // "DELETE": delete the record from the side that has it
+    Ignore, // "Ignore": leave it
+    Applied, // "=": a copy was applied by the sync
 };
 
 // The texts shown in the direction column, and back.
@@ -24,7 +24,7 @@ const char* directionText(Direction direction);
 // Why a record needs a person's eye before Synchronize.
 enum class Conflict : std::uint8_t {
     None,
-    BothChanged,      // changed on both sides since the pair's last sync
+    BothChanged, // changed on both sides since the pair's last sync
     SameStampContent, // equal stamps, different contents
 };
 // "Changed on both sides since the last sync", ...; empty for None.
@@ -38,8 +38,8 @@ struct DetailsRow {
     std::string secondaryCell;
     // What the analysis read of each side's record (empty and 0 for a missing
     // side): the record state saved after Synchronize is built from them.
-    std::string primaryStamp{};
-    std::string secondaryStamp{};
+    std::string primaryStamp {};
+    std::string secondaryStamp {};
     std::uint64_t primaryDigest = 0;
     std::uint64_t secondaryDigest = 0;
     Conflict conflict = Conflict::None;
@@ -49,7 +49,7 @@ struct DetailsRow {
 // record, in the order the analysis found them. Row numbers below count from
 // 1 like the grid's, so row r is rows[r - 1].
 struct DetailsGrid {
-    static constexpr std::array<const char*, 3> Captions{"Primary Record #", "Sync Direction", "Secondary Record #"};
+    static constexpr std::array<const char*, 3> Captions { "Primary Record #", "Sync Direction", "Secondary Record #" };
     std::vector<DetailsRow> rows;
 };
 
@@ -71,8 +71,14 @@ struct SummaryGrid {
     std::array<std::array<QString, ColumnCount>, RowCount> cells;
     bool deletionsHighlighted = false; // "To Be Deleted" drawn in red
 
-    QString& cell(int row, int column) { return cells.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)); }
-    const QString& cell(int row, int column) const { return cells.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)); }
+    QString& cell(int row, int column)
+    {
+        return cells.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column));
+    }
+    const QString& cell(int row, int column) const
+    {
+        return cells.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column));
+    }
 };
 
 } // namespace corvane

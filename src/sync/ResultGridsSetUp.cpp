@@ -6,7 +6,7 @@ namespace corvane {
 
 namespace {
 
-const std::array<const char*, SummaryGrid::RowCount> kLabels{
+const std::array<const char*, SummaryGrid::RowCount> kLabels {
     "",
     "Location / Path",
     "Total Record Count",
@@ -30,10 +30,10 @@ void setCounts(SummaryGrid& summary, int row, std::int64_t primary, std::int64_t
 
 } // namespace
 
-void SetUpResultGrids(SummaryGrid& summary, DetailsGrid& details, const QString& primaryLocation,
-                      const QString& secondaryLocation)
+void SetUpResultGrids(
+    SummaryGrid& summary, DetailsGrid& details, const QString& primaryLocation, const QString& secondaryLocation)
 {
-    summary = SummaryGrid{};
+    summary = SummaryGrid {};
     for (int row = 1; row < SummaryGrid::RowCount; ++row)
         summary.cell(row, kLabelColumn) = QString::fromLatin1(kLabels.at(static_cast<std::size_t>(row)));
     summary.cell(SummaryGrid::Header, kPrimaryColumn) = QStringLiteral("Primary Folder");
@@ -66,9 +66,8 @@ void ShowAnalysisCounts(SummaryGrid& summary, const AnalysisCounts& counts)
     // The totals are read back from the cells Next wrote.
     const std::int64_t primaryTotal = summary.cell(SummaryGrid::TotalCount, kPrimaryColumn).toLongLong();
     const std::int64_t secondaryTotal = summary.cell(SummaryGrid::TotalCount, kSecondaryColumn).toLongLong();
-    setCounts(summary, SummaryGrid::Expected,
-              primaryTotal + counts.NewInSecondaryCount - counts.DeleteFromPrimaryCount,
-              secondaryTotal + counts.NewInPrimaryCount - counts.DeleteFromSecondaryCount);
+    setCounts(summary, SummaryGrid::Expected, primaryTotal + counts.NewInSecondaryCount - counts.DeleteFromPrimaryCount,
+        secondaryTotal + counts.NewInPrimaryCount - counts.DeleteFromSecondaryCount);
 
     summary.deletionsHighlighted = counts.DeleteFromPrimaryCount + counts.DeleteFromSecondaryCount > 0;
 }

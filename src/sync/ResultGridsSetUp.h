@@ -12,8 +12,8 @@ namespace corvane {
 // Lays out both grids for a new pass: Summary labels and captions, the two
 // locations (lower case, as given) in row 1, every count cell empty; the
 // Details grid cut down to its caption row.
-void SetUpResultGrids(SummaryGrid& summary, DetailsGrid& details, const QString& primaryLocation,
-                      const QString& secondaryLocation);
+void SetUpResultGrids(
+    SummaryGrid& summary, DetailsGrid& details, const QString& primaryLocation, const QString& secondaryLocation);
 
 // Back: empties the Details grid and the Summary's count and location cells;
 // captions and labels stay.

@@ -1,6 +1,5 @@
 #include "ui/SummaryGridModel.h"
 
-
 #include <QApplication>
 #include <QBrush>
 #include <QColor>

@@ -59,16 +59,19 @@ protected:
 
     CliResult runFolders(QStringList extra = {})
     {
-        return run(QStringList{QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"),
-                               secondary} + extra);
+        return run(QStringList { QStringLiteral("run"), QStringLiteral("--primary"), primary,
+                       QStringLiteral("--secondary"), secondary }
+            + extra);
     }
 
     void writeDifferingFolders()
     {
-        writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}, {"2", stampOf(45001.5)}});
-        writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}, {"3", stampOf(45000.5)}});
-        for (const QString& folder : {primary, secondary}) {
-            writeDatabase(folder + "~todo.isd", DataSetKind::ToDoItems, {{"10", stampOf(45000.5)}});
+        writeDatabase(
+            primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) }, { "2", stampOf(45001.5) } });
+        writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments,
+            { { "1", stampOf(45000.5) }, { "3", stampOf(45000.5) } });
+        for (const QString& folder : { primary, secondary }) {
+            writeDatabase(folder + "~todo.isd", DataSetKind::ToDoItems, { { "10", stampOf(45000.5) } });
             writeDatabase(folder + "~phone.isd", DataSetKind::TelephoneBook, {});
         }
     }
@@ -77,7 +80,7 @@ protected:
     QMap<QString, QByteArray> fingerprints()
     {
         QMap<QString, QByteArray> prints;
-        for (const QString& folder : {primary, secondary}) {
+        for (const QString& folder : { primary, secondary }) {
             QDirIterator files(folder, QDir::Files | QDir::Hidden);
             while (files.hasNext()) {
                 const QString file = files.next();
@@ -91,8 +94,8 @@ protected:
 
     static std::string describe(const CliResult& result)
     {
-        return "exit " + std::to_string(result.exitCode) + "\n--- stdout\n" + result.out.toStdString() +
-               "--- stderr\n" + result.err.toStdString();
+        return "exit " + std::to_string(result.exitCode) + "\n--- stdout\n" + result.out.toStdString() + "--- stderr\n"
+            + result.err.toStdString();
     }
 };
 
@@ -101,23 +104,23 @@ TEST_F(CliTest, BadUsageExitsWithTwoAndTheUsage)
     writeDifferingFolders();
     const QStringList cases[] = {
         {},
-        {QStringLiteral("sync")},
-        {QStringLiteral("run")},
-        {QStringLiteral("run"), QStringLiteral("--primary"), primary},
-        {QStringLiteral("run"), QStringLiteral("--bogus")},
-        {QStringLiteral("run"), QStringLiteral("job.sync"), QStringLiteral("--primary"), primary},
-        {QStringLiteral("run"), path(QStringLiteral("no-such.sync"))},
-        {QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), secondary,
-         QStringLiteral("--smart-delete=maybe")},
-        {QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), secondary,
-         QStringLiteral("--data-sets"), QStringLiteral("appointments,calendar")},
+        { QStringLiteral("sync") },
+        { QStringLiteral("run") },
+        { QStringLiteral("run"), QStringLiteral("--primary"), primary },
+        { QStringLiteral("run"), QStringLiteral("--bogus") },
+        { QStringLiteral("run"), QStringLiteral("job.sync"), QStringLiteral("--primary"), primary },
+        { QStringLiteral("run"), path(QStringLiteral("no-such.sync")) },
+        { QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), secondary,
+            QStringLiteral("--smart-delete=maybe") },
+        { QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), secondary,
+            QStringLiteral("--data-sets"), QStringLiteral("appointments,calendar") },
     };
     for (const QStringList& arguments : cases) {
         const CliResult result = run(arguments);
         EXPECT_EQ(result.exitCode, 2) << arguments.join(' ').toStdString() << "\n" << describe(result);
         EXPECT_FALSE(result.err.isEmpty()) << arguments.join(' ').toStdString();
     }
-    EXPECT_TRUE(run({QStringLiteral("run")}).err.contains(QStringLiteral("Usage:")));
+    EXPECT_TRUE(run({ QStringLiteral("run") }).err.contains(QStringLiteral("Usage:")));
 }
 
 // --help and --version answer on standard output and run nothing, wherever
@@ -130,13 +133,13 @@ TEST_F(CliTest, HelpAndVersionAnswerWithoutRunning)
         QStringList arguments;
         const char* expected;
     } cases[] = {
-        {{QStringLiteral("--help")}, "Usage:\n  corvane-cli run JOB.sync"},
-        {{QStringLiteral("-h")}, "\nExit codes:\n"},
-        {{QStringLiteral("run"), job, QStringLiteral("--help")}, "  --smart-delete=MODE"},
-        {{QStringLiteral("--version")}, "corvane-cli " CORVANE_VERSION "\n"},
-        {{QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), secondary,
-          QStringLiteral("--version")},
-         "corvane-cli " CORVANE_VERSION "\n"},
+        { { QStringLiteral("--help") }, "Usage:\n  corvane-cli run JOB.sync" },
+        { { QStringLiteral("-h") }, "\nExit codes:\n" },
+        { { QStringLiteral("run"), job, QStringLiteral("--help") }, "  --smart-delete=MODE" },
+        { { QStringLiteral("--version") }, "corvane-cli " CORVANE_VERSION "\n" },
+        { { QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), secondary,
+              QStringLiteral("--version") },
+            "corvane-cli " CORVANE_VERSION "\n" },
     };
     for (const auto& c : cases) {
         const CliResult result = run(c.arguments);
@@ -151,29 +154,31 @@ TEST_F(CliTest, HelpAndVersionAnswerWithoutRunning)
 TEST_F(CliTest, SynchronisesThenFindsTheFoldersIdentical)
 {
     writeDifferingFolders();
-    const CliResult first = runFolders({QStringLiteral("--smart-delete=no")});
+    const CliResult first = runFolders({ QStringLiteral("--smart-delete=no") });
     ASSERT_EQ(first.exitCode, 0) << describe(first);
     EXPECT_TRUE(first.out.contains(QStringLiteral("Primary Record #  Sync Direction  Secondary Record #")))
         << describe(first);
-    EXPECT_TRUE(first.out.contains(QStringLiteral("A2                --->            A2")) ||
-                first.out.contains(QRegularExpression(QStringLiteral("A2 +---> *\n"))))
+    EXPECT_TRUE(first.out.contains(QStringLiteral("A2                --->            A2"))
+        || first.out.contains(QRegularExpression(QStringLiteral("A2 +---> *\n"))))
         << describe(first);
     EXPECT_TRUE(first.out.contains(QRegularExpression(QStringLiteral("Actual Results +4 +4")))) << describe(first);
     EXPECT_TRUE(first.out.contains(QRegularExpression(QStringLiteral("Expected Results +4 +4")))) << describe(first);
     EXPECT_EQ(test::readRecords(primary + "~appt.isd"), test::readRecords(secondary + "~appt.isd"));
     EXPECT_NE(lastSyncOf(primary + "~appt.isd", secondary + "~appt.isd"), QStringLiteral("<unset>"));
 
-    const CliResult second = runFolders({QStringLiteral("--smart-delete=no")});
+    const CliResult second = runFolders({ QStringLiteral("--smart-delete=no") });
     EXPECT_EQ(second.exitCode, 0) << describe(second);
     EXPECT_TRUE(second.err.contains(QStringLiteral("Database's are Identical"))) << describe(second);
 
     // Without an answer for the Smart Delete question and no terminal to ask on.
     const CliResult unanswered = runFolders();
     EXPECT_EQ(unanswered.exitCode, 3) << describe(unanswered);
-    EXPECT_TRUE(unanswered.err.contains(QStringLiteral("Would you like to enable Smart Delete?"))) << describe(unanswered);
+    EXPECT_TRUE(unanswered.err.contains(QStringLiteral("Would you like to enable Smart Delete?")))
+        << describe(unanswered);
 
     // A scheduled job leaves the window's last-used folders alone.
-    EXPECT_EQ(settingOf(QStringLiteral("Recent File List"), QStringLiteral("LastUsedSource")), QStringLiteral("<unset>"));
+    EXPECT_EQ(
+        settingOf(QStringLiteral("Recent File List"), QStringLiteral("LastUsedSource")), QStringLiteral("<unset>"));
 }
 
 // Every run, whatever its end, appends one line to the run log in the state
@@ -187,12 +192,13 @@ TEST_F(CliTest, EachRunAppendsOneLineToTheOwnerOnlyRunLog)
         int exitCode;
         const char* line; // after the time stamp
     } runs[] = {
-        {{QStringLiteral("--smart-delete=no")}, 0, R"(job="\S+ <-> \S+" differences=2 applied=2 failed=0 outcome=synchronised exit=0)"},
-        {{QStringLiteral("--smart-delete=no")}, 0, R"(differences=0 applied=0 failed=0 outcome=identical exit=0)"},
-        {{}, 3, R"(differences=0 applied=0 failed=0 outcome=cancelled exit=3)"},
-        {{QStringLiteral("--help")}, 0, nullptr},
-        {{QStringLiteral("--dry-run"), QStringLiteral("--secondary"), ftp}, 1,
-         R"(job="\S+ <-> ftp://ann:\*\*\*@127\.0\.0\.1/backups/" .* outcome=failed exit=1)"},
+        { { QStringLiteral("--smart-delete=no") }, 0,
+            R"(job="\S+ <-> \S+" differences=2 applied=2 failed=0 outcome=synchronised exit=0)" },
+        { { QStringLiteral("--smart-delete=no") }, 0, R"(differences=0 applied=0 failed=0 outcome=identical exit=0)" },
+        { {}, 3, R"(differences=0 applied=0 failed=0 outcome=cancelled exit=3)" },
+        { { QStringLiteral("--help") }, 0, nullptr },
+        { { QStringLiteral("--dry-run"), QStringLiteral("--secondary"), ftp }, 1,
+            R"(job="\S+ <-> ftp://ann:\*\*\*@127\.0\.0\.1/backups/" .* outcome=failed exit=1)" },
     };
     QStringList expected;
     for (const auto& r : runs) {
@@ -201,14 +207,14 @@ TEST_F(CliTest, EachRunAppendsOneLineToTheOwnerOnlyRunLog)
         if (r.line != nullptr)
             expected << QString::fromUtf8(r.line);
     }
-    const CliResult missing = run({QStringLiteral("run"), path(QStringLiteral("gone.sync"))});
+    const CliResult missing = run({ QStringLiteral("run"), path(QStringLiteral("gone.sync")) });
     EXPECT_EQ(missing.exitCode, 2) << describe(missing);
     expected << QStringLiteral(R"(job="\S+/gone\.sync" differences=0 applied=0 failed=0 outcome=not-run exit=2)");
 
     QFile log(stateHome() + QStringLiteral("/Corvane/corvane-cli.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString text = QString::fromUtf8(log.readAll());
     EXPECT_FALSE(text.contains(QStringLiteral("secret")));
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -226,10 +232,10 @@ QJsonObject checkedReport(const CliResult& result)
 {
     QProcess check;
     check.start(QStringLiteral("python3"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("import json, sys, jsonschema\n"
-                                "jsonschema.validate(json.load(sys.stdin), json.load(open(sys.argv[1])))"),
-                 QStringLiteral(CORVANE_SOURCE_DIR "/tools/corvane-cli/run-report.schema.json")});
+        { QStringLiteral("-c"),
+            QStringLiteral("import json, sys, jsonschema\n"
+                           "jsonschema.validate(json.load(sys.stdin), json.load(open(sys.argv[1])))"),
+            QStringLiteral(CORVANE_SOURCE_DIR "/tools/corvane-cli/run-report.schema.json") });
     check.write(result.out.toUtf8());
     check.closeWriteChannel();
     EXPECT_TRUE(check.waitForFinished(60'000));
@@ -251,7 +257,7 @@ QJsonObject dataSetIn(const QJsonObject& report, int index)
 TEST_F(CliTest, JsonReportsASyncThenAnIdenticalRun)
 {
     writeDifferingFolders();
-    const CliResult first = runFolders({QStringLiteral("--smart-delete=no"), QStringLiteral("--json")});
+    const CliResult first = runFolders({ QStringLiteral("--smart-delete=no"), QStringLiteral("--json") });
     ASSERT_EQ(first.exitCode, 0) << describe(first);
     EXPECT_TRUE(first.err.contains(QStringLiteral("Primary Record #  Sync Direction  Secondary Record #")))
         << describe(first);
@@ -268,11 +274,12 @@ TEST_F(CliTest, JsonReportsASyncThenAnIdenticalRun)
     EXPECT_EQ(appointments.value(QStringLiteral("rows")).toObject().value(QStringLiteral("toPrimary")).toInt(), 1);
     EXPECT_EQ(appointments.value(QStringLiteral("copied")).toInt(), 2);
     EXPECT_EQ(appointments.value(QStringLiteral("records")).toObject().value(QStringLiteral("primary")).toInt(), 2);
-    const QJsonObject primarySide = synced.value(QStringLiteral("summary")).toObject().value(QStringLiteral("primary")).toObject();
+    const QJsonObject primarySide
+        = synced.value(QStringLiteral("summary")).toObject().value(QStringLiteral("primary")).toObject();
     EXPECT_EQ(primarySide.value(QStringLiteral("actual")).toInt(), 4);
     EXPECT_TRUE(synced.value(QStringLiteral("leftOut")).toArray().isEmpty());
 
-    const CliResult second = runFolders({QStringLiteral("--smart-delete=no"), QStringLiteral("--json")});
+    const CliResult second = runFolders({ QStringLiteral("--smart-delete=no"), QStringLiteral("--json") });
     EXPECT_EQ(second.exitCode, 0) << describe(second);
     const QJsonObject identical = checkedReport(second);
     EXPECT_EQ(identical.value(QStringLiteral("outcome")).toString(), QStringLiteral("identical"));
@@ -284,10 +291,10 @@ TEST_F(CliTest, JsonNamesWhatWasLeftOutAndWhy)
 {
     writeDifferingFolders();
     // No Telephone Book on the secondary side, not even as a backup.
-    for (const QString& file : QDir(secondary).entryList({QStringLiteral("~phone.*")}, QDir::Files | QDir::Hidden))
+    for (const QString& file : QDir(secondary).entryList({ QStringLiteral("~phone.*") }, QDir::Files | QDir::Hidden))
         ASSERT_TRUE(QFile::remove(secondary + file));
-    const CliResult result = runFolders({QStringLiteral("--smart-delete=no"), QStringLiteral("--json"),
-                                         QStringLiteral("--data-sets"), QStringLiteral("appointments,phone")});
+    const CliResult result = runFolders({ QStringLiteral("--smart-delete=no"), QStringLiteral("--json"),
+        QStringLiteral("--data-sets"), QStringLiteral("appointments,phone") });
     const QJsonObject report = checkedReport(result);
     EXPECT_FALSE(dataSetIn(report, 1).value(QStringLiteral("selected")).toBool());
     EXPECT_EQ(dataSetIn(report, 1).value(QStringLiteral("leftOut")).toString(), QStringLiteral("not selected"));
@@ -297,14 +304,14 @@ TEST_F(CliTest, JsonNamesWhatWasLeftOutAndWhy)
     QStringList leftOut;
     for (const QJsonValue& entry : report.value(QStringLiteral("leftOut")).toArray())
         leftOut << entry.toObject().value(QStringLiteral("dataSet")).toString();
-    EXPECT_EQ(leftOut, (QStringList{QStringLiteral("todo"), QStringLiteral("phone")}));
+    EXPECT_EQ(leftOut, (QStringList { QStringLiteral("todo"), QStringLiteral("phone") }));
 }
 
 TEST_F(CliTest, JsonReportsAFailureWithThePasswordMasked)
 {
     writeDifferingFolders();
-    const CliResult result = runFolders({QStringLiteral("--json"), QStringLiteral("--dry-run"),
-                                         QStringLiteral("--secondary"), QStringLiteral("ftp://ann:secret@127.0.0.1/backups/")});
+    const CliResult result = runFolders({ QStringLiteral("--json"), QStringLiteral("--dry-run"),
+        QStringLiteral("--secondary"), QStringLiteral("ftp://ann:secret@127.0.0.1/backups/") });
     EXPECT_EQ(result.exitCode, 1) << describe(result);
     const QJsonObject report = checkedReport(result);
     EXPECT_EQ(report.value(QStringLiteral("outcome")).toString(), QStringLiteral("failed"));
@@ -315,7 +322,7 @@ TEST_F(CliTest, JsonReportsAFailureWithThePasswordMasked)
 TEST_F(CliTest, SmartDeleteYesDeletesWhatWasDeletedSinceTheLastRun)
 {
     writeDifferingFolders();
-    ASSERT_EQ(runFolders({QStringLiteral("--smart-delete=no")}).exitCode, 0);
+    ASSERT_EQ(runFolders({ QStringLiteral("--smart-delete=no") }).exitCode, 0);
     {
         RecordEngine direct;
         EngineHandle handle = 0;
@@ -323,7 +330,7 @@ TEST_F(CliTest, SmartDeleteYesDeletesWhatWasDeletedSinceTheLastRun)
         ASSERT_EQ(direct.VmxDelete(handle, "1"), Vmx::Ok);
         direct.VmxClose(handle);
     }
-    const CliResult result = runFolders({QStringLiteral("--smart-delete=yes")});
+    const CliResult result = runFolders({ QStringLiteral("--smart-delete=yes") });
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_TRUE(result.out.contains(QRegularExpression(QStringLiteral("A1 +DELETE")))) << describe(result);
     EXPECT_EQ(test::readStamps(primary + "~appt.isd", DataSetKind::Appointments).count("1"), 0u);
@@ -333,7 +340,7 @@ TEST_F(CliTest, ADryRunChangesNoFileAndNoStamp)
 {
     writeDifferingFolders();
     const auto before = fingerprints();
-    const CliResult result = runFolders({QStringLiteral("--dry-run")});
+    const CliResult result = runFolders({ QStringLiteral("--dry-run") });
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_TRUE(result.out.contains(QStringLiteral("Dry run: nothing was changed."))) << describe(result);
     EXPECT_TRUE(result.out.contains(QRegularExpression(QStringLiteral("A3 *\n")))) << describe(result);
@@ -352,25 +359,26 @@ TEST_F(CliTest, AFailureTheSystemReportsExitsWithOne)
 
 TEST_F(CliTest, APasswordWithoutATerminalComesFromTheKeyringOrAccessIsDenied)
 {
-    for (const QString& folder : {primary, secondary}) {
-        writeDatabase(folder + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}}, {{"Write", "Secret"}});
+    for (const QString& folder : { primary, secondary }) {
+        writeDatabase(
+            folder + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } }, { { "Write", "Secret" } });
         writeDatabase(folder + "~todo.isd", DataSetKind::ToDoItems, {});
         writeDatabase(folder + "~phone.isd", DataSetKind::TelephoneBook, {});
     }
-    const CliResult denied = runFolders({QStringLiteral("--data-sets"), QStringLiteral("appointments")});
+    const CliResult denied = runFolders({ QStringLiteral("--data-sets"), QStringLiteral("appointments") });
     EXPECT_EQ(denied.exitCode, 3) << describe(denied);
     EXPECT_TRUE(denied.err.contains(QStringLiteral("Access Denied"))) << describe(denied);
 
     // Saved by the window earlier (the identities were written by that first Next).
     ASSERT_TRUE(vault.write(sectionOf(primary + "~appt.isd", secondary + "~appt.isd"), QStringLiteral("secret")));
-    const CliResult granted = runFolders({QStringLiteral("--data-sets"), QStringLiteral("appointments")});
+    const CliResult granted = runFolders({ QStringLiteral("--data-sets"), QStringLiteral("appointments") });
     EXPECT_EQ(granted.exitCode, 0) << describe(granted);
     EXPECT_FALSE((granted.out + granted.err).contains(QStringLiteral("ecret"))) << describe(granted);
 }
 
 TEST_F(CliTest, RunsAJobFileAndPrintsAnFtpAddressWithItsPasswordMasked)
 {
-    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}});
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
     const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
     test::FtpServer::Options options;
     options.root = served;
@@ -385,10 +393,10 @@ TEST_F(CliTest, RunsAJobFileAndPrintsAnFtpAddressWithItsPasswordMasked)
 
     // No appt.bak on the server yet: the upload offer needs an answer; a dry
     // run answers it No, since it changes no backup.
-    const CliResult unanswered = run({QStringLiteral("run"), job});
+    const CliResult unanswered = run({ QStringLiteral("run"), job });
     EXPECT_EQ(unanswered.exitCode, 3) << describe(unanswered);
     EXPECT_TRUE(unanswered.err.contains(QStringLiteral("Would you like us to upload your current data?")));
-    const CliResult dry = run({QStringLiteral("run"), job, QStringLiteral("--dry-run")});
+    const CliResult dry = run({ QStringLiteral("run"), job, QStringLiteral("--dry-run") });
     EXPECT_EQ(dry.exitCode, 1) << describe(dry);
     // The run says what it left out, not the window's advice to click NEXT.
     EXPECT_FALSE(dry.err.contains(QStringLiteral("click NEXT"))) << describe(dry);
@@ -400,10 +408,10 @@ TEST_F(CliTest, RunsAJobFileAndPrintsAnFtpAddressWithItsPasswordMasked)
     {
         DataSetTable table;
         const QString staging = makeDir(QStringLiteral("staging")) + QLatin1Char('/');
-        writeDatabase(staging + "~appt.isd", DataSetKind::Appointments, {{"2", stampOf(45000.5)}});
+        writeDatabase(staging + "~appt.isd", DataSetKind::Appointments, { { "2", stampOf(45000.5) } });
         ASSERT_TRUE(CompressToBackup(table.row(1), staging, served));
     }
-    const CliResult result = run({QStringLiteral("run"), job, QStringLiteral("--smart-delete=no")});
+    const CliResult result = run({ QStringLiteral("run"), job, QStringLiteral("--smart-delete=no") });
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_TRUE(result.out.contains(maskFtpPassword(server.address()))) << describe(result);
     EXPECT_FALSE((result.out + result.err).contains(server.options().password)) << describe(result);
@@ -497,15 +505,15 @@ protected:
     void writeFolders()
     {
         writeDatabase(primary + "~appt.isd", DataSetKind::Appointments,
-                      {{"1", stampOf(45002.5)}, {"2", stampOf(45001.5)}, {"4", stampOf(45000.5)}});
+            { { "1", stampOf(45002.5) }, { "2", stampOf(45001.5) }, { "4", stampOf(45000.5) } });
         writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments,
-                      {{"1", stampOf(45000.5)}, {"3", stampOf(45000.5)}, {"4", stampOf(45000.5)}});
+            { { "1", stampOf(45000.5) }, { "3", stampOf(45000.5) }, { "4", stampOf(45000.5) } });
     }
 
     CliResult runAppointments(const QString& smartDelete)
     {
-        return runFolders({QStringLiteral("--data-sets"), QStringLiteral("appointments"),
-                           QStringLiteral("--smart-delete=") + smartDelete});
+        return runFolders({ QStringLiteral("--data-sets"), QStringLiteral("appointments"),
+            QStringLiteral("--smart-delete=") + smartDelete });
     }
 
     // Writes a record straight into a database file, as the manager program would.
@@ -539,11 +547,11 @@ TEST_F(CliUndoTest, UndoPutsBackWhatACopyOverwroteAndRemovesWhatItCreated)
     ASSERT_EQ(synced.exitCode, 0) << describe(synced);
     ASSERT_NE(test::readRecords(secondary + "~appt.isd"), secondaryBefore);
 
-    const CliResult history = run({QStringLiteral("history")});
+    const CliResult history = run({ QStringLiteral("history") });
     EXPECT_EQ(history.exitCode, 0) << describe(history);
     EXPECT_TRUE(history.out.contains(QRegularExpression(QStringLiteral("\n1 +\\S+ \\S+ +1 +0 +2 +synchronised"))))
         << describe(history);
-    const CliResult shown = run({QStringLiteral("show"), QStringLiteral("last")});
+    const CliResult shown = run({ QStringLiteral("show"), QStringLiteral("last") });
     EXPECT_EQ(shown.exitCode, 0) << describe(shown);
     EXPECT_TRUE(shown.out.contains(QRegularExpression(QStringLiteral("Appointments +secondary +overwritten +1 "))))
         << describe(shown);
@@ -552,12 +560,12 @@ TEST_F(CliUndoTest, UndoPutsBackWhatACopyOverwroteAndRemovesWhatItCreated)
 
     // A dry run says what it would do and changes nothing.
     const auto synchronisedPrimary = test::readRecords(primary + "~appt.isd");
-    const CliResult dry = run({QStringLiteral("undo"), QStringLiteral("1"), QStringLiteral("--dry-run")});
+    const CliResult dry = run({ QStringLiteral("undo"), QStringLiteral("1"), QStringLiteral("--dry-run") });
     EXPECT_EQ(dry.exitCode, 0) << describe(dry);
     EXPECT_TRUE(dry.out.contains(QStringLiteral("1 record(s) would be restored, 2 would be removed"))) << describe(dry);
     EXPECT_EQ(test::readRecords(primary + "~appt.isd"), synchronisedPrimary);
 
-    const CliResult undone = run({QStringLiteral("undo"), QStringLiteral("last")});
+    const CliResult undone = run({ QStringLiteral("undo"), QStringLiteral("last") });
     EXPECT_EQ(undone.exitCode, 0) << describe(undone);
     EXPECT_EQ(test::readRecords(primary + "~appt.isd"), primaryBefore);
     EXPECT_EQ(test::readRecords(secondary + "~appt.isd"), secondaryBefore);
@@ -578,11 +586,12 @@ TEST_F(CliUndoTest, UndoPutsBackWhatASmartDeleteDeleted)
     ASSERT_EQ(deleting.exitCode, 0) << describe(deleting);
     ASSERT_EQ(test::readRecords(primary + "~appt.isd").count("4"), 0u) << describe(deleting);
 
-    const CliResult undone = run({QStringLiteral("undo"), QStringLiteral("2")});
+    const CliResult undone = run({ QStringLiteral("undo"), QStringLiteral("2") });
     EXPECT_EQ(undone.exitCode, 0) << describe(undone);
     EXPECT_EQ(test::readRecords(primary + "~appt.isd"), primaryBefore) << describe(undone);
     // The undo is a run of its own: history numbers it 3.
-    EXPECT_TRUE(run({QStringLiteral("history")}).out.contains(QRegularExpression(QStringLiteral("\n3 .*undo of run 2"))));
+    EXPECT_TRUE(
+        run({ QStringLiteral("history") }).out.contains(QRegularExpression(QStringLiteral("\n3 .*undo of run 2"))));
 }
 
 TEST_F(CliUndoTest, ARecordChangedAfterTheRunIsLeftAloneAndListed)
@@ -592,9 +601,10 @@ TEST_F(CliUndoTest, ARecordChangedAfterTheRunIsLeftAloneAndListed)
     putRecord(secondary + "~appt.isd", "1", stampOf(45010.5)); // edited after the run
     const auto editedRecord = test::readRecords(secondary + "~appt.isd").at("1");
 
-    const CliResult undone = run({QStringLiteral("undo"), QStringLiteral("last")});
+    const CliResult undone = run({ QStringLiteral("undo"), QStringLiteral("last") });
     EXPECT_EQ(undone.exitCode, 0) << describe(undone);
-    EXPECT_TRUE(undone.out.contains(QRegularExpression(QStringLiteral("CHANGED SINCE, left alone: Appointments +secondary +overwritten +1 "))))
+    EXPECT_TRUE(undone.out.contains(
+        QRegularExpression(QStringLiteral("CHANGED SINCE, left alone: Appointments +secondary +overwritten +1 "))))
         << describe(undone);
     EXPECT_EQ(test::readRecords(secondary + "~appt.isd").at("1"), editedRecord);
     // The rest of the run was undone.
@@ -604,10 +614,10 @@ TEST_F(CliUndoTest, ARecordChangedAfterTheRunIsLeftAloneAndListed)
 
 TEST_F(CliUndoTest, AnUnknownRunIsRefused)
 {
-    EXPECT_EQ(run({QStringLiteral("undo"), QStringLiteral("last")}).exitCode, 1);
-    EXPECT_EQ(run({QStringLiteral("show"), QStringLiteral("7")}).exitCode, 1);
-    EXPECT_EQ(run({QStringLiteral("undo")}).exitCode, 2);
-    EXPECT_EQ(run({QStringLiteral("history")}).exitCode, 0);
+    EXPECT_EQ(run({ QStringLiteral("undo"), QStringLiteral("last") }).exitCode, 1);
+    EXPECT_EQ(run({ QStringLiteral("show"), QStringLiteral("7") }).exitCode, 1);
+    EXPECT_EQ(run({ QStringLiteral("undo") }).exitCode, 2);
+    EXPECT_EQ(run({ QStringLiteral("history") }).exitCode, 0);
 }
 
 // A run killed at any moment leaves the journal such that undoing every run,
@@ -619,14 +629,14 @@ TEST_F(CliUndoTest, TheJournalSurvivesARunKilledAtAnyMoment)
     std::vector<test::TestRecord> secondaryRecords;
     for (int i = 0; i < 3000; ++i) {
         const std::string key = std::to_string(100000 + i);
-        primaryRecords.push_back({key, stampOf(45000.5 + (i % 3 == 0 ? 2 : 0))});
+        primaryRecords.push_back({ key, stampOf(45000.5 + (i % 3 == 0 ? 2 : 0)) });
         if (i % 2 == 0)
-            secondaryRecords.push_back({key, stampOf(45000.5 + 1)});
+            secondaryRecords.push_back({ key, stampOf(45000.5 + 1) });
     }
     const QString program = QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-cli/corvane-cli");
-    for (const int killAfterMs : {40, 120, 250, 500}) {
+    for (const int killAfterMs : { 40, 120, 250, 500 }) {
         SCOPED_TRACE(killAfterMs);
-        for (const QString& folder : {primary, secondary})
+        for (const QString& folder : { primary, secondary })
             for (const QString& file : QDir(folder).entryList(QDir::Files | QDir::Hidden))
                 QFile::remove(folder + file);
         writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, primaryRecords);
@@ -639,9 +649,9 @@ TEST_F(CliUndoTest, TheJournalSurvivesARunKilledAtAnyMoment)
 
         QProcess killed;
         killed.setStandardInputFile(QProcess::nullDevice());
-        killed.start(program, {QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"),
-                               secondary, QStringLiteral("--data-sets"), QStringLiteral("appointments"),
-                               QStringLiteral("--smart-delete=no")});
+        killed.start(program,
+            { QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), secondary,
+                QStringLiteral("--data-sets"), QStringLiteral("appointments"), QStringLiteral("--smart-delete=no") });
         ASSERT_TRUE(killed.waitForStarted());
         QThread::msleep(static_cast<unsigned long>(killAfterMs));
         ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
@@ -651,10 +661,11 @@ TEST_F(CliUndoTest, TheJournalSurvivesARunKilledAtAnyMoment)
         const CliResult rerun = runAppointments(QStringLiteral("no"));
         ASSERT_EQ(rerun.exitCode, 0) << describe(rerun);
         ASSERT_EQ(test::readRecords(primary + "~appt.isd"), test::readRecords(secondary + "~appt.isd"));
-        const QStringList numbers = run({QStringLiteral("history")}).out.split('\n').filter(QRegularExpression(QStringLiteral("^\\d")));
+        const QStringList numbers
+            = run({ QStringLiteral("history") }).out.split('\n').filter(QRegularExpression(QStringLiteral("^\\d")));
         ASSERT_FALSE(numbers.isEmpty());
         for (auto it = numbers.crbegin(); it != numbers.crend(); ++it) {
-            const CliResult undone = run({QStringLiteral("undo"), it->section(' ', 0, 0)});
+            const CliResult undone = run({ QStringLiteral("undo"), it->section(' ', 0, 0) });
             EXPECT_EQ(undone.exitCode, 0) << describe(undone);
             EXPECT_FALSE(undone.out.contains(QStringLiteral("CHANGED SINCE"))) << describe(undone);
         }
@@ -672,10 +683,10 @@ protected:
     {
         std::vector<test::TestRecord> records;
         for (int i = 1; i <= 20; ++i)
-            records.push_back({std::to_string(i), stampOf(45000.5)});
+            records.push_back({ std::to_string(i), stampOf(45000.5) });
         writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, records);
         // The secondary lacks all but one, so that the first run copies and marks the pair.
-        writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, {records.back()});
+        writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, { records.back() });
         ASSERT_EQ(runAppointments(QStringLiteral("no")).exitCode, 0);
         ASSERT_EQ(test::readRecords(secondary + "~appt.isd").size(), 20u);
     }
@@ -688,12 +699,13 @@ TEST_F(MassDeletionTest, AnUnattendedRunThatWouldDeleteMostOfADataSetStopsUnless
         deleteRecord(secondary + "~appt.isd", std::to_string(i));
     const CliResult stopped = runAppointments(QStringLiteral("yes"));
     EXPECT_EQ(stopped.exitCode, 1) << describe(stopped);
-    EXPECT_TRUE(stopped.err.contains(QStringLiteral("This run would delete 15 of the 20 Appointments records in the Primary Folder.")))
+    EXPECT_TRUE(stopped.err.contains(
+        QStringLiteral("This run would delete 15 of the 20 Appointments records in the Primary Folder.")))
         << describe(stopped);
     EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 20u);
 
-    const CliResult forced = runFolders({QStringLiteral("--data-sets"), QStringLiteral("appointments"),
-                                         QStringLiteral("--smart-delete=yes"), QStringLiteral("--force-delete")});
+    const CliResult forced = runFolders({ QStringLiteral("--data-sets"), QStringLiteral("appointments"),
+        QStringLiteral("--smart-delete=yes"), QStringLiteral("--force-delete") });
     EXPECT_EQ(forced.exitCode, 0) << describe(forced);
     EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 5u);
 }
@@ -726,7 +738,7 @@ TEST_F(MassDeletionTest, TenDeletionsOrHalfOrLessGoThroughWithoutAQuestion)
 TEST_F(CliTest, APasswordFromNetrcLogsInAndShowsNowhere)
 {
     useOwnHome();
-    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}});
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
     const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
     test::FtpServer::Options options;
     options.root = served;
@@ -736,7 +748,7 @@ TEST_F(CliTest, APasswordFromNetrcLogsInAndShowsNowhere)
     {
         DataSetTable table;
         const QString staging = makeDir(QStringLiteral("staging")) + QLatin1Char('/');
-        writeDatabase(staging + "~appt.isd", DataSetKind::Appointments, {{"2", stampOf(45000.5)}});
+        writeDatabase(staging + "~appt.isd", DataSetKind::Appointments, { { "2", stampOf(45000.5) } });
         ASSERT_TRUE(CompressToBackup(table.row(1), staging, served));
     }
     QFile netrc(homeDir() + QStringLiteral("/.netrc"));
@@ -745,9 +757,9 @@ TEST_F(CliTest, APasswordFromNetrcLogsInAndShowsNowhere)
     netrc.close();
     netrc.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 
-    const QStringList arguments{QStringLiteral("run"), QStringLiteral("--primary"), primary,
-                                QStringLiteral("--secondary"), QStringLiteral("ftp://corvane@%1/").arg(server.host()),
-                                QStringLiteral("--data-sets=appointments"), QStringLiteral("--smart-delete=no")};
+    const QStringList arguments { QStringLiteral("run"), QStringLiteral("--primary"), primary,
+        QStringLiteral("--secondary"), QStringLiteral("ftp://corvane@%1/").arg(server.host()),
+        QStringLiteral("--data-sets=appointments"), QStringLiteral("--smart-delete=no") };
     EXPECT_FALSE(arguments.join(' ').contains(options.password)) << "nothing secret on the command line";
     const CliResult result = run(arguments);
     ASSERT_EQ(result.exitCode, 0) << describe(result);
@@ -761,14 +773,15 @@ TEST_F(CliTest, APasswordFromNetrcLogsInAndShowsNowhere)
 TEST_F(CliTest, AnAddressWithoutAnyPasswordSaysTheLoginWasRefused)
 {
     useOwnHome();
-    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}});
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
     const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
     test::FtpServer::Options options;
     options.root = served;
     test::FtpServer server(options);
     ASSERT_TRUE(server.start()) << server.errorString().toStdString();
-    const CliResult result = run({QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"),
-                                  QStringLiteral("ftp://corvane@%1/").arg(server.host()), QStringLiteral("--data-sets=appointments")});
+    const CliResult result
+        = run({ QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"),
+            QStringLiteral("ftp://corvane@%1/").arg(server.host()), QStringLiteral("--data-sets=appointments") });
     EXPECT_EQ(result.exitCode, 1) << describe(result);
     EXPECT_TRUE(result.err.contains(QStringLiteral("Error opening ftp site.\nThe server refused the login.")))
         << describe(result);
@@ -780,7 +793,7 @@ TEST_F(CliTest, AnAddressWithoutAnyPasswordSaysTheLoginWasRefused)
 TEST_F(CliTest, APasswordOnTheCommandLineLeavesTheProcessList)
 {
     useOwnHome();
-    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}});
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
     test::FtpServer::Options options;
     options.root = makeDir(QStringLiteral("ftp-root"));
     options.password = QStringLiteral("argv-secret-4711");
@@ -791,8 +804,8 @@ TEST_F(CliTest, APasswordOnTheCommandLineLeavesTheProcessList)
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-cli/corvane-cli"),
-                  {QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"),
-                   server.address(), QStringLiteral("--data-sets=appointments")});
+        { QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), server.address(),
+            QStringLiteral("--data-sets=appointments") });
     ASSERT_TRUE(process.waitForStarted());
     // Once the server has seen the login, the program has long read its arguments.
     for (int i = 0; i < 200 && !server.commandLog().contains(QStringLiteral("PASS")); ++i)

@@ -1,6 +1,6 @@
+#include "app/LocationText.h"
 #include "app/CheckStateText.h"
 #include "app/CommandLine.h"
-#include "app/LocationText.h"
 #include "app/Wizard.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +11,12 @@ namespace {
 TEST(LocationText, AddPathSeparatorAppendsOneSlashAndChangesNothingElse)
 {
     const std::pair<QString, QString> cases[] = {
-        {QString(), QString()},
-        {QStringLiteral("/data"), QStringLiteral("/data/")},
-        {QStringLiteral("/data/"), QStringLiteral("/data/")},
-        {QStringLiteral("C:\\Data"), QStringLiteral("C:\\Data/")},
-        {QStringLiteral(" /Data//x "), QStringLiteral(" /Data//x /")},
-        {QStringLiteral("ftp://u:p@host/dir"), QStringLiteral("ftp://u:p@host/dir/")},
+        { QString(), QString() },
+        { QStringLiteral("/data"), QStringLiteral("/data/") },
+        { QStringLiteral("/data/"), QStringLiteral("/data/") },
+        { QStringLiteral("C:\\Data"), QStringLiteral("C:\\Data/") },
+        { QStringLiteral(" /Data//x "), QStringLiteral(" /Data//x /") },
+        { QStringLiteral("ftp://u:p@host/dir"), QStringLiteral("ftp://u:p@host/dir/") },
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(AddPathSeparator(in), out) << in.toStdString();
@@ -31,19 +31,20 @@ TEST(LocationText, FtpPasswordsAreMaskedSplitAndJoinedWhereTheClientWouldFindThe
         QString password;
     };
     const Case cases[] = {
-        {QStringLiteral("ftp://bob:s3cret@host/dir/"), QStringLiteral("ftp://bob:***@host/dir/"),
-         QStringLiteral("ftp://bob:@host/dir/"), QStringLiteral("s3cret")},
-        {QStringLiteral("FTP://bob:a:b@c@host/"), QStringLiteral("FTP://bob:***@host/"),
-         QStringLiteral("FTP://bob:@c@host/"), QStringLiteral("a:b")},
-        {QStringLiteral("ftp://anna:p@ss@host/dir/"), QStringLiteral("ftp://anna:***@host/dir/"),
-         QStringLiteral("ftp://anna:@ss@host/dir/"), QStringLiteral("p")},
-        {QStringLiteral("ftp://:@host/"), QStringLiteral("ftp://:@host/"), QStringLiteral("ftp://:@host/"), QString()},
-        {QStringLiteral("ftp://host:21/dir/"), QStringLiteral("ftp://host:21/dir/"), QStringLiteral("ftp://host:21/dir/"),
-         QString()},
-        {QStringLiteral("ftp://host/dir/"), QStringLiteral("ftp://host/dir/"), QStringLiteral("ftp://host/dir/"),
-         QString()},
-        {QStringLiteral("/home/bob:x@y/"), QStringLiteral("/home/bob:x@y/"), QStringLiteral("/home/bob:x@y/"),
-         QString()},
+        { QStringLiteral("ftp://bob:s3cret@host/dir/"), QStringLiteral("ftp://bob:***@host/dir/"),
+            QStringLiteral("ftp://bob:@host/dir/"), QStringLiteral("s3cret") },
+        { QStringLiteral("FTP://bob:a:b@c@host/"), QStringLiteral("FTP://bob:***@host/"),
+            QStringLiteral("FTP://bob:@c@host/"), QStringLiteral("a:b") },
+        { QStringLiteral("ftp://anna:p@ss@host/dir/"), QStringLiteral("ftp://anna:***@host/dir/"),
+            QStringLiteral("ftp://anna:@ss@host/dir/"), QStringLiteral("p") },
+        { QStringLiteral("ftp://:@host/"), QStringLiteral("ftp://:@host/"), QStringLiteral("ftp://:@host/"),
+            QString() },
+        { QStringLiteral("ftp://host:21/dir/"), QStringLiteral("ftp://host:21/dir/"),
+            QStringLiteral("ftp://host:21/dir/"), QString() },
+        { QStringLiteral("ftp://host/dir/"), QStringLiteral("ftp://host/dir/"), QStringLiteral("ftp://host/dir/"),
+            QString() },
+        { QStringLiteral("/home/bob:x@y/"), QStringLiteral("/home/bob:x@y/"), QStringLiteral("/home/bob:x@y/"),
+            QString() },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(maskFtpPassword(c.location), c.masked) << c.location.toStdString();
@@ -62,13 +63,13 @@ TEST(CommandLine, NamesTheSyncFileUpToItsFirstSyncAndFindsAutorunAnywhere)
         bool autoRun;
     };
     const Case cases[] = {
-        {QString(), QString(), false},
-        {QStringLiteral("daily.sync autorun"), QStringLiteral("daily.sync"), true},
-        {QStringLiteral("/Jobs/Daily.SYNC AUTORUN"), QStringLiteral("/Jobs/Daily.sync"), true},
-        {QStringLiteral("AUTORUN"), QString(), true},
-        {QStringLiteral("/Autorun/x.sync"), QStringLiteral("/Autorun/x.sync"), true},
-        {QStringLiteral("\"/my jobs/a.sync\""), QStringLiteral("\"/my jobs/a.sync"), false},
-        {QStringLiteral("a.sync.d/b.sync"), QStringLiteral("a.sync"), false},
+        { QString(), QString(), false },
+        { QStringLiteral("daily.sync autorun"), QStringLiteral("daily.sync"), true },
+        { QStringLiteral("/Jobs/Daily.SYNC AUTORUN"), QStringLiteral("/Jobs/Daily.sync"), true },
+        { QStringLiteral("AUTORUN"), QString(), true },
+        { QStringLiteral("/Autorun/x.sync"), QStringLiteral("/Autorun/x.sync"), true },
+        { QStringLiteral("\"/my jobs/a.sync\""), QStringLiteral("\"/my jobs/a.sync"), false },
+        { QStringLiteral("a.sync.d/b.sync"), QStringLiteral("a.sync"), false },
     };
     for (const Case& c : cases) {
         const CommandLine parsed = parseCommandLine(c.commandLine);
@@ -80,12 +81,18 @@ TEST(CommandLine, NamesTheSyncFileUpToItsFirstSyncAndFindsAutorunAnywhere)
 TEST(CheckStateText, AcceptsTheThreeStatesAsRoundedNumbersOnly)
 {
     const std::pair<QString, std::optional<CheckState>> cases[] = {
-        {QStringLiteral("0"), CheckState::Unticked}, {QStringLiteral("1"), CheckState::Ticked},
-        {QStringLiteral("2"), CheckState::Greyed},   {QStringLiteral(" 1 "), CheckState::Ticked},
-        {QStringLiteral("1.4"), CheckState::Ticked}, {QStringLiteral("0.5"), CheckState::Unticked},
-        {QStringLiteral("1.5"), CheckState::Greyed}, {QStringLiteral("2.5"), CheckState::Greyed},
-        {QStringLiteral("3"), std::nullopt},         {QStringLiteral("-1"), std::nullopt},
-        {QString(), std::nullopt},                   {QStringLiteral("yes"), std::nullopt},
+        { QStringLiteral("0"), CheckState::Unticked },
+        { QStringLiteral("1"), CheckState::Ticked },
+        { QStringLiteral("2"), CheckState::Greyed },
+        { QStringLiteral(" 1 "), CheckState::Ticked },
+        { QStringLiteral("1.4"), CheckState::Ticked },
+        { QStringLiteral("0.5"), CheckState::Unticked },
+        { QStringLiteral("1.5"), CheckState::Greyed },
+        { QStringLiteral("2.5"), CheckState::Greyed },
+        { QStringLiteral("3"), std::nullopt },
+        { QStringLiteral("-1"), std::nullopt },
+        { QString(), std::nullopt },
+        { QStringLiteral("yes"), std::nullopt },
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(checkStateFromText(text), expected) << text.toStdString();

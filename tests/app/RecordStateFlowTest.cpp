@@ -175,13 +175,13 @@ TEST_F(RecordStateFlowTest, EditsOnBothSidesAreMarkedAsConflicts)
 
 TEST_F(RecordStateFlowTest, WithoutAStateTheLastSyncDateDecidesAndTheRunSaysSo)
 {
-    writeFolder(primary, {{"1", stampOf(old)}, {"2", stampOf(old)}});
-    writeFolder(secondary, {{"1", stampOf(old)}});
+    writeFolder(primary, { { "1", stampOf(old) }, { "2", stampOf(old) } });
+    writeFolder(secondary, { { "1", stampOf(old) } });
     run(false);
     // The state file lost (or a pair last synchronised by a version that
     // kept none): only the pair's LastSync is left.
     wizard.reset();
-    for (const char* suffix : {"", "-wal", "-shm"})
+    for (const char* suffix : { "", "-wal", "-shm" })
         QFile::remove(recordStateFile() + QLatin1String(suffix));
 
     putAppointment(primary + "~appt.isd", "5", old, "new, older than the last sync");
@@ -190,13 +190,13 @@ TEST_F(RecordStateFlowTest, WithoutAStateTheLastSyncDateDecidesAndTheRunSaysSo)
     ASSERT_EQ(w.next(), NextOutcome::Opened);
     w.setSmartDeleteChecked(true);
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
-    EXPECT_EQ(rowsOf(w), (std::vector<Row>{{"A5", "DELETE", ""}}));
+    EXPECT_EQ(rowsOf(w), (std::vector<Row> { { "A5", "DELETE", "" } }));
     // Told once a run, not again at the next Analyze.
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
     ui.verifyScriptDone();
     EXPECT_EQ(ui.messages().size(), 1);
     w.finish();
-    EXPECT_EQ(appointmentKeys(primary), (std::set<std::string>{"1", "2", "5"}));
+    EXPECT_EQ(appointmentKeys(primary), (std::set<std::string> { "1", "2", "5" }));
 }
 
 TEST_F(RecordStateFlowTest, ADamagedStateIsSetAsideAndANewOneStarted)

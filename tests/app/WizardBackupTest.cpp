@@ -34,7 +34,7 @@ protected:
     {
         const QString unpacked = makeDir(QStringLiteral("unpacked-%1").arg(row)) + QLatin1Char('/');
         const QString file = table.row(row).PrimaryFile;
-        EXPECT_TRUE(BackupArchive::unpack(backupFile, unpacked, {file, companionFileName(file)}));
+        EXPECT_TRUE(BackupArchive::unpack(backupFile, unpacked, { file, companionFileName(file) }));
         auto records = test::readRecords(unpacked + file);
         QDir(unpacked).removeRecursively();
         return records;
@@ -42,8 +42,9 @@ protected:
 
     void writePrimary()
     {
-        writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}, {"2", stampOf(45001.5)}});
-        writeDatabase(primary + "~todo.isd", DataSetKind::ToDoItems, {{"10", stampOf(45000.5)}});
+        writeDatabase(
+            primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) }, { "2", stampOf(45001.5) } });
+        writeDatabase(primary + "~todo.isd", DataSetKind::ToDoItems, { { "10", stampOf(45000.5) } });
         writeDatabase(primary + "~phone.isd", DataSetKind::TelephoneBook, {});
     }
 
@@ -53,9 +54,9 @@ protected:
 TEST_F(WizardBackupTest, AFolderOfBackupsIsSynchronisedThroughTemporaryCopiesAndRepacked)
 {
     writePrimary();
-    writeBackup(secondary, DataSetKind::Appointments, {{"1", stampOf(45000.5)}, {"3", stampOf(45000.5)}});
-    writeBackup(secondary, DataSetKind::ToDoItems, {{"10", stampOf(45000.5)}});
-    writeBackup(secondary, DataSetKind::TelephoneBook, {{"20", stampOf(45000.5)}});
+    writeBackup(secondary, DataSetKind::Appointments, { { "1", stampOf(45000.5) }, { "3", stampOf(45000.5) } });
+    writeBackup(secondary, DataSetKind::ToDoItems, { { "10", stampOf(45000.5) } });
+    writeBackup(secondary, DataSetKind::TelephoneBook, { { "20", stampOf(45000.5) } });
 
     Wizard& w = startWizard();
     ASSERT_EQ(w.next(), NextOutcome::Opened);
@@ -73,7 +74,7 @@ TEST_F(WizardBackupTest, AFolderOfBackupsIsSynchronisedThroughTemporaryCopiesAnd
     EXPECT_EQ(recordsInBackup(secondary + "phone.bak", 3), test::readRecords(primary + "~phone.isd"));
     EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 3u);
     EXPECT_FALSE(QFileInfo::exists(temp));
-    EXPECT_EQ(QDir(secondary).entryList(QDir::Files), (QStringList{"appt.bak", "phone.bak", "todo.bak"}));
+    EXPECT_EQ(QDir(secondary).entryList(QDir::Files), (QStringList { "appt.bak", "phone.bak", "todo.bak" }));
 
     // The identity written into the copy came back with it: the next run
     // finds the pair's last sync.
@@ -91,7 +92,7 @@ TEST_F(WizardBackupTest, OneFolderCanHoldOneDataSetLiveAndAnotherAsABackup)
     writeDatabase(secondary + "~todo.isd", DataSetKind::ToDoItems, {});
     writeBackup(secondary, DataSetKind::Appointments, {});
     writeDatabase(secondary + "~phone.isd", DataSetKind::TelephoneBook, {});
-    writeBackup(secondary, DataSetKind::TelephoneBook, {{"99", stampOf(45000.5)}}); // ignored: the live file wins
+    writeBackup(secondary, DataSetKind::TelephoneBook, { { "99", stampOf(45000.5) } }); // ignored: the live file wins
     const auto backupBefore = QFileInfo(secondary + "phone.bak").lastModified();
 
     Wizard& w = startWizard();
@@ -112,7 +113,7 @@ TEST_F(WizardBackupTest, OneFolderCanHoldOneDataSetLiveAndAnotherAsABackup)
 TEST_F(WizardBackupTest, ADamagedBackupGreysItsDataSet)
 {
     writePrimary();
-    writeDatabase(secondary + "~todo.isd", DataSetKind::ToDoItems, {{"10", stampOf(45000.5)}});
+    writeDatabase(secondary + "~todo.isd", DataSetKind::ToDoItems, { { "10", stampOf(45000.5) } });
     writeDatabase(secondary + "~phone.isd", DataSetKind::TelephoneBook, {});
     {
         QFile bad(secondary + "appt.bak");
@@ -176,23 +177,23 @@ TEST_F(WizardBackupTest, AnFtpDirectoryOfBackupsIsDownloadedSynchronisedAndUploa
 {
     writePrimary();
     const QString served = makeDir(QStringLiteral("ftp-root/backups")) + QLatin1Char('/');
-    writeBackup(served, DataSetKind::Appointments, {{"1", stampOf(45000.5)}, {"5", stampOf(45000.5)}});
-    writeBackup(served, DataSetKind::ToDoItems, {{"10", stampOf(45000.5)}});
+    writeBackup(served, DataSetKind::Appointments, { { "1", stampOf(45000.5) }, { "5", stampOf(45000.5) } });
+    writeBackup(served, DataSetKind::ToDoItems, { { "10", stampOf(45000.5) } });
     test::FtpServer::Options options;
     options.root = path(QStringLiteral("ftp-root"));
     test::FtpServer server(options);
     ASSERT_TRUE(server.start()) << server.errorString().toStdString();
 
     // The phone book is not on the server: the person agrees to upload the primary's.
-    ui.expectQuestion(Question::UploadOffer, QStringLiteral("Although a successful FTP connection was established\n"
-                                     "We cannot seem to locate the file ... phone.bak\n\n"
-                                     "Would you like us to upload your current data?"),
-                      Answer::Yes);
+    ui.expectQuestion(Question::UploadOffer,
+        QStringLiteral("Although a successful FTP connection was established\n"
+                       "We cannot seem to locate the file ... phone.bak\n\n"
+                       "Would you like us to upload your current data?"),
+        Answer::Yes);
     Wizard& w = startWizard();
     w.setDestText(server.address(QStringLiteral("backups")));
     ASSERT_EQ(w.next(), NextOutcome::Opened);
-    EXPECT_EQ(w.summary().cell(SummaryGrid::Location, 2),
-              maskFtpPassword(server.address(QStringLiteral("backups"))));
+    EXPECT_EQ(w.summary().cell(SummaryGrid::Location, 2), maskFtpPassword(server.address(QStringLiteral("backups"))));
     EXPECT_FALSE(w.summary().cell(SummaryGrid::Location, 2).contains(server.options().password));
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
     EXPECT_EQ(w.synchronize().status, SynchronizeOutcome::Status::Synchronized);

@@ -47,7 +47,8 @@ protected:
         return *wizard;
     }
 
-    QString settingOf(const QString& section, const QString& key, const QString& application = QStringLiteral("Corvane"))
+    QString settingOf(
+        const QString& section, const QString& key, const QString& application = QStringLiteral("Corvane"))
     {
         return settings->read(application, section, key, QStringLiteral("<unset>"));
     }
@@ -64,7 +65,7 @@ protected:
         return settingOf(sectionOf(primaryFile, secondaryFile), QStringLiteral("LastSync"));
     }
 
-    QString primary;    // folders, with a trailing separator
+    QString primary; // folders, with a trailing separator
     QString secondary;
     std::unique_ptr<IniSettingsStore> settings;
     KeychainPasswordVault vault;

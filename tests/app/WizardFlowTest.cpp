@@ -21,13 +21,16 @@ struct Row {
     std::string secondary;
     bool operator==(const Row&) const = default;
 };
-void PrintTo(const Row& row, std::ostream* out) { *out << row.primary << " " << row.direction << " " << row.secondary; }
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.primary << " " << row.direction << " " << row.secondary;
+}
 
 std::vector<Row> rowsOf(const Wizard& wizard)
 {
     std::vector<Row> rows;
     for (const DetailsRow& row : wizard.details().rows)
-        rows.push_back(Row{row.primaryCell, directionText(row.direction), row.secondaryCell});
+        rows.push_back(Row { row.primaryCell, directionText(row.direction), row.secondaryCell });
     return rows;
 }
 
@@ -38,11 +41,13 @@ protected:
     void writeDifferingFolders()
     {
         writeDatabase(primary + "~appt.isd", DataSetKind::Appointments,
-                      {{"1", stampOf(45000.5)}, {"2", stampOf(45001.5)}, {"3", stampOf(45000.5)}, {"4", stampOf(45000.5)}});
+            { { "1", stampOf(45000.5) }, { "2", stampOf(45001.5) }, { "3", stampOf(45000.5) },
+                { "4", stampOf(45000.5) } });
         writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments,
-                      {{"1", stampOf(45000.5)}, {"2", stampOf(45000.5)}, {"3", stampOf(45002.5)}, {"5", stampOf(45000.5)}});
-        for (const QString& folder : {primary, secondary}) {
-            writeDatabase(folder + "~todo.isd", DataSetKind::ToDoItems, {{"10", stampOf(45000.5)}});
+            { { "1", stampOf(45000.5) }, { "2", stampOf(45000.5) }, { "3", stampOf(45002.5) },
+                { "5", stampOf(45000.5) } });
+        for (const QString& folder : { primary, secondary }) {
+            writeDatabase(folder + "~todo.isd", DataSetKind::ToDoItems, { { "10", stampOf(45000.5) } });
             writeDatabase(folder + "~phone.isd", DataSetKind::TelephoneBook, {});
         }
     }
@@ -81,8 +86,9 @@ TEST_F(WizardFlowTest, SynchronisesTwoFoldersOfLiveFiles)
     EXPECT_FALSE(w.smartDeleteEnabled()); // never synchronised
 
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
-    EXPECT_EQ(rowsOf(w), (std::vector<Row>{{"A2", "--->", "A2"}, {"A3", "<---", "A3"}, {"A4", "--->", ""},
-                                           {"", "<---", "A5"}}));
+    EXPECT_EQ(rowsOf(w),
+        (std::vector<Row> {
+            { "A2", "--->", "A2" }, { "A3", "<---", "A3" }, { "A4", "--->", "" }, { "", "<---", "A5" } }));
     EXPECT_EQ(w.actionOnTop(), ActionButton::Synchronize);
     EXPECT_TRUE(w.tabsVisible());
     EXPECT_EQ(w.summary().cell(SummaryGrid::Identical, 0), QStringLiteral("2"));
@@ -92,8 +98,8 @@ TEST_F(WizardFlowTest, SynchronisesTwoFoldersOfLiveFiles)
     const SynchronizeOutcome outcome = w.synchronize();
     EXPECT_EQ(outcome.status, SynchronizeOutcome::Status::Synchronized);
     EXPECT_EQ(outcome.failedRows, 0);
-    EXPECT_EQ(rowsOf(w), (std::vector<Row>{{"A2", "=", "A2"}, {"A3", "=", "A3"}, {"A4", "=", "A4"},
-                                           {"A5", "=", "A5"}}));
+    EXPECT_EQ(rowsOf(w),
+        (std::vector<Row> { { "A2", "=", "A2" }, { "A3", "=", "A3" }, { "A4", "=", "A4" }, { "A5", "=", "A5" } }));
     EXPECT_EQ(w.summary().cell(SummaryGrid::Actual, 0), w.summary().cell(SummaryGrid::Expected, 0));
     EXPECT_EQ(w.summary().cell(SummaryGrid::Actual, 2), w.summary().cell(SummaryGrid::Expected, 2));
     EXPECT_EQ(w.actionOnTop(), ActionButton::Finish);
@@ -107,7 +113,7 @@ TEST_F(WizardFlowTest, SynchronisesTwoFoldersOfLiveFiles)
     // Both sides hold the same records, byte for byte, and every pair is stamped.
     EXPECT_EQ(test::readRecords(primary + "~appt.isd"), test::readRecords(secondary + "~appt.isd"));
     EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 5u);
-    for (const char* file : {"~appt.isd", "~todo.isd", "~phone.isd"})
+    for (const char* file : { "~appt.isd", "~todo.isd", "~phone.isd" })
         EXPECT_TRUE(readStamp(lastSyncOf(primary + file, secondary + file).toStdString()).has_value()) << file;
 
     // A second run finds nothing to do.
@@ -154,7 +160,7 @@ TEST_F(WizardFlowTest, SmartDeleteDeletesWhatWasDeletedOnOneSideSinceTheLastRun)
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
     EXPECT_TRUE(w.smartDeleteChecked());
     EXPECT_FALSE(w.smartDeleteEnabled());
-    EXPECT_EQ(rowsOf(w), (std::vector<Row>{{"", "DELETE", "A1"}, {"", "<---", "T11"}}));
+    EXPECT_EQ(rowsOf(w), (std::vector<Row> { { "", "DELETE", "A1" }, { "", "<---", "T11" } }));
     EXPECT_EQ(w.summary().cell(SummaryGrid::ToBeDeleted, 2), QStringLiteral("1"));
     EXPECT_TRUE(w.summary().deletionsHighlighted);
     w.synchronize();
@@ -182,7 +188,7 @@ TEST_F(WizardFlowTest, WithoutSmartDeleteADeletedRecordComesBack)
     ASSERT_EQ(w.next(), NextOutcome::Opened);
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
     EXPECT_FALSE(w.smartDeleteChecked());
-    EXPECT_EQ(rowsOf(w), (std::vector<Row>{{"", "<---", "A1"}}));
+    EXPECT_EQ(rowsOf(w), (std::vector<Row> { { "", "<---", "A1" } }));
 }
 
 TEST_F(WizardFlowTest, CancelAtTheSmartDeleteQuestionStopsTheAnalysis)
@@ -228,8 +234,8 @@ TEST_F(WizardFlowTest, TheUnattendedPassEndsWithoutSynchronisingWhenTheQuestionI
 
 TEST_F(WizardFlowTest, TheUnattendedPassOnIdenticalDataEndsAtOnceWithoutAMessage)
 {
-    for (const QString& folder : {primary, secondary}) {
-        writeDatabase(folder + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}});
+    for (const QString& folder : { primary, secondary }) {
+        writeDatabase(folder + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
         writeDatabase(folder + "~todo.isd", DataSetKind::ToDoItems, {});
         writeDatabase(folder + "~phone.isd", DataSetKind::TelephoneBook, {});
     }
@@ -243,7 +249,7 @@ TEST_F(WizardFlowTest, TheUnattendedPassOnIdenticalDataEndsAtOnceWithoutAMessage
 
 TEST_F(WizardFlowTest, TheUnattendedPassStopsWhenNextFails)
 {
-    writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}});
+    writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
     ui.expectMessage(QStringLiteral("There are no data files located in the Primary Folder location."));
     Wizard& w = startWizard();
     w.runUnattended();
@@ -290,11 +296,11 @@ TEST_F(WizardFlowTest, AFileThatCannotBeOpenedStopsNextAndLeavesTheAnalysisUnrun
 
 struct SameLocationCase {
     const char* name;
-    QString primary;   // relative to the test's folder, or absolute when starting with "/"
+    QString primary; // relative to the test's folder, or absolute when starting with "/"
     QString secondary;
 };
 
-class SameLocation : public WizardFlowTest, public ::testing::WithParamInterface<SameLocationCase> {};
+class SameLocation : public WizardFlowTest, public ::testing::WithParamInterface<SameLocationCase> { };
 
 TEST_P(SameLocation, IsRejectedBeforeAnythingIsOpened)
 {
@@ -310,12 +316,11 @@ TEST_P(SameLocation, IsRejectedBeforeAnythingIsOpened)
     EXPECT_EQ(w.dataSetTable().row(1).PrimaryHandle, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SameLocation,
-    ::testing::Values(SameLocationCase{"BothEmpty", QString(), QString()},
-                      SameLocationCase{"TrailingSeparator", QStringLiteral("primary"), QStringLiteral("primary/")},
-                      SameLocationCase{"DotDot", QStringLiteral("primary"), QStringLiteral("secondary/../primary")},
-                      SameLocationCase{"DoubledSeparator", QStringLiteral("primary/"), QStringLiteral("./primary//")}),
+INSTANTIATE_TEST_SUITE_P(Cases, SameLocation,
+    ::testing::Values(SameLocationCase { "BothEmpty", QString(), QString() },
+        SameLocationCase { "TrailingSeparator", QStringLiteral("primary"), QStringLiteral("primary/") },
+        SameLocationCase { "DotDot", QStringLiteral("primary"), QStringLiteral("secondary/../primary") },
+        SameLocationCase { "DoubledSeparator", QStringLiteral("primary/"), QStringLiteral("./primary//") }),
     [](const ::testing::TestParamInfo<SameLocationCase>& info) { return std::string(info.param.name); });
 
 // Folders are compared as this file system compares them: two folders whose
@@ -377,13 +382,14 @@ TEST_F(WizardFlowTest, ChangedDirectionsAreWhatTheSyncCarriesOut)
     w.setDirection(2, Direction::ToSecondary);
     w.setDirection(3, Direction::Delete);
     w.synchronize();
-    EXPECT_EQ(rowsOf(w), (std::vector<Row>{{"A2", "Ignore", "A2"}, {"A3", "=", "A3"}, {"A4", "DELETE", ""},
-                                           {"A5", "=", "A5"}}));
+    EXPECT_EQ(rowsOf(w),
+        (std::vector<Row> {
+            { "A2", "Ignore", "A2" }, { "A3", "=", "A3" }, { "A4", "DELETE", "" }, { "A5", "=", "A5" } }));
     const auto primaryStamps = test::readStamps(primary + "~appt.isd", DataSetKind::Appointments);
     const auto secondaryStamps = test::readStamps(secondary + "~appt.isd", DataSetKind::Appointments);
-    EXPECT_NE(primaryStamps.at("2"), secondaryStamps.at("2"));                 // ignored
-    EXPECT_EQ(secondaryStamps.at("3"), stampOf(45000.5));                     // primary's older copy won
-    EXPECT_EQ(primaryStamps.count("4") + secondaryStamps.count("4"), 0u);     // deleted
+    EXPECT_NE(primaryStamps.at("2"), secondaryStamps.at("2")); // ignored
+    EXPECT_EQ(secondaryStamps.at("3"), stampOf(45000.5)); // primary's older copy won
+    EXPECT_EQ(primaryStamps.count("4") + secondaryStamps.count("4"), 0u); // deleted
     EXPECT_EQ(test::readDictionary(primary + "~appt.isd").count("~4"), 1u);
 }
 
@@ -398,8 +404,8 @@ TEST_F(WizardFlowTest, AFailedCopyLeavesItsPairsLastSyncUnchanged)
     const SynchronizeOutcome outcome = w.synchronize();
     EXPECT_EQ(outcome.status, SynchronizeOutcome::Status::Incomplete);
     EXPECT_EQ(outcome.failedRows, 1);
-    EXPECT_EQ(rowsOf(w).at(2), (Row{"A4", "--->", ""}));
-    EXPECT_EQ(rowsOf(w).at(3), (Row{"A5", "=", "A5"}));
+    EXPECT_EQ(rowsOf(w).at(2), (Row { "A4", "--->", "" }));
+    EXPECT_EQ(rowsOf(w).at(3), (Row { "A5", "=", "A5" }));
     w.finish();
 
     EXPECT_EQ(lastSyncOf(primary + "~appt.isd", secondary + "~appt.isd"), QStringLiteral("<unset>"));
@@ -452,8 +458,8 @@ TEST_F(WizardFlowTest, NothingTickedAsksForASelection)
     Wizard& w = startWizard();
     for (int row = 1; row <= 3; ++row)
         w.setDataSetCheck(row, CheckState::Unticked);
-    ui.expectMessage(
-        QStringLiteral("No Data Selections have been made!\nPlease select one or more databases then click NEXT to continue."));
+    ui.expectMessage(QStringLiteral(
+        "No Data Selections have been made!\nPlease select one or more databases then click NEXT to continue."));
     EXPECT_EQ(w.next(), NextOutcome::NothingSelected);
     EXPECT_TRUE(w.nextEnabled());
 }
@@ -466,9 +472,10 @@ TEST_F(WizardFlowTest, TheTemporaryFolderIsPrivateToTheRunAndGoneAfterIt)
     EXPECT_TRUE(temp.startsWith(tempDir() + QLatin1Char('/'))) << temp.toStdString();
     const QFileInfo info(temp);
     EXPECT_TRUE(info.isDir());
-    EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                    QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
-              QFileDevice::Permissions());
+    EXPECT_EQ(info.permissions()
+            & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                | QFileDevice::WriteOther | QFileDevice::ExeOther),
+        QFileDevice::Permissions());
     // Another run at the same time gets a folder of its own.
     RecordEngine otherEngine;
     test::ScriptedUserInterface otherUi;
@@ -492,26 +499,27 @@ TEST_F(WizardFlowTest, TheHoverSummaryDescribesTheRecordInACell)
 {
     qputenv("LC_ALL", "C");
     writeDatabase(primary + "~appt.isd", DataSetKind::Appointments,
-                  {{"1", stampOf(45000.5), {{1, "2001-03-05"}, {7, "Dentist, bring the card"}}},
-                   {"2", stampOf(45000.5), {{1, "next Tuesday"}, {7, "Lunch"}}}});
+        { { "1", stampOf(45000.5), { { 1, "2001-03-05" }, { 7, "Dentist, bring the card" } } },
+            { "2", stampOf(45000.5), { { 1, "next Tuesday" }, { 7, "Lunch" } } } });
     writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, {});
     writeDatabase(primary + "~todo.isd", DataSetKind::ToDoItems, {});
-    writeDatabase(secondary + "~todo.isd", DataSetKind::ToDoItems, {{"7", stampOf(45000.5), {{10, "Call the bank"}}}});
+    writeDatabase(
+        secondary + "~todo.isd", DataSetKind::ToDoItems, { { "7", stampOf(45000.5), { { 10, "Call the bank" } } } });
     writeDatabase(primary + "~phone.isd", DataSetKind::TelephoneBook,
-                  {{"9", stampOf(45000.5), {{1, "Anna"}, {2, "Berg"}, {6, "Dr."}}}});
+        { { "9", stampOf(45000.5), { { 1, "Anna" }, { 2, "Berg" }, { 6, "Dr." } } } });
     writeDatabase(secondary + "~phone.isd", DataSetKind::TelephoneBook, {});
     Wizard& w = startWizard();
     ASSERT_EQ(w.next(), NextOutcome::Opened);
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
-    ASSERT_EQ(rowsOf(w), (std::vector<Row>{{"A1", "--->", ""}, {"A2", "--->", ""}, {"P9", "--->", ""},
-                                           {"", "<---", "T7"}}));
+    ASSERT_EQ(rowsOf(w),
+        (std::vector<Row> { { "A1", "--->", "" }, { "A2", "--->", "" }, { "P9", "--->", "" }, { "", "<---", "T7" } }));
     EXPECT_EQ(w.recordSummary(1, 0), QStringLiteral("05-Mar-01 Dentist, bring the card"));
     EXPECT_EQ(w.recordSummary(2, 0), QStringLiteral("next Tuesday Lunch"));
     EXPECT_EQ(w.recordSummary(3, 0), QStringLiteral("Dr. Anna Berg"));
     EXPECT_EQ(w.recordSummary(4, 2), QStringLiteral("Call the bank"));
-    EXPECT_EQ(w.recordSummary(1, 1), QString());  // the direction column
-    EXPECT_EQ(w.recordSummary(1, 2), QString());  // an empty cell
-    EXPECT_EQ(w.recordSummary(9, 0), QString());  // no such row
+    EXPECT_EQ(w.recordSummary(1, 1), QString()); // the direction column
+    EXPECT_EQ(w.recordSummary(1, 2), QString()); // an empty cell
+    EXPECT_EQ(w.recordSummary(9, 0), QString()); // no such row
     qunsetenv("LC_ALL");
 }
 
@@ -519,9 +527,9 @@ TEST_F(WizardFlowTest, AnInteractiveRunAsksWithTheCountsBeforeDeletingMostOfADat
 {
     std::vector<TestRecord> records;
     for (int i = 1; i <= 13; ++i)
-        records.push_back({std::to_string(i), stampOf(45000.5)});
+        records.push_back({ std::to_string(i), stampOf(45000.5) });
     writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, records);
-    writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, {records.back()});
+    writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, { records.back() });
     {
         Wizard& w = startWizard();
         w.setDataSetCheck(2, CheckState::Unticked);
@@ -540,10 +548,10 @@ TEST_F(WizardFlowTest, AnInteractiveRunAsksWithTheCountsBeforeDeletingMostOfADat
             ASSERT_EQ(direct.VmxDelete(handle, std::to_string(i)), Vmx::Ok);
         direct.VmxClose(handle);
     }
-    const QString question = QStringLiteral(
-        "This run would delete 12 of the 13 Appointments records in the Secondary Folder.\n"
-        "Do you want to go on and synchronise?");
-    for (const auto answer : {UserInterface::Answer::No, UserInterface::Answer::Yes}) {
+    const QString question
+        = QStringLiteral("This run would delete 12 of the 13 Appointments records in the Secondary Folder.\n"
+                         "Do you want to go on and synchronise?");
+    for (const auto answer : { UserInterface::Answer::No, UserInterface::Answer::Yes }) {
         Wizard& w = startWizard();
         w.setDataSetCheck(2, CheckState::Unticked);
         w.setDataSetCheck(3, CheckState::Unticked);

@@ -18,11 +18,13 @@ protected:
     void writeFolders(const std::string& primaryPassword, const std::string& secondaryPassword)
     {
         const auto dictionary = [](const std::string& password) {
-            return password.empty() ? std::map<std::string, std::string>{}
-                                    : std::map<std::string, std::string>{{"Write", password}};
+            return password.empty() ? std::map<std::string, std::string> {}
+                                    : std::map<std::string, std::string> { { "Write", password } };
         };
-        for (const auto& [folder, password] : {std::pair{primary, primaryPassword}, std::pair{secondary, secondaryPassword}}) {
-            writeDatabase(folder + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}}, dictionary(password));
+        for (const auto& [folder, password] :
+            { std::pair { primary, primaryPassword }, std::pair { secondary, secondaryPassword } }) {
+            writeDatabase(
+                folder + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } }, dictionary(password));
             writeDatabase(folder + "~todo.isd", DataSetKind::ToDoItems, {}, dictionary(password));
             writeDatabase(folder + "~phone.isd", DataSetKind::TelephoneBook, {}, dictionary(password));
         }
@@ -47,10 +49,10 @@ TEST_F(WizardPasswordTest, NoPasswordsNoPrompt)
 TEST_F(WizardPasswordTest, TheSamePasswordOnBothSidesIsAskedForOnceInARun)
 {
     writeFolders("Secret", "Secret");
-    ui.expectPasswordPrompt({QStringLiteral("sEcReT")}); // letter case does not count
+    ui.expectPasswordPrompt({ QStringLiteral("sEcReT") }); // letter case does not count
     Wizard& w = startWizard();
     ASSERT_EQ(w.next(), NextOutcome::Opened);
-    EXPECT_EQ(descriptions(), QStringList{QStringLiteral("Both Primary & Secondary Databases\nAppointments")});
+    EXPECT_EQ(descriptions(), QStringList { QStringLiteral("Both Primary & Secondary Databases\nAppointments") });
     EXPECT_TRUE(ui.passwordPrompts().front().request.canSavePassword);
 
     // Neither Back nor a new Next asks again in this run.
@@ -67,40 +69,41 @@ struct OneSidedCase {
     const char* heading;
 };
 
-class OneSidedPassword : public WizardPasswordTest, public ::testing::WithParamInterface<OneSidedCase> {};
+class OneSidedPassword : public WizardPasswordTest, public ::testing::WithParamInterface<OneSidedCase> { };
 
 TEST_P(OneSidedPassword, IsAskedForWithItsSidesHeading)
 {
     writeFolders(GetParam().primaryPassword, GetParam().secondaryPassword);
-    ui.expectPasswordPrompt({QStringLiteral("pw")});
+    ui.expectPasswordPrompt({ QStringLiteral("pw") });
     ASSERT_EQ(startWizard().next(), NextOutcome::Opened);
-    EXPECT_EQ(descriptions(), QStringList{QString::fromLatin1(GetParam().heading) + QStringLiteral("\nAppointments")});
+    EXPECT_EQ(
+        descriptions(), QStringList { QString::fromLatin1(GetParam().heading) + QStringLiteral("\nAppointments") });
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OneSidedPassword,
-                         ::testing::Values(OneSidedCase{"PrimaryOnly", "pw", "", "Primary Database"},
-                                           OneSidedCase{"SecondaryOnly", "", "PW", "Secondary Database"}),
-                         [](const ::testing::TestParamInfo<OneSidedCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(OneSidedCase { "PrimaryOnly", "pw", "", "Primary Database" },
+        OneSidedCase { "SecondaryOnly", "", "PW", "Secondary Database" }),
+    [](const ::testing::TestParamInfo<OneSidedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WizardPasswordTest, DifferentPasswordsAreAskedForInTurnOnePromptPerDataSet)
 {
     writeFolders("alpha", "beta");
-    ui.expectPasswordPrompt({QStringLiteral("beta")});
-    ui.expectPasswordPrompt({QStringLiteral("alpha")});
-    ui.expectPasswordPrompt({QStringLiteral("beta")});
+    ui.expectPasswordPrompt({ QStringLiteral("beta") });
+    ui.expectPasswordPrompt({ QStringLiteral("alpha") });
+    ui.expectPasswordPrompt({ QStringLiteral("beta") });
     ASSERT_EQ(startWizard().next(), NextOutcome::Opened);
-    EXPECT_EQ(descriptions(), (QStringList{QStringLiteral("Secondary Database\nAppointments"),
-                                           QStringLiteral("Primary Database\nToDo Items"),
-                                           QStringLiteral("Secondary Database\nTelephone Book")}));
+    EXPECT_EQ(descriptions(),
+        (QStringList { QStringLiteral("Secondary Database\nAppointments"),
+            QStringLiteral("Primary Database\nToDo Items"), QStringLiteral("Secondary Database\nTelephone Book") }));
 }
 
 TEST_F(WizardPasswordTest, FiveWrongEntriesOverSeveralPromptsDenyAccessAndEndTheProgram)
 {
     writeFolders("alpha", "beta");
-    ui.expectPasswordPrompt({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("beta")});
+    ui.expectPasswordPrompt({ QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("beta") });
     ui.expectMessage(QStringLiteral("Invalid Password"));
     ui.expectMessage(QStringLiteral("Invalid Password"));
-    ui.expectPasswordPrompt({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("alpha")});
+    ui.expectPasswordPrompt({ QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("alpha") });
     ui.expectMessage(QStringLiteral("Invalid Password"));
     ui.expectMessage(QStringLiteral("Invalid Password"));
     ui.expectMessage(QStringLiteral("Invalid Password"));
@@ -128,7 +131,7 @@ TEST_F(WizardPasswordTest, ClosingThePromptDeniesAccess)
 TEST_F(WizardPasswordTest, ASavedPasswordFillsTheNextPromptAndUntickingRemovesIt)
 {
     writeFolders("Secret", "Secret");
-    ui.expectPasswordPrompt({QStringLiteral("secret")}, /*savePassword=*/true);
+    ui.expectPasswordPrompt({ QStringLiteral("secret") }, /*savePassword=*/true);
     Wizard& first = startWizard();
     ASSERT_EQ(first.next(), NextOutcome::Opened);
     const QString section = sectionOf(primary + "~appt.isd", secondary + "~appt.isd");
@@ -137,7 +140,7 @@ TEST_F(WizardPasswordTest, ASavedPasswordFillsTheNextPromptAndUntickingRemovesIt
     EXPECT_EQ(settingOf(section, QStringLiteral("PW")), QStringLiteral("<unset>")); // never in the settings file
 
     // A new run asks again, with the box filled; this time unticked.
-    ui.expectPasswordPrompt({QStringLiteral("Secret")}, /*savePassword=*/false);
+    ui.expectPasswordPrompt({ QStringLiteral("Secret") }, /*savePassword=*/false);
     ASSERT_EQ(startWizard().next(), NextOutcome::Opened);
     EXPECT_EQ(ui.passwordPrompts().back().request.savedPassword, QStringLiteral("secret"));
     EXPECT_FALSE(vault.read(section).has_value());
@@ -152,7 +155,7 @@ TEST_F(WizardPasswordTest, WithoutAKeyringNothingIsSavedAnywhere)
     if (qEnvironmentVariableIsSet(childFlag)) {
         ASSERT_FALSE(vault.available());
         writeFolders("nowhere-to-go-4711", "nowhere-to-go-4711");
-        ui.expectPasswordPrompt({QStringLiteral("nowhere-to-go-4711")}, /*savePassword=*/true);
+        ui.expectPasswordPrompt({ QStringLiteral("nowhere-to-go-4711") }, /*savePassword=*/true);
         Wizard& w = startWizard();
         ASSERT_EQ(w.next(), NextOutcome::Opened);
         EXPECT_FALSE(ui.passwordPrompts().front().request.canSavePassword);
@@ -171,7 +174,7 @@ TEST_F(WizardPasswordTest, WithoutAKeyringNothingIsSavedAnywhere)
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=WizardPasswordTest.WithoutAKeyringNothingIsSavedAnywhere")});
+        { QStringLiteral("--gtest_filter=WizardPasswordTest.WithoutAKeyringNothingIsSavedAnywhere") });
     ASSERT_TRUE(child.waitForFinished(120'000));
     const QString output = QString::fromUtf8(child.readAll());
     ASSERT_EQ(child.exitCode(), 0) << output.toStdString();

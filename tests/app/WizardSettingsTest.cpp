@@ -18,7 +18,7 @@ const QString kSettings = QStringLiteral("Settings");
 class WizardSettingsTest : public test::WizardFixture {
 protected:
     void store(const QString& section, const QString& key, const QString& value,
-               const QString& application = QStringLiteral("Corvane"))
+        const QString& application = QStringLiteral("Corvane"))
     {
         settings->write(application, section, key, value);
     }
@@ -56,7 +56,7 @@ TEST_F(WizardSettingsTest, AFirstRunStartsFromTheDesignedStateAndSavesEverySetti
     EXPECT_EQ(settingOf(kSettings, QStringLiteral("Proxy Use")), QStringLiteral("<unset>"));
     EXPECT_EQ(settingOf(kRecent, QStringLiteral("LastUsedSource")), QStringLiteral("/almanor/data/"));
     EXPECT_EQ(settingOf(kRecent, QStringLiteral("LastUsedDest")), QString());
-    for (const char* caption : {"Appointments", "ToDo Items", "Telephone Book"})
+    for (const char* caption : { "Appointments", "ToDo Items", "Telephone Book" })
         EXPECT_EQ(settingOf(kRecent, QString::fromLatin1(caption)), QStringLiteral("1")) << caption;
     EXPECT_EQ(settingOf(kRecent, QStringLiteral("DeleteOpt")), QStringLiteral("0"));
 }
@@ -71,7 +71,7 @@ TEST_F(WizardSettingsTest, RestoresWhatTheLastRunSaved)
     store(kRecent, QStringLiteral("ToDo Items"), QStringLiteral("0"));
     store(kRecent, QStringLiteral("DeleteOpt"), QStringLiteral("1"));
     store(QStringLiteral("Default Folder"), QStringLiteral("Settings"), QStringLiteral("/unused/"),
-          QStringLiteral("ALMANOR"));
+        QStringLiteral("ALMANOR"));
     Wizard& w = startWizard(QString(), false);
     EXPECT_EQ(w.windowLeft(), 150);
     EXPECT_EQ(w.windowTop(), 0);
@@ -179,9 +179,10 @@ TEST_F(WizardSettingsTest, SavingASyncFileWritesTheFirstPageInOrderAndKeepsOther
     w.setDataSetCheck(2, CheckState::Unticked);
     w.saveSyncFile(file);
     EXPECT_EQ(w.windowCaption(), QStringLiteral("Corvane v2.12.7 - weekly.sync"));
-    EXPECT_EQ(fileText(file), QStringLiteral("[Other]\nkeep=me\n[corvane]\nToDo Items=0\n"
-                                             "Primary Folder=/p/\nSecondary Folder=ftp://u:p@h/d/\n"
-                                             "Appointments=1\nTelephone Book=1\n"));
+    EXPECT_EQ(fileText(file),
+        QStringLiteral("[Other]\nkeep=me\n[corvane]\nToDo Items=0\n"
+                       "Primary Folder=/p/\nSecondary Folder=ftp://u:p@h/d/\n"
+                       "Appointments=1\nTelephone Book=1\n"));
 }
 
 TEST_F(WizardSettingsTest, AFreshSyncFileHoldsTheKeysInTheirOrder)
@@ -192,8 +193,9 @@ TEST_F(WizardSettingsTest, AFreshSyncFileHoldsTheKeysInTheirOrder)
     w.setDestText(QStringLiteral("/s/"));
     w.setDataSetCheck(2, CheckState::Unticked);
     w.saveSyncFile(file);
-    EXPECT_EQ(fileText(file), QStringLiteral("[Corvane]\nPrimary Folder=/p/\nSecondary Folder=/s/\n"
-                                             "Appointments=1\nToDo Items=0\nTelephone Book=1\n"));
+    EXPECT_EQ(fileText(file),
+        QStringLiteral("[Corvane]\nPrimary Folder=/p/\nSecondary Folder=/s/\n"
+                       "Appointments=1\nToDo Items=0\nTelephone Book=1\n"));
 }
 
 TEST_F(WizardSettingsTest, ASyncFileThatCannotBeWrittenIsReportedAndNotNamedInTheCaption)
@@ -230,14 +232,15 @@ TEST_F(WizardSettingsTest, AnEmptyDataSetValueStopsTheLoadThere)
     {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("[Corvane]\nPrimary Folder=/p/\nSecondary Folder=/s/\nAppointments=0\nToDo Items=\nTelephone Book=1\n");
+        out.write(
+            "[Corvane]\nPrimary Folder=/p/\nSecondary Folder=/s/\nAppointments=0\nToDo Items=\nTelephone Book=1\n");
     }
     Wizard& w = startWizard(QString(), false);
     w.setDataSetCheck(3, CheckState::Unticked);
     w.loadSyncFile(file);
     EXPECT_EQ(w.sourceText(), QStringLiteral("/p/"));
     EXPECT_EQ(w.dataSetCheck(1), CheckState::Unticked);
-    EXPECT_EQ(w.dataSetCheck(2), CheckState::Ticked);   // as it was
+    EXPECT_EQ(w.dataSetCheck(2), CheckState::Ticked); // as it was
     EXPECT_EQ(w.dataSetCheck(3), CheckState::Unticked); // never reached
     EXPECT_EQ(w.windowCaption(), QStringLiteral("Corvane v2.12.7"));
 }
@@ -273,7 +276,7 @@ TEST_F(WizardSettingsTest, TheCommandLineLoadsTheNamedFileInsteadOfTheLastUsedFo
 
 TEST_F(WizardSettingsTest, AutorunFromASyncFileSynchronisesAndEndsTheProgram)
 {
-    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, {{"1", stampOf(45000.5)}});
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
     writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, {});
     const QString file = path(QStringLiteral("job.sync"));
     WriteIniValue(file, QStringLiteral("Corvane"), QStringLiteral("Primary Folder"), primary);

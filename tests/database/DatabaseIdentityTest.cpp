@@ -24,9 +24,9 @@ protected:
         IsolatedTest::SetUp();
         makeDir(QStringLiteral("p"));
         makeDir(QStringLiteral("s"));
-        test::writeDatabase(path(QStringLiteral("p/~appt.isd")), DataSetKind::Appointments,
-                            {{"1", "45000.5"}, {"2", "45000.5"}});
-        test::writeDatabase(path(QStringLiteral("s/~appt.isd")), DataSetKind::Appointments, {{"1", "45000.5"}});
+        test::writeDatabase(
+            path(QStringLiteral("p/~appt.isd")), DataSetKind::Appointments, { { "1", "45000.5" }, { "2", "45000.5" } });
+        test::writeDatabase(path(QStringLiteral("s/~appt.isd")), DataSetKind::Appointments, { { "1", "45000.5" } });
         row().PrimaryHandle = open(path(QStringLiteral("p/~appt.isd")));
         row().SecondaryHandle = open(path(QStringLiteral("s/~appt.isd")));
     }
@@ -83,25 +83,23 @@ struct LastSyncCase {
     QString expected;
 };
 
-class StoredLastSync : public DatabaseIdentityTest, public ::testing::WithParamInterface<LastSyncCase> {};
+class StoredLastSync : public DatabaseIdentityTest, public ::testing::WithParamInterface<LastSyncCase> { };
 
 TEST_P(StoredLastSync, IsUsedOnlyWhenItReadsAsAMoment)
 {
     engine.VmxWriteDict(row().PrimaryHandle, "ID", "A17");
     engine.VmxWriteDict(row().SecondaryHandle, "ID", "A42");
-    settings.write(QStringLiteral("Corvane"), QStringLiteral("A17@A42"), QStringLiteral("LastSync"),
-                   GetParam().stored);
+    settings.write(QStringLiteral("Corvane"), QStringLiteral("A17@A42"), QStringLiteral("LastSync"), GetParam().stored);
     QString section;
     EXPECT_EQ(ReadPairLastSync(engine, row(), settings, true, section), GetParam().expected);
     EXPECT_EQ(section, QStringLiteral("A17@A42"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StoredLastSync,
-    ::testing::Values(LastSyncCase{"Stamp", QString::fromStdString(test::stampOf(45000.25)),
-                                   QString::fromStdString(test::stampOf(45000.25))},
-                      LastSyncCase{"NotADate", QStringLiteral("yesterday"), QStringLiteral("0")},
-                      LastSyncCase{"Missing", QString(), QStringLiteral("0")}),
+INSTANTIATE_TEST_SUITE_P(Cases, StoredLastSync,
+    ::testing::Values(LastSyncCase { "Stamp", QString::fromStdString(test::stampOf(45000.25)),
+                          QString::fromStdString(test::stampOf(45000.25)) },
+        LastSyncCase { "NotADate", QStringLiteral("yesterday"), QStringLiteral("0") },
+        LastSyncCase { "Missing", QString(), QStringLiteral("0") }),
     [](const ::testing::TestParamInfo<LastSyncCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DatabaseIdentityTest, SwappingTheLocationsGivesAnotherSection)
@@ -112,7 +110,8 @@ TEST_F(DatabaseIdentityTest, SwappingTheLocationsGivesAnotherSection)
     QString swapped;
     ReadPairLastSync(engine, row(), settings, true, swapped);
     EXPECT_NE(section, swapped);
-    EXPECT_EQ(swapped, section.section(QLatin1Char('@'), 1) + QLatin1Char('@') + section.section(QLatin1Char('@'), 0, 0));
+    EXPECT_EQ(
+        swapped, section.section(QLatin1Char('@'), 1) + QLatin1Char('@') + section.section(QLatin1Char('@'), 0, 0));
 }
 
 TEST_F(DatabaseIdentityTest, ADatabaseThatDidNotOpenGivesAnEmptyIdentity)
@@ -142,8 +141,7 @@ TEST_F(DatabaseIdentityTest, DeletingLogsTheStampAndTheLoggedFieldInThatDatabase
     std::string key = "2";
     std::string recordKey;
     RecordData data;
-    EXPECT_EQ(engine.VmxGet(row().PrimaryHandle, 0, Vmx::GetEqual, key, std::string(), recordKey, data),
-              Vmx::NotFound);
+    EXPECT_EQ(engine.VmxGet(row().PrimaryHandle, 0, Vmx::GetEqual, key, std::string(), recordKey, data), Vmx::NotFound);
     const std::string entry = dictionaryEntry(row().PrimaryHandle, "~2");
     const auto bar = entry.find('|');
     ASSERT_NE(bar, std::string::npos) << entry;
@@ -157,7 +155,7 @@ TEST_F(DatabaseIdentityTest, DeletingLogsTheStampAndTheLoggedFieldInThatDatabase
 TEST_F(DatabaseIdentityTest, ToDoItemsLogTheirTitleField)
 {
     test::writeDatabase(path(QStringLiteral("p/~todo.isd")), DataSetKind::ToDoItems,
-                        {TestRecord{"7", "45000.5", {{3, "Buy milk"}, {10, "Two litres"}}}});
+        { TestRecord { "7", "45000.5", { { 3, "Buy milk" }, { 10, "Two litres" } } } });
     table.row(2).PrimaryHandle = open(path(QStringLiteral("p/~todo.isd")));
     ASSERT_EQ(dbDeleteRecord(engine, table, table.row(2).PrimaryHandle, "7"), Vmx::Ok);
     const std::string entry = dictionaryEntry(table.row(2).PrimaryHandle, "~7");

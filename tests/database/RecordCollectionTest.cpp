@@ -10,7 +10,7 @@ namespace {
 
 SyncData record(const std::string& key, const std::string& stamp = "45000.5", std::int16_t dataSet = 1)
 {
-    return SyncData{key, stamp, dataSet};
+    return SyncData { key, stamp, dataSet };
 }
 
 std::vector<std::string> keysInOrder(const RecordCollection& records)
@@ -23,9 +23,9 @@ std::vector<std::string> keysInOrder(const RecordCollection& records)
 TEST(RecordCollection, KeepsTheOrderOfAddingAndFindsByKey)
 {
     RecordCollection records;
-    for (const char* key : {"T9", "A1234", "T1234", "P7", "A2"})
+    for (const char* key : { "T9", "A1234", "T1234", "P7", "A2" })
         ASSERT_TRUE(records.add(record(key)));
-    EXPECT_EQ(keysInOrder(records), (std::vector<std::string>{"T9", "A1234", "T1234", "P7", "A2"}));
+    EXPECT_EQ(keysInOrder(records), (std::vector<std::string> { "T9", "A1234", "T1234", "P7", "A2" }));
     EXPECT_EQ(records.count(), 5u);
     ASSERT_NE(records.find("T1234"), nullptr);
     EXPECT_EQ(records.find("T1234")->PrimaryKey, "T1234");
@@ -76,7 +76,7 @@ TEST(RecordCollection, AKeyRemovedCanBeAddedAgainAsANewLastEntry)
     EXPECT_FALSE(records.remove("A1"));
     ASSERT_TRUE(records.add(record("A1", "new")));
     EXPECT_EQ(records.find("A1")->LastMod, "new");
-    EXPECT_EQ(keysInOrder(records), (std::vector<std::string>{"A2", "A1"}));
+    EXPECT_EQ(keysInOrder(records), (std::vector<std::string> { "A2", "A1" }));
     EXPECT_EQ(records.count(), 2u);
 }
 

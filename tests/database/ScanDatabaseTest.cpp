@@ -40,8 +40,7 @@ protected:
 
     ScanOutcome scan(int row, EngineHandle handle)
     {
-        return ScanDatabase(engine, table, row, records, handle, QStringLiteral("Scanning Primary Database(s)..."),
-                            ui);
+        return ScanDatabase(engine, table, row, records, handle, QStringLiteral("Scanning Primary Database(s)..."), ui);
     }
 
     std::vector<std::string> keys() const
@@ -61,7 +60,7 @@ TEST_F(ScanDatabaseTest, CollectsEveryRecordInKeyOrderWithItsStampAndDrawsAfterE
 {
     std::vector<TestRecord> tenRecords;
     for (int i = 9; i >= 0; --i)
-        tenRecords.push_back(TestRecord{"10" + std::to_string(i), test::stampOf(45000.25 + i)});
+        tenRecords.push_back(TestRecord { "10" + std::to_string(i), test::stampOf(45000.25 + i) });
     test::writeDatabase(path("~appt.isd"), DataSetKind::Appointments, tenRecords);
 
     const ScanOutcome outcome = scan(1, open(path("~appt.isd")));
@@ -94,28 +93,28 @@ TEST_F(ScanDatabaseTest, AnEmptyDatabaseIsCompleteWithNothingCollected)
 
 TEST_F(ScanDatabaseTest, TheSameKeyInTwoDataSetsGivesTwoEntries)
 {
-    test::writeDatabase(path("~appt.isd"), DataSetKind::Appointments, {{"1234", "45000.5"}});
-    test::writeDatabase(path("~todo.isd"), DataSetKind::ToDoItems, {{"1234", "45001.5"}});
+    test::writeDatabase(path("~appt.isd"), DataSetKind::Appointments, { { "1234", "45000.5" } });
+    test::writeDatabase(path("~todo.isd"), DataSetKind::ToDoItems, { { "1234", "45001.5" } });
     EXPECT_TRUE(scan(1, open(path("~appt.isd"))).complete);
     EXPECT_TRUE(scan(2, open(path("~todo.isd"))).complete);
-    EXPECT_EQ(keys(), (std::vector<std::string>{"A1234", "T1234"}));
+    EXPECT_EQ(keys(), (std::vector<std::string> { "A1234", "T1234" }));
     EXPECT_EQ(records.find("T1234")->DataSetNumber, 2);
 }
 
 TEST_F(ScanDatabaseTest, AGarbledRecordEndsTheWalkAndTheScanIsIncomplete)
 {
-    test::writeDatabase(path("~phone.isd"), DataSetKind::TelephoneBook,
-                        {{"1", "45000.5"}, {"2", "45000.5"}, {"3", "45000.5"}});
+    test::writeDatabase(
+        path("~phone.isd"), DataSetKind::TelephoneBook, { { "1", "45000.5" }, { "2", "45000.5" }, { "3", "45000.5" } });
     damage(path("~phone.isd"), "UPDATE records SET data = x'ffffffffffffffffff' WHERE key = CAST('2' AS BLOB)");
 
     const ScanOutcome outcome = scan(3, open(path("~phone.isd")));
     EXPECT_FALSE(outcome.complete);
-    EXPECT_EQ(keys(), (std::vector<std::string>{"P1"}));
+    EXPECT_EQ(keys(), (std::vector<std::string> { "P1" }));
 }
 
 TEST_F(ScanDatabaseTest, FewerRecordsThanTheDatabaseCountsIsIncomplete)
 {
-    test::writeDatabase(path("~appt.isd"), DataSetKind::Appointments, {{"1", "45000.5"}, {"2", "45000.5"}});
+    test::writeDatabase(path("~appt.isd"), DataSetKind::Appointments, { { "1", "45000.5" }, { "2", "45000.5" } });
     damage(path("~appt.isd"), "UPDATE meta SET value = 5 WHERE name = 'records'");
 
     const ScanOutcome outcome = scan(1, open(path("~appt.isd")));
@@ -126,7 +125,7 @@ TEST_F(ScanDatabaseTest, FewerRecordsThanTheDatabaseCountsIsIncomplete)
 
 TEST_F(ScanDatabaseTest, ARepeatedKeyEndsTheWalk)
 {
-    test::writeDatabase(path("~appt.isd"), DataSetKind::Appointments, {{"1", "45000.5"}, {"2", "45000.5"}});
+    test::writeDatabase(path("~appt.isd"), DataSetKind::Appointments, { { "1", "45000.5" }, { "2", "45000.5" } });
     const EngineHandle handle = open(path("~appt.isd"));
     ASSERT_TRUE(scan(1, handle).complete);
     EXPECT_FALSE(scan(1, handle).complete);

@@ -21,17 +21,20 @@ namespace corvane::test {
 struct TestRecord {
     std::string key;
     std::string stamp;
-    std::map<int, std::string> fields{};
+    std::map<int, std::string> fields {};
 };
 
 // A stamp text of a number of days since 1899-12-30 UTC, in the user's locale.
-inline std::string stampOf(double days) { return stampText(days, userLocale()); }
+inline std::string stampOf(double days)
+{
+    return stampText(days, userLocale());
+}
 
 // Creates the database file at path (and its companion) holding exactly these
 // records and dictionary entries. The logged field (subject, title, file-as)
 // holds "Logged " + key unless the record gives it.
 inline void writeDatabase(const QString& path, DataSetKind kind, const std::vector<TestRecord>& records,
-                          const std::map<std::string, std::string>& dictionary = {})
+    const std::map<std::string, std::string>& dictionary = {})
 {
     RecordEngine engine;
     ASSERT_EQ(engine.VmxCreate(path.toStdString(), kind), Vmx::Ok) << path.toStdString();

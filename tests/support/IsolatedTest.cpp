@@ -51,13 +51,34 @@ void IsolatedTest::TearDown()
     root_.reset();
 }
 
-QString IsolatedTest::workDir() const { return root_->path() + QStringLiteral("/work"); }
-QString IsolatedTest::configHome() const { return root_->path() + QStringLiteral("/config"); }
-QString IsolatedTest::stateHome() const { return root_->path() + QStringLiteral("/state"); }
-QString IsolatedTest::tempDir() const { return root_->path() + QStringLiteral("/tmp"); }
-QString IsolatedTest::path(const QString& relative) const { return workDir() + QLatin1Char('/') + relative; }
-QString IsolatedTest::homeDir() const { return root_->path() + QStringLiteral("/home"); }
-void IsolatedTest::useOwnHome() const { qputenv("HOME", homeDir().toLocal8Bit()); }
+QString IsolatedTest::workDir() const
+{
+    return root_->path() + QStringLiteral("/work");
+}
+QString IsolatedTest::configHome() const
+{
+    return root_->path() + QStringLiteral("/config");
+}
+QString IsolatedTest::stateHome() const
+{
+    return root_->path() + QStringLiteral("/state");
+}
+QString IsolatedTest::tempDir() const
+{
+    return root_->path() + QStringLiteral("/tmp");
+}
+QString IsolatedTest::path(const QString& relative) const
+{
+    return workDir() + QLatin1Char('/') + relative;
+}
+QString IsolatedTest::homeDir() const
+{
+    return root_->path() + QStringLiteral("/home");
+}
+void IsolatedTest::useOwnHome() const
+{
+    qputenv("HOME", homeDir().toLocal8Bit());
+}
 
 QString IsolatedTest::makeDir(const QString& relative) const
 {

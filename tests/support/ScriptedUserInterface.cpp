@@ -26,8 +26,8 @@ ScriptedUserInterface& ScriptedUserInterface::expectMessageStarting(const QStrin
     return *this;
 }
 
-ScriptedUserInterface& ScriptedUserInterface::expectQuestion(Question question, const QString& text, Answer answer,
-                                                             bool withCancel)
+ScriptedUserInterface& ScriptedUserInterface::expectQuestion(
+    Question question, const QString& text, Answer answer, bool withCancel)
 {
     Step step;
     step.kind = Kind::Question;
@@ -104,7 +104,8 @@ UserInterface::Answer ScriptedUserInterface::ask(Question question, const QStrin
     Step step;
     if (!takeStep(Kind::Question, QStringLiteral("question \"%1\"").arg(text), step))
         return withCancel ? Answer::Cancel : Answer::No;
-    EXPECT_EQ(static_cast<int>(question), static_cast<int>(step.question)) << "question \"" << text.toStdString() << '"';
+    EXPECT_EQ(static_cast<int>(question), static_cast<int>(step.question))
+        << "question \"" << text.toStdString() << '"';
     EXPECT_EQ(text.toStdString(), step.text.toStdString()) << "question text";
     EXPECT_EQ(withCancel, step.withCancel) << "whether \"" << text.toStdString() << "\" offers Cancel";
     return step.answer;

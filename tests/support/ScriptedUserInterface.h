@@ -44,8 +44,8 @@ public:
     // seconds, may vary).
     ScriptedUserInterface& expectMessageStarting(const QString& prefix);
     // withCancel: whether the question must offer Cancel (Yes/No/Cancel).
-    ScriptedUserInterface& expectQuestion(Question question, const QString& text, Answer answer,
-                                          bool withCancel = false);
+    ScriptedUserInterface& expectQuestion(
+        Question question, const QString& text, Answer answer, bool withCancel = false);
     // The person types each entry in turn (ticking "save" as given) until
     // the check accepts or refuses one; when the entries run out first, the
     // person closes the prompt.

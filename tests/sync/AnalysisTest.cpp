@@ -13,11 +13,14 @@ namespace {
 
 using test::ScriptedUserInterface;
 
-std::string stamp(double days) { return stampText(days, userLocale()); }
+std::string stamp(double days)
+{
+    return stampText(days, userLocale());
+}
 
 void add(RecordCollection& records, const std::string& key, const std::string& lastMod, std::int16_t dataSet = 1)
 {
-    ASSERT_TRUE(records.add(SyncData{key, lastMod, dataSet}));
+    ASSERT_TRUE(records.add(SyncData { key, lastMod, dataSet }));
 }
 
 struct Row {
@@ -31,18 +34,18 @@ std::vector<Row> rowsOf(const DetailsGrid& details)
 {
     std::vector<Row> rows;
     for (const DetailsRow& row : details.rows)
-        rows.push_back(Row{row.primaryCell, directionText(row.direction), row.secondaryCell});
+        rows.push_back(Row { row.primaryCell, directionText(row.direction), row.secondaryCell });
     return rows;
 }
 
-void PrintTo(const Row& row, std::ostream* out) { *out << row.primary << " " << row.direction << " " << row.secondary; }
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.primary << " " << row.direction << " " << row.secondary;
+}
 
 class Analysis : public ::testing::Test {
 protected:
-    void analyze()
-    {
-        analyzeRecords(primary, secondary, rules, details, counts, ui);
-    }
+    void analyze() { analyzeRecords(primary, secondary, rules, details, counts, ui); }
 
     RecordCollection primary;
     RecordCollection secondary;
@@ -54,22 +57,20 @@ protected:
 
 TEST_F(Analysis, RecommendsByStampAndListsPrimaryRecordsBeforeSecondaryOnlyOnes)
 {
-    add(primary, "A1", stamp(45000.5));        // identical
-    add(primary, "A2", stamp(45001.5));        // newer in primary
-    add(primary, "A3", stamp(45000.5));        // newer in secondary
-    add(primary, "A4", stamp(45000.5));        // only in primary
-    add(primary, "T4", stamp(45000.5), 2);     // same key, other data set: only in primary
-    add(secondary, "A0", stamp(45000.5));      // only in secondary
+    add(primary, "A1", stamp(45000.5)); // identical
+    add(primary, "A2", stamp(45001.5)); // newer in primary
+    add(primary, "A3", stamp(45000.5)); // newer in secondary
+    add(primary, "A4", stamp(45000.5)); // only in primary
+    add(primary, "T4", stamp(45000.5), 2); // same key, other data set: only in primary
+    add(secondary, "A0", stamp(45000.5)); // only in secondary
     add(secondary, "A1", stamp(45000.5));
     add(secondary, "A2", stamp(45000.5));
     add(secondary, "A3", stamp(45002.5));
     analyze();
 
-    EXPECT_EQ(rowsOf(details), (std::vector<Row>{{"A2", "--->", "A2"},
-                                                  {"A3", "<---", "A3"},
-                                                  {"A4", "--->", ""},
-                                                  {"T4", "--->", ""},
-                                                  {"", "<---", "A0"}}));
+    EXPECT_EQ(rowsOf(details),
+        (std::vector<Row> { { "A2", "--->", "A2" }, { "A3", "<---", "A3" }, { "A4", "--->", "" }, { "T4", "--->", "" },
+            { "", "<---", "A0" } }));
     EXPECT_EQ(counts.IdenticalCount, 1);
     EXPECT_EQ(counts.NewerInPrimaryCount, 1);
     EXPECT_EQ(counts.NewerInSecondaryCount, 1);
@@ -89,20 +90,20 @@ TEST_F(Analysis, ComparesStampsAsTextsSoALongerStampIsLaterAndEqualTextsAreIdent
     add(primary, "P3", "9999.9");
     add(secondary, "P3", "10000.1");
     analyze();
-    EXPECT_EQ(rowsOf(details), (std::vector<Row>{{"P1", "<---", "P1"}, {"P3", "--->", "P3"}}));
+    EXPECT_EQ(rowsOf(details), (std::vector<Row> { { "P1", "<---", "P1" }, { "P3", "--->", "P3" } }));
     EXPECT_EQ(counts.IdenticalCount, 1);
 }
 
 struct SmartDeleteCase {
     const char* name;
     bool smartDelete;
-    double lastSync;      // of data set 1
-    std::string stamp;    // of the one-sided record
+    double lastSync; // of data set 1
+    std::string stamp; // of the one-sided record
     bool primarySide;
     const char* expectedDirection;
 };
 
-class SmartDelete : public Analysis, public ::testing::WithParamInterface<SmartDeleteCase> {};
+class SmartDelete : public Analysis, public ::testing::WithParamInterface<SmartDeleteCase> { };
 
 TEST_P(SmartDelete, DeletesOnlyOneSidedRecordsOlderThanTheLastSync)
 {
@@ -120,28 +121,26 @@ TEST_P(SmartDelete, DeletesOnlyOneSidedRecordsOlderThanTheLastSync)
     EXPECT_EQ(counts.NewInSecondaryCount, !deleted && !c.primarySide ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SmartDelete,
-    ::testing::Values(
-        SmartDeleteCase{"OffNeverDeletes", false, 45000.0, stamp(44000.0), true, "--->"},
-        SmartDeleteCase{"PrimaryOlderThanLastSync", true, 45000.0, stamp(44999.9), true, "DELETE"},
-        SmartDeleteCase{"SecondaryOlderThanLastSync", true, 45000.0, stamp(44999.9), false, "DELETE"},
-        SmartDeleteCase{"StampedAtTheLastSync", true, 45000.0, stamp(45000.0), true, "--->"},
-        SmartDeleteCase{"StampedAfterTheLastSync", true, 45000.0, stamp(45000.1), false, "<---"},
-        SmartDeleteCase{"NeverSynchronised", true, 0.0, stamp(44000.0), true, "--->"},
-        SmartDeleteCase{"UnreadableStampIsCopied", true, 45000.0, "not a stamp", true, "--->"},
-        SmartDeleteCase{"EmptyStampIsCopied", true, 45000.0, "", false, "<---"}),
+INSTANTIATE_TEST_SUITE_P(Cases, SmartDelete,
+    ::testing::Values(SmartDeleteCase { "OffNeverDeletes", false, 45000.0, stamp(44000.0), true, "--->" },
+        SmartDeleteCase { "PrimaryOlderThanLastSync", true, 45000.0, stamp(44999.9), true, "DELETE" },
+        SmartDeleteCase { "SecondaryOlderThanLastSync", true, 45000.0, stamp(44999.9), false, "DELETE" },
+        SmartDeleteCase { "StampedAtTheLastSync", true, 45000.0, stamp(45000.0), true, "--->" },
+        SmartDeleteCase { "StampedAfterTheLastSync", true, 45000.0, stamp(45000.1), false, "<---" },
+        SmartDeleteCase { "NeverSynchronised", true, 0.0, stamp(44000.0), true, "--->" },
+        SmartDeleteCase { "UnreadableStampIsCopied", true, 45000.0, "not a stamp", true, "--->" },
+        SmartDeleteCase { "EmptyStampIsCopied", true, 45000.0, "", false, "<---" }),
     [](const ::testing::TestParamInfo<SmartDeleteCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Analysis, UsesEachRecordsOwnDataSetsLastSync)
 {
     rules.smartDelete = true;
     rules.lastSyncDays[1] = 45000.0; // Appointments synchronised before
-    rules.lastSyncDays[2] = 0.0;     // ToDo Items never
+    rules.lastSyncDays[2] = 0.0; // ToDo Items never
     add(primary, "A1", stamp(44000.0), 1);
     add(primary, "T1", stamp(44000.0), 2);
     analyze();
-    EXPECT_EQ(rowsOf(details), (std::vector<Row>{{"A1", "DELETE", ""}, {"T1", "--->", ""}}));
+    EXPECT_EQ(rowsOf(details), (std::vector<Row> { { "A1", "DELETE", "" }, { "T1", "--->", "" } }));
 }
 
 TEST_F(Analysis, BothSidesEmptyGiveNoRows)
@@ -161,15 +160,12 @@ TEST_F(Analysis, ReportsProgressForEveryRecordOfEachPass)
     analyze();
     std::vector<std::string> seen;
     for (const auto& call : ui.progress())
-        seen.push_back(std::to_string(call.count) + "/" + std::to_string(call.total) + " " +
-                       call.caption.toStdString());
-    EXPECT_EQ(seen, (std::vector<std::string>{"0/1 ",
-                                              "1/2 Determining Updated and New Records...",
-                                              "2/2 Determining Updated and New Records...",
-                                              "0/1 ",
-                                              "1/2 Preparing Sync Recommendations...",
-                                              "2/2 Preparing Sync Recommendations...",
-                                              "0/1 "}));
+        seen.push_back(
+            std::to_string(call.count) + "/" + std::to_string(call.total) + " " + call.caption.toStdString());
+    EXPECT_EQ(seen,
+        (std::vector<std::string> { "0/1 ", "1/2 Determining Updated and New Records...",
+            "2/2 Determining Updated and New Records...", "0/1 ", "1/2 Preparing Sync Recommendations...",
+            "2/2 Preparing Sync Recommendations...", "0/1 " }));
 }
 
 TEST_F(Analysis, RemoveDataSetDropsOnlyThatDataSetsEntries)

@@ -9,14 +9,14 @@ TEST(ResultGrids, SetUpWritesLabelsCaptionsAndLowerCaseLocationsAndEmptiesDetail
 {
     SummaryGrid summary;
     DetailsGrid details;
-    details.rows.push_back(DetailsRow{"A1", Direction::ToSecondary, ""});
+    details.rows.push_back(DetailsRow { "A1", Direction::ToSecondary, "" });
     summary.cell(SummaryGrid::Identical, 0) = QStringLiteral("stale");
     SetUpResultGrids(summary, details, QStringLiteral("/Data/Primary/"), QStringLiteral("ftp://Bob:***@Host/Dir/"));
 
     EXPECT_EQ(summary.cell(0, 0), QStringLiteral("Primary Folder"));
     EXPECT_EQ(summary.cell(0, 2), QStringLiteral("Secondary Folder"));
-    const char* labels[] = {"Location / Path", "Total Record Count", "Identical Records", "Brand New Records",
-                            "More Recent Records", "To Be Deleted", "Expected Results", "Actual Results"};
+    const char* labels[] = { "Location / Path", "Total Record Count", "Identical Records", "Brand New Records",
+        "More Recent Records", "To Be Deleted", "Expected Results", "Actual Results" };
     for (int row = 1; row <= 8; ++row)
         EXPECT_EQ(summary.cell(row, 1), QString::fromLatin1(labels[row - 1])) << row;
     EXPECT_EQ(summary.cell(1, 0), QStringLiteral("/Data/Primary/")) << "shown as typed";
@@ -54,7 +54,7 @@ TEST(ResultGrids, ExpectedResultsAddIncomingAndSubtractDeletedRecords)
     EXPECT_EQ(summary.cell(SummaryGrid::ToBeDeleted, 2), QStringLiteral("1"));
     EXPECT_TRUE(summary.deletionsHighlighted);
 
-    ShowAnalysisCounts(summary, AnalysisCounts{});
+    ShowAnalysisCounts(summary, AnalysisCounts {});
     EXPECT_FALSE(summary.deletionsHighlighted);
 }
 
@@ -64,12 +64,12 @@ struct ChoicesCase {
     DirectionChoices expected;
 };
 
-class PopUpChoices : public ::testing::TestWithParam<ChoicesCase> {};
+class PopUpChoices : public ::testing::TestWithParam<ChoicesCase> { };
 
 TEST_P(PopUpChoices, OfferDeleteOnlyForARecordOneSideLacks)
 {
     const ChoicesCase& c = GetParam();
-    const DirectionChoices choices = directionChoicesFor(DetailsRow{c.primary, Direction::Ignore, c.secondary});
+    const DirectionChoices choices = directionChoicesFor(DetailsRow { c.primary, Direction::Ignore, c.secondary });
     EXPECT_EQ(choices.toSecondary, c.expected.toSecondary);
     EXPECT_EQ(choices.toPrimary, c.expected.toPrimary);
     EXPECT_EQ(choices.remove, c.expected.remove);
@@ -77,9 +77,8 @@ TEST_P(PopUpChoices, OfferDeleteOnlyForARecordOneSideLacks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PopUpChoices,
-                         ::testing::Values(ChoicesCase{"A1", "A1", {true, true, false, true}},
-                                           ChoicesCase{"A1", "", {true, false, true, true}},
-                                           ChoicesCase{"", "A1", {false, true, true, true}}));
+    ::testing::Values(ChoicesCase { "A1", "A1", { true, true, false, true } },
+        ChoicesCase { "A1", "", { true, false, true, true } }, ChoicesCase { "", "A1", { false, true, true, true } }));
 
 } // namespace
 } // namespace corvane

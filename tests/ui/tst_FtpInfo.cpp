@@ -149,11 +149,15 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("prefix");
         QTest::newRow("sftp, no password")
-            << 2 << Parts { QStringLiteral("files.example.org"), QStringLiteral("anna"), QString(), QStringLiteral("backups") }
+            << 2
+            << Parts { QStringLiteral("files.example.org"), QStringLiteral("anna"), QString(),
+                   QStringLiteral("backups") }
             << QStringLiteral("sftp://anna@files.example.org/backups/") << QStringLiteral("sftp://");
-        QTest::newRow("ftps with port")
-            << 1 << Parts { QStringLiteral("ftp.example.org:2121"), QStringLiteral("anna"), QStringLiteral("p@ss"), QString() }
-            << QStringLiteral("ftps://anna:p%40ss@ftp.example.org:2121/") << QStringLiteral("ftps://");
+        QTest::newRow("ftps with port") << 1
+                                        << Parts { QStringLiteral("ftp.example.org:2121"), QStringLiteral("anna"),
+                                               QStringLiteral("p@ss"), QString() }
+                                        << QStringLiteral("ftps://anna:p%40ss@ftp.example.org:2121/")
+                                        << QStringLiteral("ftps://");
     }
 
     void protocolPortAndPasswordlessUserMakeTheAddress()

@@ -81,7 +81,9 @@ private slots:
             answerer.recordMessage(box);
             box->button(QMessageBox::StandardButton(button))->click();
         });
-        QCOMPARE(int(ui_->ask(corvane::Question::SmartDelete, QStringLiteral("Would you like to enable Smart Delete?"), withCancel)), answer);
+        QCOMPARE(int(ui_->ask(corvane::Question::SmartDelete, QStringLiteral("Would you like to enable Smart Delete?"),
+                     withCancel)),
+            answer);
         QCOMPARE(offered,
             withCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel : QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(answerer.titles(), QStringList { QStringLiteral("Corvane") });

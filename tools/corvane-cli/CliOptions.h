@@ -21,7 +21,7 @@ struct CliOptions {
     std::array<bool, 3> dataSets { true, true, true }; // rows 1..3: appointments, todo, phone
     SmartDeleteMode smartDelete = SmartDeleteMode::Ask;
     bool dryRun = false;
-    bool forceDelete = false;        // synchronise even when most of a data set would be deleted
+    bool forceDelete = false; // synchronise even when most of a data set would be deleted
     bool json = false; // one JSON document on standard output; tables on standard error
     ConflictMode conflicts = ConflictMode::Newer;
 };

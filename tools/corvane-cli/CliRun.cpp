@@ -47,8 +47,8 @@ bool fillSelection(Wizard& wizard, const CliOptions& options)
 
 // A secondary address with a user and no password gets one from ~/.netrc
 // (read by the client), the keyring, or the terminal; only in memory.
-void completeRemoteLogin(Wizard& wizard, const SettingsStore& settings, const PasswordVault& vault,
-                         TerminalUserInterface& ui)
+void completeRemoteLogin(
+    Wizard& wizard, const SettingsStore& settings, const PasswordVault& vault, TerminalUserInterface& ui)
 {
     const RemoteLogin login = completeRemoteLogin(wizard.destText(), settings, vault);
     QString location = login.location;

@@ -21,7 +21,7 @@ std::size_t displayLength(const std::string& text)
 
 void printTable(std::ostream& out, const std::vector<Line>& lines)
 {
-    std::array<std::size_t, 3> widths{};
+    std::array<std::size_t, 3> widths {};
     for (const Line& line : lines)
         for (std::size_t c = 0; c < 3; ++c)
             widths[c] = std::max(widths[c], displayLength(line[c]));
@@ -42,17 +42,16 @@ void printTable(std::ostream& out, const std::vector<Line>& lines)
 } // namespace
 
 void printSummary(std::ostream& out, const SummaryGrid& summary, const QString& primaryLocation,
-                  const QString& secondaryLocation, int upToRow)
+    const QString& secondaryLocation, int upToRow)
 {
     std::vector<Line> lines;
-    lines.push_back(Line{"", summary.cell(SummaryGrid::Header, 0).toStdString(),
-                         summary.cell(SummaryGrid::Header, 2).toStdString()});
-    lines.push_back(Line{summary.cell(SummaryGrid::Location, 1).toStdString(),
-                         maskFtpPassword(primaryLocation).toStdString(),
-                         maskFtpPassword(secondaryLocation).toStdString()});
+    lines.push_back(Line {
+        "", summary.cell(SummaryGrid::Header, 0).toStdString(), summary.cell(SummaryGrid::Header, 2).toStdString() });
+    lines.push_back(Line { summary.cell(SummaryGrid::Location, 1).toStdString(),
+        maskFtpPassword(primaryLocation).toStdString(), maskFtpPassword(secondaryLocation).toStdString() });
     for (int row = SummaryGrid::TotalCount; row <= upToRow && row < SummaryGrid::RowCount; ++row)
-        lines.push_back(Line{summary.cell(row, 1).toStdString(), summary.cell(row, 0).toStdString(),
-                             summary.cell(row, 2).toStdString()});
+        lines.push_back(Line { summary.cell(row, 1).toStdString(), summary.cell(row, 0).toStdString(),
+            summary.cell(row, 2).toStdString() });
     printTable(out, lines);
 }
 
@@ -60,9 +59,9 @@ void printDetails(std::ostream& out, const DetailsGrid& details)
 {
     std::vector<Line> lines;
     lines.reserve(details.rows.size() + 1);
-    lines.push_back(Line{DetailsGrid::Captions[0], DetailsGrid::Captions[1], DetailsGrid::Captions[2]});
+    lines.push_back(Line { DetailsGrid::Captions[0], DetailsGrid::Captions[1], DetailsGrid::Captions[2] });
     for (const DetailsRow& row : details.rows)
-        lines.push_back(Line{row.primaryCell, directionText(row.direction), row.secondaryCell});
+        lines.push_back(Line { row.primaryCell, directionText(row.direction), row.secondaryCell });
     printTable(out, lines);
 }
 

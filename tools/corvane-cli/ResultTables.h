@@ -12,7 +12,7 @@ namespace corvane::cli {
 // primary and the secondary column. Locations are printed as given (an FTP
 // address with its password masked). upToRow: the last grid row printed.
 void printSummary(std::ostream& out, const SummaryGrid& summary, const QString& primaryLocation,
-                  const QString& secondaryLocation, int upToRow);
+    const QString& secondaryLocation, int upToRow);
 
 // The Details rows: primary record, direction, secondary record.
 void printDetails(std::ostream& out, const DetailsGrid& details);

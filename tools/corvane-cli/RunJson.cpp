@@ -40,7 +40,6 @@ QJsonValue recordCount(std::int64_t records)
     return records < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(static_cast<qint64>(records));
 }
 
-
 QJsonArray conflictsOf(const DataSetReport& set)
 {
     QJsonArray list;

@@ -35,7 +35,7 @@ std::optional<std::string> readLine()
 // Reads one line with the terminal's echo off, restoring it afterwards.
 std::optional<std::string> readHiddenLine()
 {
-    termios saved{};
+    termios saved {};
     const bool isTerminal = tcgetattr(STDIN_FILENO, &saved) == 0;
     if (isTerminal) {
         termios quiet = saved;
@@ -52,7 +52,10 @@ std::optional<std::string> readHiddenLine()
 } // namespace
 
 TerminalUserInterface::TerminalUserInterface(SmartDeleteMode smartDelete, bool dryRun)
-    : smartDelete_(smartDelete), dryRun_(dryRun), canAsk_(isatty(STDIN_FILENO) != 0), showsProgress_(isatty(STDERR_FILENO) != 0)
+    : smartDelete_(smartDelete)
+    , dryRun_(dryRun)
+    , canAsk_(isatty(STDIN_FILENO) != 0)
+    , showsProgress_(isatty(STDERR_FILENO) != 0)
 {
 }
 
@@ -109,7 +112,8 @@ UserInterface::Answer TerminalUserInterface::ask(Question question, const QStrin
 
 UserInterface::Answer TerminalUserInterface::askOnTerminal(const QString& text, bool withCancel)
 {
-    const QString choices = withCancel ? QStringLiteral("[y]es, [n]o or [c]ancel? ") : QStringLiteral("[y]es or [n]o? ");
+    const QString choices
+        = withCancel ? QStringLiteral("[y]es, [n]o or [c]ancel? ") : QStringLiteral("[y]es or [n]o? ");
     printErr(text);
     for (;;) {
         std::cerr << choices.toStdString() << std::flush;
@@ -141,7 +145,8 @@ bool TerminalUserInterface::promptPassword(const PasswordRequest& request, const
 
 bool TerminalUserInterface::promptOnTerminal(const PasswordRequest& request, const PasswordCheck& check)
 {
-    printErr(QStringLiteral("Password Required: ") + QString(request.description).replace(QLatin1Char('\n'), QStringLiteral(" - ")));
+    printErr(QStringLiteral("Password Required: ")
+        + QString(request.description).replace(QLatin1Char('\n'), QStringLiteral(" - ")));
     for (;;) {
         std::cerr << (request.savedPassword.isEmpty() ? "Password: " : "Password (Enter for the saved one): ")
                   << std::flush;
@@ -159,9 +164,12 @@ bool TerminalUserInterface::promptOnTerminal(const PasswordRequest& request, con
             save = text == QLatin1String("y") || text == QLatin1String("yes");
         }
         switch (check(entry, save)) {
-        case PasswordVerdict::Accepted: return true;
-        case PasswordVerdict::Refused: return true;
-        case PasswordVerdict::TryAgain: break;
+        case PasswordVerdict::Accepted:
+            return true;
+        case PasswordVerdict::Refused:
+            return true;
+        case PasswordVerdict::TryAgain:
+            break;
         }
     }
 }

@@ -42,12 +42,12 @@ private:
 
     SmartDeleteMode smartDelete_;
     bool dryRun_;
-    bool canAsk_;         // standard input is a terminal
-    bool showsProgress_;  // standard error is a terminal
+    bool canAsk_; // standard input is a terminal
+    bool showsProgress_; // standard error is a terminal
     bool answerNeeded_ = false;
     bool progressLineOpen_ = false;
     std::int64_t lastTotal_ = 1;
-    std::chrono::steady_clock::time_point lastDrawn_{};
+    std::chrono::steady_clock::time_point lastDrawn_ {};
 };
 
 } // namespace corvane::cli

@@ -1,8 +1,8 @@
 // corvane-cli: synchronises a Primary and a Secondary location without a
 // window, for servers and scheduled jobs. See usageText() for the commands.
 
-#include "CliHistory.h"
 #include "CliDoc.h"
+#include "CliHistory.h"
 #include "CliOptions.h"
 #include "CliRun.h"
 #include "RunJson.h"

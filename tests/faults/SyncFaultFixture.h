@@ -380,23 +380,29 @@ protected:
         }
     }
 
-    // The two folders and the settings as they are now, to start each run
-    // from (saveTemplate), and back (restoreTemplate).
+    // The two folders, the settings and Corvane's state folder (the pairs'
+    // record states, the journal) as they are now, to start each run from
+    // (saveTemplate), and back (restoreTemplate). A record state left from
+    // another run would describe sides these folders never held.
     void saveTemplate()
     {
         copyFolder(primary, makeDir(QStringLiteral("template/primary")));
         copyFolder(secondary, makeDir(QStringLiteral("template/secondary")));
+        copyFolder(corvaneState(), makeDir(QStringLiteral("template/state")));
         savedSettings = settings.values;
     }
 
     void restoreTemplate()
     {
-        for (const QString& folder : { primary, secondary })
+        for (const QString& folder : { primary, secondary, corvaneState() })
             QDir(folder).removeRecursively();
         copyFolder(path(QStringLiteral("template/primary")), primary);
         copyFolder(path(QStringLiteral("template/secondary")), secondary);
+        copyFolder(path(QStringLiteral("template/state")), corvaneState());
         settings.values = savedSettings;
     }
+
+    QString corvaneState() const { return stateHome() + QStringLiteral("/Corvane"); }
 
     static void copyFolder(const QString& from, const QString& to)
     {

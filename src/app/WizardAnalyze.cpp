@@ -90,6 +90,9 @@ AnalyzeOutcome Wizard::analyze()
 
     d->loadRecordStates(rules);
     analyzeRecords(d->primaryRecords, d->secondaryRecords, rules, d->details, d->counts, d->ui, &d->agreed);
+    // The states are large; what the mass-deletion guard needs of them is kept.
+    for (std::size_t i = 0; i < d->pairStates.size(); ++i)
+        d->stateRecordCounts.at(i) = d->pairStates.at(i) ? d->pairStates.at(i)->size() : 0;
     d->pairStates = {};
     d->primaryRecords.clear();
     d->secondaryRecords.clear();

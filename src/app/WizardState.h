@@ -91,6 +91,8 @@ struct Wizard::State {
     // Synchronize.
     std::unique_ptr<RecordStateStore> recordStates;
     std::array<std::optional<PairState>, DataSetTable::RowCount + 1> pairStates;
+    // Records in each pair's state at the last Analyze (0: no state).
+    std::array<std::size_t, DataSetTable::RowCount + 1> stateRecordCounts {};
     AgreedRecords agreed; // from the last Analyze
     std::vector<Direction> directionsBeforeSync; // the Details directions Synchronize started from
     bool recordStateNoticeShown = false; // its trouble is told once a run

@@ -23,8 +23,9 @@ QString sideName(bool secondary)
 
 } // namespace
 
-std::vector<MassDeletion> findMassDeletions(
-    const DataSetTable& table, const DetailsGrid& details, const std::array<bool, DataSetTable::RowCount + 1>& included)
+std::vector<MassDeletion> findMassDeletions(const DataSetTable& table, const DetailsGrid& details,
+    const std::array<bool, DataSetTable::RowCount + 1>& included,
+    const std::array<std::size_t, DataSetTable::RowCount + 1>& stateRecords)
 {
     // deletions[row][side]
     std::array<std::array<std::int64_t, 2>, DataSetTable::RowCount + 1> deletions {};
@@ -49,7 +50,9 @@ std::vector<MassDeletion> findMassDeletions(
             const std::int64_t other = records[secondary ? 0 : 1];
             const std::int64_t deleted = deletions[static_cast<std::size_t>(i)][secondary ? 1 : 0];
             const bool mostlyDeleted = deleted > SmallDataSet && deleted * 2 > mine;
-            const bool emptySide = synchronisedBefore && mine == 0 && other > SmallDataSet;
+            const bool heldRecords = stateRecords[static_cast<std::size_t>(i)] > 0;
+            const bool emptySide
+                = mine == 0 && other > 0 && (heldRecords || (synchronisedBefore && other > SmallDataSet));
             if (mostlyDeleted || emptySide)
                 found.push_back(MassDeletion { i, row.Caption, secondary, deleted, mine, emptySide });
         }

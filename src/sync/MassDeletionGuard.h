@@ -23,11 +23,14 @@ struct MassDeletion {
 };
 
 // The sides a run would cut down: more than half of the side's records (and
-// more than 10) deleted, or a side with no record facing one with more than
-// 10 in a pair that was synchronised before. included: data-set rows (1..3)
+// more than 10) deleted, or an empty side facing records: a side that held
+// records at the pair's last sync by its record state (stateRecords, 0 where
+// the pair has no state), or without a state, one facing more than 10
+// records in a pair synchronised before. included: data-set rows (1..3)
 // taking part.
 std::vector<MassDeletion> findMassDeletions(const DataSetTable& table, const DetailsGrid& details,
-    const std::array<bool, DataSetTable::RowCount + 1>& included);
+    const std::array<bool, DataSetTable::RowCount + 1>& included,
+    const std::array<std::size_t, DataSetTable::RowCount + 1>& stateRecords);
 
 // The counts for the person: one line per side.
 QString massDeletionText(const std::vector<MassDeletion>& found);

@@ -723,6 +723,28 @@ TEST_F(MassDeletionTest, AnEmptiedSideOfAPairSynchronisedBeforeStopsAnUnattended
     EXPECT_EQ(test::readRecords(secondary + "~appt.isd"), secondaryBefore);
 }
 
+// A small data set emptied on one side: too few deletions for the counts
+// alone, but the pair's record state says that side held them all.
+TEST_F(MassDeletionTest, ASmallSideEmptiedSinceItsRecordStateStopsAnUnattendedRun)
+{
+    std::vector<test::TestRecord> records;
+    for (int i = 1; i <= 5; ++i)
+        records.push_back({ std::to_string(i), stampOf(45000.5) });
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, records);
+    writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, { records.back() });
+    ASSERT_EQ(runAppointments(QStringLiteral("no")).exitCode, 0);
+    for (int i = 1; i <= 5; ++i)
+        deleteRecord(primary + "~appt.isd", std::to_string(i));
+    const auto secondaryBefore = test::readRecords(secondary + "~appt.isd");
+    ASSERT_EQ(secondaryBefore.size(), 5u);
+
+    const CliResult stopped = runAppointments(QStringLiteral("yes"));
+    EXPECT_EQ(stopped.exitCode, 1) << describe(stopped);
+    EXPECT_TRUE(stopped.err.contains(QStringLiteral("The Appointments data in the Primary Folder holds no record")))
+        << describe(stopped);
+    EXPECT_EQ(test::readRecords(secondary + "~appt.isd"), secondaryBefore);
+}
+
 TEST_F(MassDeletionTest, TenDeletionsOrHalfOrLessGoThroughWithoutAQuestion)
 {
     writeSynchronisedPair();

@@ -1,32 +1,13 @@
 #include "app/RecordStateMessages.h"
 #include "app/WizardState.h"
 #include "base/UserInterface.h"
+#include "database/DatabaseIdentity.h"
 #include "database/TimeStamps.h"
 #include "engine/RecordEngine.h"
 
 namespace corvane {
 
 namespace {
-
-QString identityOf(RecordEngine& engine, EngineHandle handle)
-{
-    std::string identity;
-    if (engine.VmxReadDict(handle, "ID", identity, Vmx::DictExact) != Vmx::Ok)
-        identity.clear();
-    return QString::fromStdString(identity);
-}
-
-// The pair's section ("primary identity@secondary identity"); empty when an
-// identity cannot be read, since a state under a half section could be
-// another pair's.
-QString stateSectionOf(RecordEngine& engine, const DataSetRow& row)
-{
-    const QString primary = identityOf(engine, row.PrimaryHandle);
-    const QString secondary = identityOf(engine, row.SecondaryHandle);
-    if (primary.isEmpty() || secondary.isEmpty())
-        return QString();
-    return primary + QLatin1Char('@') + secondary;
-}
 
 bool synchronisedBefore(const DataSetRow& row)
 {
@@ -49,7 +30,7 @@ void Wizard::State::loadRecordStates(AnalysisRules& rules)
             continue;
         const DataSetRow& row = table.row(i);
         needed = needed || synchronisedBefore(row);
-        const QString section = stateSectionOf(engine, row);
+        const QString section = storedPairSection(engine, row);
         if (!section.isEmpty())
             state = recordStates->load(section);
         if (state)
@@ -93,7 +74,7 @@ void Wizard::State::saveRecordState(int rowNumber)
         || leftOut.at(index))
         return;
     const DataSetRow& dataSet = table.row(rowNumber);
-    const QString section = stateSectionOf(engine, dataSet);
+    const QString section = storedPairSection(engine, dataSet);
     if (section.isEmpty())
         return;
 

@@ -1,6 +1,7 @@
 #include "app/WizardMessages.h"
 #include "app/WizardState.h"
 #include "base/UserInterface.h"
+#include "database/DatabaseIdentity.h"
 #include "database/TimeStamps.h"
 #include "engine/RecordEngine.h"
 #include "settings/SettingsKeys.h"
@@ -10,14 +11,6 @@
 namespace corvane {
 
 namespace {
-
-QString identityOf(RecordEngine& engine, EngineHandle handle)
-{
-    std::string identity;
-    if (engine.VmxReadDict(handle, "ID", identity, Vmx::DictExact) != Vmx::Ok)
-        identity.clear();
-    return QString::fromStdString(identity);
-}
 
 std::int32_t recordCount(RecordEngine& engine, EngineHandle handle)
 {
@@ -96,13 +89,9 @@ SynchronizeOutcome Wizard::synchronize()
             d->ui.showMessage(WizardMessages::writeBackFailed(row.Caption));
         }
         // A file whose identity could not be stored (or read) cannot be
-        // recognised again; a section with that side empty could be found by
-        // another pair whose identity could not be read, which would then
-        // take this pair's moment for its own.
-        const QString primaryIdentity = identityOf(d->engine, row.PrimaryHandle);
-        const QString secondaryIdentity = identityOf(d->engine, row.SecondaryHandle);
-        if (synchronised && !primaryIdentity.isEmpty() && !secondaryIdentity.isEmpty()) {
-            const QString section = primaryIdentity + QLatin1Char('@') + secondaryIdentity;
+        // recognised again: such a pair is not marked at all.
+        const QString section = storedPairSection(d->engine, row);
+        if (synchronised && !section.isEmpty()) {
             writeSetting(d->settings, SettingsKeys::LastSync(section), QString::fromStdString(d->analysisMoment));
             d->saveRecordState(i);
         }

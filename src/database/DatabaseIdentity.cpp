@@ -35,6 +35,21 @@ QString databaseIdentity(RecordEngine& engine, EngineHandle handle, char typeCod
     return QString::fromStdString(identity);
 }
 
+QString storedPairSection(RecordEngine& engine, const DataSetRow& row)
+{
+    const auto identityOf = [&engine](EngineHandle handle) {
+        std::string identity;
+        if (engine.VmxReadDict(handle, kIdentityEntry, identity, Vmx::DictExact) != Vmx::Ok)
+            identity.clear();
+        return QString::fromStdString(identity);
+    };
+    const QString primary = identityOf(row.PrimaryHandle);
+    const QString secondary = identityOf(row.SecondaryHandle);
+    if (primary.isEmpty() || secondary.isEmpty())
+        return QString();
+    return primary + QLatin1Char('@') + secondary;
+}
+
 QString ReadPairLastSync(RecordEngine& engine, const DataSetRow& row, const SettingsStore& settings,
     bool writeIdentities, QString& pairSection)
 {

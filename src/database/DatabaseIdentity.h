@@ -27,6 +27,11 @@ QString databaseIdentity(RecordEngine& engine, EngineHandle handle, char typeCod
 // Settles the pair's identities and settings section ("primary@secondary",
 // into pairSection) and answers the pair's last-sync stamp text, or "0" when
 // the pair has never been synchronised (or its saved stamp is not valid).
+// The section of an open pair ("primary identity@secondary identity") from
+// the identities its files hold now; empty when either cannot be read, since
+// a section with one side empty could be another pair's.
+QString storedPairSection(RecordEngine& engine, const DataSetRow& row);
+
 QString ReadPairLastSync(RecordEngine& engine, const DataSetRow& row, const SettingsStore& settings,
     bool writeIdentities, QString& pairSection);
 

@@ -3,7 +3,7 @@
 #include "base/Messages.h"
 #include "base/UserInterface.h"
 #include "secondary/BackupSecondary.h"
-#include "secondary/FtpClass.h"
+#include "secondary/RemoteClient.h"
 #include "settings/ProxySettings.h"
 
 namespace corvane {
@@ -30,7 +30,7 @@ KeepWaiting keepWaitingOn(UserInterface& ui)
 
 // Internet_Open (through the proxy when it is on), then FtpSession_Open on
 // the secondary address; true when both succeeded.
-bool openConnection(const SecondaryContext& ctx, ftpClass& ftp)
+bool openConnection(const SecondaryContext& ctx, RemoteClient& ftp)
 {
     QString proxyServer;
     QString proxyPort;
@@ -41,14 +41,14 @@ bool openConnection(const SecondaryContext& ctx, ftpClass& ftp)
     return ftp.Internet_Open(proxyServer, proxyPort) && ftp.FtpSession_Open(ctx.secondaryPath);
 }
 
-void closeConnection(ftpClass& ftp)
+void closeConnection(RemoteClient& ftp)
 {
     ftp.FtpSession_Close();
     ftp.Internet_Close();
 }
 
 // The fixed message, then the cause in plain words.
-QString openingError(const ftpClass& ftp)
+QString openingError(const RemoteClient& ftp)
 {
     QString text = Messages::ftpOpenError();
     if (!ftp.lastError().isEmpty())
@@ -65,7 +65,12 @@ bool DownloadSecondary(const SecondaryContext& ctx, const DataSetRow& row)
     enum class Outcome { Failed, Downloaded, Missing, Cancelled } outcome = Outcome::Failed;
     QString error;
     {
-        ftpClass ftp({}, keepWaitingOn(ctx.ui));
+        const std::unique_ptr<RemoteClient> client = makeRemoteClient({}, keepWaitingOn(ctx.ui), error);
+        if (!client) {
+            ctx.ui.showMessage(Messages::ftpOpenError() + QLatin1Char('\n') + error);
+            return false;
+        }
+        RemoteClient& ftp = *client;
         if (openConnection(ctx, ftp)
             && ftp.DownloadFile(row.BackupFile, ctx.tempPath + row.BackupFile, progressOn(ctx.ui))) {
             outcome = Outcome::Downloaded;
@@ -104,7 +109,13 @@ bool UploadSecondary(const SecondaryContext& ctx, const DataSetRow& row)
 {
     if (ctx.tempPath.isEmpty())
         return false;
-    ftpClass ftp({}, keepWaitingOn(ctx.ui));
+    QString missing;
+    const std::unique_ptr<RemoteClient> client = makeRemoteClient({}, keepWaitingOn(ctx.ui), missing);
+    if (!client) {
+        ctx.ui.showMessage(missing); // nothing else would say why the backup did not go back
+        return false;
+    }
+    RemoteClient& ftp = *client;
     bool sent = false;
     if (openConnection(ctx, ftp))
         sent = ftp.UploadFile(ctx.tempPath + row.BackupFile, row.BackupFile, progressOn(ctx.ui));

@@ -140,7 +140,12 @@ int RecordStateStore::openFile()
     sqlite3_busy_timeout(db_, BusyTimeoutMs);
     sqlite3_extended_result_codes(db_, 1);
     // WAL: a run reading its pair's state never waits for another run's save.
-    rc = exec(db_, "PRAGMA journal_mode = WAL;");
+    // A save is one commit, flushed (synchronous FULL); closing leaves the
+    // log for the next open instead of copying it into the file, which
+    // would cost two more flushes every run. Once the log holds some
+    // thousand pages a commit copies it back (SQLite's automatic checkpoint).
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    rc = exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
     if (rc == SQLITE_OK)
         rc = exec(db_, Schema);
     return rc;
@@ -217,16 +222,38 @@ std::optional<PairState> RecordStateStore::load(const QString& section)
 
 bool RecordStateStore::save(const QString& section, std::vector<StateEntry> entries)
 {
+    std::vector<PairStateSave> one;
+    one.push_back(PairStateSave { section, std::move(entries) });
+    return saveAll(std::move(one));
+}
+
+bool RecordStateStore::saveAll(std::vector<PairStateSave> pairs)
+{
     if (!db_)
         return false;
+    int rc = exec(db_, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK)
+        return false;
+    bool ok = true;
+    for (std::size_t p = 0; ok && p < pairs.size(); ++p)
+        ok = savePair(pairs[p].section, pairs[p].entries, rc);
+    if (ok) {
+        rc = exec(db_, "COMMIT");
+        ok = rc == SQLITE_OK;
+    }
+    if (!ok)
+        exec(db_, "ROLLBACK");
+    if (isDamage(rc))
+        setAsideDamaged();
+    return ok;
+}
+
+bool RecordStateStore::savePair(const QString& section, std::vector<StateEntry>& entries, int& rc)
+{
     // Inserting in key order keeps the table's pages filled in one sweep.
     std::sort(entries.begin(), entries.end(), [](const StateEntry& a, const StateEntry& b) { return a.key < b.key; });
     const QByteArray name = section.toUtf8();
     const QByteArray saved = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8();
-
-    int rc = exec(db_, "BEGIN IMMEDIATE");
-    if (rc != SQLITE_OK)
-        return false;
     bool ok = true;
     std::int64_t id = 0;
     {
@@ -270,14 +297,6 @@ bool RecordStateStore::save(const QString& section, std::vector<StateEntry> entr
             sqlite3_reset(s);
         }
     }
-    if (ok) {
-        rc = exec(db_, "COMMIT");
-        ok = rc == SQLITE_OK;
-    }
-    if (!ok)
-        exec(db_, "ROLLBACK");
-    if (isDamage(rc))
-        setAsideDamaged();
     return ok;
 }
 

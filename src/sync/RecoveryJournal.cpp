@@ -149,8 +149,18 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::openAt(const QString& path, QS
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     sqlite3_busy_timeout(db, 10'000);
     std::unique_ptr<RecoveryJournal> journal(new RecoveryJournal(db));
-    // WAL with full sync: a commit is on the disk before the databases' batches commit.
-    if (!journal->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;")
+    // WAL: every commit is atomic. Only the commit of a run's changes is
+    // flushed to the disk (synchronous FULL, see beginChanges), since it must
+    // be there before the databases' batches commit; the rest (a run begun,
+    // finished, pruned, a rolled-back batch forgotten) is made durable by the
+    // next flushed commit, and a power cut before that leaves a run that
+    // looks killed midway, which it then was for all anyone can tell.
+    // Closing leaves the log for the next open rather than copying it into
+    // the file, which would cost two more flushes every run; once the log
+    // holds some thousand pages a commit copies it back (SQLite's automatic
+    // checkpoint).
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (!journal->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;")
         || !journal->exec(Schema)) {
         error = QStringLiteral("The recovery journal %1 could not be read: %2")
                     .arg(path, QString::fromUtf8(sqlite3_errmsg(db)));
@@ -203,12 +213,22 @@ std::int64_t RecoveryJournal::beginRun(const QString& job)
 
 bool RecoveryJournal::finishRun(std::int64_t run, const QString& outcome)
 {
-    Statement update(db_, "UPDATE runs SET outcome = ?1 WHERE number = ?2");
-    if (!update)
+    // The outcome and the counts together, or neither.
+    if (!exec("BEGIN IMMEDIATE"))
         return false;
-    bindText(update.get(), 1, outcome);
-    sqlite3_bind_int64(update.get(), 2, run);
-    return sqlite3_step(update.get()) == SQLITE_DONE && updateCounts(run);
+    bool ok = false;
+    {
+        Statement update(db_, "UPDATE runs SET outcome = ?1 WHERE number = ?2");
+        if (update) {
+            bindText(update.get(), 1, outcome);
+            sqlite3_bind_int64(update.get(), 2, run);
+            ok = sqlite3_step(update.get()) == SQLITE_DONE && updateCounts(run);
+        }
+    }
+    if (ok && exec("COMMIT"))
+        return true;
+    exec("ROLLBACK");
+    return false;
 }
 
 bool RecoveryJournal::updateCounts(std::int64_t run)
@@ -227,7 +247,12 @@ bool RecoveryJournal::updateCounts(std::int64_t run)
 
 bool RecoveryJournal::beginChanges()
 {
-    return exec("BEGIN IMMEDIATE");
+    // The one commit of a run that is flushed: what a run replaces is on the
+    // disk before anything is replaced.
+    if (exec("PRAGMA synchronous=FULL") && exec("BEGIN IMMEDIATE"))
+        return true;
+    exec("PRAGMA synchronous=NORMAL");
+    return false;
 }
 
 bool RecoveryJournal::record(const JournalEntry& entry)
@@ -257,15 +282,18 @@ bool RecoveryJournal::record(const JournalEntry& entry)
 
 bool RecoveryJournal::commitChanges()
 {
-    if (exec("COMMIT"))
-        return true;
-    rollbackChanges();
-    return false;
+    if (!exec("COMMIT")) {
+        rollbackChanges();
+        return false;
+    }
+    exec("PRAGMA synchronous=NORMAL");
+    return true;
 }
 
 void RecoveryJournal::rollbackChanges()
 {
     exec("ROLLBACK");
+    exec("PRAGMA synchronous=NORMAL");
 }
 
 bool RecoveryJournal::forget(std::int64_t run, int dataSet, bool secondary)

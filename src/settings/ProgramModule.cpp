@@ -1,5 +1,6 @@
 #include "settings/ProgramModule.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <dlfcn.h>
@@ -11,18 +12,16 @@ namespace corvane {
 
 namespace {
 
+#ifdef CORVANE_BUILD_TREE
 // Whether the running program lies in the tree it was built in. Only builds
 // with tests or benchmarks know their tree; an installed program never does.
 bool runsFromBuildTree()
 {
-#ifdef CORVANE_BUILD_TREE
     const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const QString tree = QFileInfo(QStringLiteral(CORVANE_BUILD_TREE)).canonicalFilePath();
+    const QString tree = QFileInfo(QFile::decodeName(CORVANE_BUILD_TREE)).canonicalFilePath();
     return !program.isEmpty() && !tree.isEmpty() && program.startsWith(tree + QLatin1Char('/'));
-#else
-    return false;
-#endif
 }
+#endif
 
 // An opened module, or why it could not be opened.
 struct OpenedModule {
@@ -37,9 +36,9 @@ QString programModuleFolder()
 #ifdef CORVANE_BUILD_TREE
     static const bool fromTree = runsFromBuildTree();
     if (fromTree)
-        return QStringLiteral(CORVANE_BUILD_TREE_MODULE_DIR "/");
+        return QFile::decodeName(CORVANE_BUILD_TREE_MODULE_DIR "/");
 #endif
-    return QStringLiteral(CORVANE_MODULE_DIR "/");
+    return QFile::decodeName(CORVANE_MODULE_DIR "/");
 }
 
 void* programModuleFunction(const QString& modulePath, const char* symbol, QString& error)

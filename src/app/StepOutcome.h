@@ -55,6 +55,7 @@ struct SynchronizeOutcome {
 // Why a ticked data set took no part in a run.
 enum class LeftOutReason {
     BackupMissing, // the secondary folder holds no backup file for it
+    BackupNotAFile, // something else has the backup's name: a pipe, a device, a folder
     BackupDamaged, // the backup held no readable database
     DownloadFailed, // the backup could not be downloaded from the FTP directory
     DatabaseUnreadable, // a database could not be read to the end
@@ -74,6 +75,8 @@ inline QString leftOutReasonText(LeftOutReason reason)
     switch (reason) {
     case LeftOutReason::BackupMissing:
         return QStringLiteral("backup file missing");
+    case LeftOutReason::BackupNotAFile:
+        return QStringLiteral("backup is not a regular file");
     case LeftOutReason::BackupDamaged:
         return QStringLiteral("backup file damaged");
     case LeftOutReason::DownloadFailed:

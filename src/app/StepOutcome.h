@@ -1,8 +1,11 @@
 #pragma once
 
+#include "sync/UndoRun.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace corvane {
 
@@ -86,5 +89,14 @@ inline QString leftOutReasonText(LeftOutReason reason)
     }
     return QString();
 }
+
+// What File > Undo Last Synchronization would do: the latest journalled
+// synchronisation (an undo is not one) and, as a dry run, what undoing it
+// would restore, remove and leave alone.
+struct UndoPreview {
+    std::optional<JournalRun> run; // none: nothing to undo, or the journal could not be read
+    UndoOutcome plan;
+    QString error; // why there is no run, for the person
+};
 
 } // namespace corvane

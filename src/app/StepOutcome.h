@@ -20,6 +20,7 @@ enum class NextOutcome {
     NothingSelected, // no data set left to open: none ticked, or no secondary copy could be made
     OpenFailed, // a database of a pair could not be opened
     AccessDenied, // a password prompt was given up or refused; the wizard has ended
+    Cancelled, // the person cancelled while a backup was being fetched; nothing was opened
 };
 
 enum class AnalyzeOutcome {

@@ -156,6 +156,8 @@ public:
     const std::vector<LeftOutDataSet>& leftOutDataSets() const;
 
 private:
+    NextOutcome cancelNext(const std::vector<int>& greyed);
+
     struct State;
     std::unique_ptr<State> d;
 };

@@ -20,6 +20,7 @@
 #include <functional>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <gmock/gmock.h>
 
@@ -84,6 +85,8 @@ protected:
             QDirIterator files(folder, QDir::Files | QDir::Hidden);
             while (files.hasNext()) {
                 const QString file = files.next();
+                if (!QFileInfo(file).isFile())
+                    continue; // a pipe or a device: reading it could wait or grow for ever
                 QFile in(file);
                 in.open(QIODevice::ReadOnly);
                 prints[file] = QCryptographicHash::hash(in.readAll(), QCryptographicHash::Sha256);
@@ -518,6 +521,53 @@ TEST_F(CliTest, ARunThatLeftADataSetOutSynchronisesTheOthersAndExitsWithOne)
         EXPECT_FALSE(result.err.contains(QStringLiteral("ToDo Items was left out"))) << describe(result);
         // The data set that could be read was synchronised.
         EXPECT_EQ(test::readRecords(secondary + "~todo.isd").size(), 2u) << describe(result);
+    }
+}
+
+// A pipe or a device under a data, companion or backup file's name is
+// refused unread: the run neither hangs on a pipe nor reads /dev/zero until
+// memory runs out, says which file it refused, writes nothing and exits 1.
+TEST_F(CliTest, APipeOrADeviceInPlaceOfAFileIsRefusedAndNothingIsWritten)
+{
+    enum class Kind { Pipe, ZeroDevice };
+    struct Case {
+        const char* name;
+        QString file; // replaced by the pipe or device
+        Kind kind;
+        QString says;
+    };
+    const QString backup = secondary + "appt.bak";
+    const Case cases[] = {
+        { "pipe as primary data file", primary + "~appt.isd", Kind::Pipe, primary + "~appt.isd" },
+        { "device as primary data file", primary + "~appt.isd", Kind::ZeroDevice, primary + "~appt.isd" },
+        { "pipe as secondary companion", secondary + "~appt.ism", Kind::Pipe, secondary + "~appt.isd" },
+        { "device as secondary companion", secondary + "~appt.ism", Kind::ZeroDevice, secondary + "~appt.isd" },
+        { "pipe as backup", backup, Kind::Pipe, QStringLiteral("backup is not a regular file (appt.bak)") },
+        { "device as backup", backup, Kind::ZeroDevice, QStringLiteral("backup is not a regular file (appt.bak)") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& folder : { primary, secondary })
+            for (const QString& file : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+                QFile::remove(folder + file);
+        writeDifferingFolders();
+        ASSERT_EQ(runFolders({ QStringLiteral("--smart-delete=no") }).exitCode, 0); // as after any earlier run
+        if (c.file == backup) { // appointments from a folder of backups
+            QFile::remove(secondary + "~appt.isd");
+            QFile::remove(secondary + "~appt.ism");
+        }
+        QFile::remove(c.file);
+        if (c.kind == Kind::Pipe)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(c.file).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), c.file));
+        const QMap<QString, QByteArray> before = fingerprints();
+
+        const CliResult result = runFolders({ QStringLiteral("--smart-delete=no") });
+        EXPECT_EQ(result.exitCode, 1) << describe(result);
+        EXPECT_TRUE(result.err.contains(c.says)) << describe(result);
+        EXPECT_EQ(fingerprints(), before) << describe(result);
+        EXPECT_FALSE(QFileInfo(c.file).isFile());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "sync/RecoveryJournal.h"
 
 #include "settings/PrivateFolder.h"
+#include "sync/WriteAheadLog.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -148,18 +149,15 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::openAt(const QString& path, QS
     // side files SQLite makes next to it (they take the file's mode).
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     sqlite3_busy_timeout(db, 10'000);
-    std::unique_ptr<RecoveryJournal> journal(new RecoveryJournal(db));
+    std::unique_ptr<RecoveryJournal> journal(new RecoveryJournal(db, path));
     // WAL: every commit is atomic. Only the commit of a run's changes is
     // flushed to the disk (synchronous FULL, see beginChanges), since it must
     // be there before the databases' batches commit; the rest (a run begun,
     // finished, pruned, a rolled-back batch forgotten) is made durable by the
     // next flushed commit, and a power cut before that leaves a run that
     // looks killed midway, which it then was for all anyone can tell.
-    // Closing leaves the log for the next open rather than copying it into
-    // the file, which would cost two more flushes every run; once the log
-    // holds some thousand pages a commit copies it back (SQLite's automatic
-    // checkpoint).
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // Closing keeps the log while it is small (WriteAheadLog.h).
+    keepWriteAheadLog(db);
     if (!journal->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;")
         || !journal->exec(Schema)) {
         error = QStringLiteral("The recovery journal %1 could not be read: %2")
@@ -169,15 +167,16 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::openAt(const QString& path, QS
     return journal;
 }
 
-RecoveryJournal::RecoveryJournal(sqlite3* db)
+RecoveryJournal::RecoveryJournal(sqlite3* db, QString path)
     : db_(db)
+    , path_(std::move(path))
 {
 }
 
 RecoveryJournal::~RecoveryJournal()
 {
     sqlite3_finalize(insert_);
-    sqlite3_close(db_);
+    closeKeepingSmallLog(db_, path_);
 }
 
 bool RecoveryJournal::exec(const char* sql)

@@ -86,11 +86,12 @@ public:
     std::vector<JournalEntry> entries(std::int64_t run);
 
 private:
-    explicit RecoveryJournal(sqlite3* db);
+    RecoveryJournal(sqlite3* db, QString path);
     bool exec(const char* sql);
     bool updateCounts(std::int64_t run);
 
     sqlite3* db_ = nullptr;
+    QString path_;
     sqlite3_stmt* insert_ = nullptr;
 };
 

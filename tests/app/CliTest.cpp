@@ -1,6 +1,7 @@
 #include "WizardFixture.h"
 
 #include "app/LocationText.h"
+#include "secondary/BackupArchive.h"
 #include "secondary/BackupSecondary.h"
 #include "settings/IniFile.h"
 #include "support/FtpServer.h"
@@ -673,6 +674,78 @@ TEST_F(CliUndoTest, UndoPutsBackWhatACopyOverwroteAndRemovesWhatItCreated)
     const CliResult again = runAppointments(QStringLiteral("yes"));
     EXPECT_EQ(again.exitCode, 0) << describe(again);
     EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 4u) << describe(again);
+}
+
+// A journal written by the first version of the program (each change with
+// its side's names and the whole record the run wrote) is taken over as it
+// is: its runs are listed and undone as before.
+TEST_F(CliUndoTest, AJournalOfTheFirstFormatIsTakenOverAndItsRunsUndone)
+{
+    writeFolders();
+    const auto primaryBefore = test::readRecords(primary + "~appt.isd");
+    const auto secondaryBefore = test::readRecords(secondary + "~appt.isd");
+    ASSERT_EQ(runAppointments(QStringLiteral("no")).exitCode, 0);
+
+    // The run as that version kept it: what it wrote is what each side holds now.
+    const QString journal = stateHome() + "/Corvane/journal.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(journal.toUtf8().constData(), &db), SQLITE_OK);
+    const QString firstFormat = QStringLiteral(R"(
+        ATTACH '%1' AS p; ATTACH '%2' AS s;
+        CREATE TABLE entries (id INTEGER PRIMARY KEY,
+            run INTEGER NOT NULL REFERENCES runs(number) ON DELETE CASCADE, data_set INTEGER NOT NULL,
+            caption TEXT NOT NULL, secondary INTEGER NOT NULL, identity TEXT NOT NULL, file TEXT NOT NULL,
+            pair TEXT NOT NULL, from_backup INTEGER NOT NULL, record_key BLOB NOT NULL, change INTEGER NOT NULL,
+            before BLOB, after BLOB);
+        INSERT INTO entries(run, data_set, caption, secondary, identity, file, pair, from_backup, record_key,
+                change, before, after)
+            SELECT run, data_set, caption, secondary, identity, file, pair, from_backup, record_key, change, before,
+                CASE WHEN secondary THEN (SELECT data FROM s.records WHERE key = record_key)
+                     ELSE (SELECT data FROM p.records WHERE key = record_key) END
+            FROM changes JOIN sides ON changes.side = sides.id ORDER BY changes.id;
+        DROP TABLE changes; DROP TABLE sides;)")
+                                    .arg(primary + "~appt.isd", secondary + "~appt.isd");
+    char* error = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, firstFormat.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK) << error;
+    sqlite3_close(db);
+
+    const CliResult shown = run({ QStringLiteral("show"), QStringLiteral("1") });
+    EXPECT_TRUE(shown.out.contains(QRegularExpression(QStringLiteral("Appointments +secondary +overwritten +1 "))))
+        << describe(shown);
+    const CliResult undone = run({ QStringLiteral("undo"), QStringLiteral("1") });
+    EXPECT_EQ(undone.exitCode, 0) << describe(undone);
+    EXPECT_TRUE(undone.out.contains(QStringLiteral("1 record(s) restored, 2 removed"))) << describe(undone);
+    EXPECT_EQ(test::readRecords(primary + "~appt.isd"), primaryBefore);
+    EXPECT_EQ(test::readRecords(secondary + "~appt.isd"), secondaryBefore);
+}
+
+// A run against a folder of backup files changed a copy unpacked from the
+// backup; undo unpacks the backup again, puts the records back in it and
+// replaces the backup with the result.
+TEST_F(CliUndoTest, UndoPutsBackWhatARunChangedInABackupFile)
+{
+    writeFolders();
+    DataSetTable table;
+    ASSERT_TRUE(CompressToBackup(table.row(1), secondary, secondary));
+    const auto backupBefore = test::readRecords(secondary + "~appt.isd");
+    QFile::remove(secondary + "~appt.isd");
+    QFile::remove(secondary + "~appt.ism");
+    const auto recordsInBackup = [&] {
+        const QString unpacked = makeDir(QStringLiteral("unpacked")) + QLatin1Char('/');
+        EXPECT_TRUE(BackupArchive::unpack(secondary + "appt.bak", unpacked, { "~appt.isd", "~appt.ism" }));
+        const auto records = test::readRecords(unpacked + "~appt.isd");
+        QDir(unpacked).removeRecursively();
+        return records;
+    };
+    ASSERT_EQ(runAppointments(QStringLiteral("no")).exitCode, 0);
+    ASSERT_NE(recordsInBackup(), backupBefore);
+
+    const CliResult dry = run({ QStringLiteral("undo"), QStringLiteral("last"), QStringLiteral("--dry-run") });
+    EXPECT_TRUE(dry.out.contains(QStringLiteral("1 record(s) would be restored, 2 would be removed"))) << describe(dry);
+    const CliResult undone = run({ QStringLiteral("undo"), QStringLiteral("last") });
+    EXPECT_EQ(undone.exitCode, 0) << describe(undone);
+    EXPECT_EQ(recordsInBackup(), backupBefore) << describe(undone);
+    EXPECT_EQ(QDir(secondary).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("appt.bak") });
 }
 
 TEST_F(CliUndoTest, UndoPutsBackWhatASmartDeleteDeleted)

@@ -89,6 +89,8 @@ bool FtpServer::startOnce(const QString& host, const QString& sourceHost)
         arguments << QStringLiteral("--silent-after-login");
     if (options_.maxPerIp > 0)
         arguments << QStringLiteral("--max-per-ip") << QString::number(options_.maxPerIp);
+    if (options_.idleTimeout > 0)
+        arguments << QStringLiteral("--idle-timeout") << QString::number(options_.idleTimeout);
     if (options_.tls != Options::Tls::None) {
         if (!makeCertificates(host))
             return false;
@@ -214,6 +216,14 @@ QString FtpServer::proxyLog() const
 QString FtpServer::commandLog() const
 {
     return readWhole(logs_.filePath(QStringLiteral("commands.log")));
+}
+
+int FtpServer::loginCount() const
+{
+    int logins = 0;
+    for (const QString& line : commandLog().split(QLatin1Char('\n')))
+        logins += line.startsWith(QLatin1String("USER "), Qt::CaseInsensitive) ? 1 : 0;
+    return logins;
 }
 
 } // namespace corvane::test

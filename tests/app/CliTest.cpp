@@ -4,6 +4,7 @@
 #include "secondary/BackupSecondary.h"
 #include "settings/IniFile.h"
 #include "support/FtpServer.h"
+#include "support/ServerPorts.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -378,6 +379,7 @@ TEST_F(CliTest, APasswordWithoutATerminalComesFromTheKeyringOrAccessIsDenied)
 
 TEST_F(CliTest, RunsAJobFileAndPrintsAnFtpAddressWithItsPasswordMasked)
 {
+    CORVANE_SKIP_WITHOUT_SERVER_PORTS();
     writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
     const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
     test::FtpServer::Options options;
@@ -474,6 +476,7 @@ TEST_F(CliTest, ARunThatLeftADataSetOutSynchronisesTheOthersAndExitsWithOne)
 
 TEST_F(CliTest, AFailedDownloadLeavesItsDataSetOutAndExitsWithOne)
 {
+    CORVANE_SKIP_WITHOUT_SERVER_PORTS();
     writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
     const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
     {
@@ -759,6 +762,7 @@ TEST_F(MassDeletionTest, TenDeletionsOrHalfOrLessGoThroughWithoutAQuestion)
 // ~/.netrc and shows nowhere, neither on the command line nor in the output.
 TEST_F(CliTest, APasswordFromNetrcLogsInAndShowsNowhere)
 {
+    CORVANE_SKIP_WITHOUT_SERVER_PORTS();
     useOwnHome();
     writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
     const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
@@ -794,6 +798,7 @@ TEST_F(CliTest, APasswordFromNetrcLogsInAndShowsNowhere)
 // login is refused and the run says so, naming the cause.
 TEST_F(CliTest, AnAddressWithoutAnyPasswordSaysTheLoginWasRefused)
 {
+    CORVANE_SKIP_WITHOUT_SERVER_PORTS();
     useOwnHome();
     writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
     const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
@@ -814,6 +819,7 @@ TEST_F(CliTest, AnAddressWithoutAnyPasswordSaysTheLoginWasRefused)
 // process list as soon as the program has read it.
 TEST_F(CliTest, APasswordOnTheCommandLineLeavesTheProcessList)
 {
+    CORVANE_SKIP_WITHOUT_SERVER_PORTS();
     useOwnHome();
     writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
     test::FtpServer::Options options;

@@ -191,6 +191,33 @@ TEST_F(RemoteServersTest, SftpSecondaryDownloadsAndUploads)
     EXPECT_EQ(readBytes(serverRoot + QStringLiteral("/backups/phone.bak")), "synchronised");
 }
 
+// A password login: no key, no agent; sshd checks the password against the
+// fixture's own shadow file. Given in the address or found in ~/.netrc.
+TEST_F(RemoteServersTest, SftpRoundTripWithAPassword)
+{
+    const QString password = QStringLiteral("s3cret-Pass");
+    ssh = std::make_unique<SshServer>(serverRoot);
+    if (!ssh->acceptPassword(password))
+        GTEST_SKIP() << ssh->errorString().toStdString();
+    ASSERT_TRUE(ssh->start()) << ssh->errorString().toStdString();
+    ASSERT_TRUE(ssh->installClientFiles(homeDir(), true, /*withUserKey=*/false));
+    qunsetenv("SSH_AUTH_SOCK");
+
+    roundTrip(ssh->address(QStringLiteral("backups"), password));
+    QString text;
+    EXPECT_EQ(
+        openFails(ssh->address(QStringLiteral("backups"), QStringLiteral("wrong")), &text), FtpFailure::LoginRefused);
+    EXPECT_THAT(text.toStdString(), ::testing::Not(HasSubstr("wrong")));
+
+    QFile netrc(homeDir() + QStringLiteral("/.netrc"));
+    ASSERT_TRUE(netrc.open(QIODevice::WriteOnly));
+    netrc.write("machine " + ssh->host().toUtf8() + " login " + SshServer::userName().toUtf8() + " password "
+        + password.toUtf8() + "\n");
+    netrc.close();
+    netrc.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    roundTrip(ssh->address(QStringLiteral("backups")));
+}
+
 // --- FTPS ---------------------------------------------------------------------
 
 TEST_F(RemoteServersTest, FtpsRoundTripWithTrustedCertificate)

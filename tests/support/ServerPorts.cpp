@@ -6,21 +6,20 @@
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace corvane::test {
 
 namespace {
 
-constexpr int LowestServerPort = 21;
-
 QString problem; // empty while the ports are usable
+bool ownMounts = false; // the program has a mount namespace of its own
 
 bool writeProcFile(const char* name, const QByteArray& text)
 {
@@ -30,18 +29,6 @@ bool writeProcFile(const char* name, const QByteArray& text)
     const bool written = ::write(fd, text.constData(), static_cast<std::size_t>(text.size())) == text.size();
     ::close(fd);
     return written;
-}
-
-// The lowest port anyone may open in this network namespace.
-int lowestUnprivilegedPort()
-{
-    char text[16] = {};
-    const int fd = ::open("/proc/sys/net/ipv4/ip_unprivileged_port_start", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 1024;
-    const ssize_t length = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    return length > 0 ? std::atoi(text) : 1024;
 }
 
 bool bringLoopbackUp()
@@ -63,7 +50,13 @@ QString systemError(const char* what)
     return QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Enters a user and network namespace; empty on success, else why not.
+// A mount namespace whose changes reach no other program.
+bool enterOwnMounts(int flags)
+{
+    return ::unshare(flags) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Enters a user, network and mount namespace; empty on success, else why not.
 QString enterOwnNetwork()
 {
     const uid_t uid = ::geteuid();
@@ -81,6 +74,7 @@ QString enterOwnNetwork()
     // privilege, so the namespace lets anyone open low ports.
     if (!writeProcFile("/proc/sys/net/ipv4/ip_unprivileged_port_start", "0"))
         return systemError("low ports could not be opened to the user");
+    ownMounts = enterOwnMounts(CLONE_NEWNS);
     return {};
 }
 
@@ -88,8 +82,10 @@ QString enterOwnNetwork()
 
 void prepareServerPorts()
 {
-    if (::geteuid() == 0 || lowestUnprivilegedPort() <= LowestServerPort)
+    if (::geteuid() == 0) {
+        ownMounts = enterOwnMounts(CLONE_NEWNS);
         return;
+    }
     const QString failure = enterOwnNetwork();
     if (failure.isEmpty())
         return;
@@ -107,6 +103,19 @@ bool serverPortsUsable()
 QString serverPortsProblem()
 {
     return problem;
+}
+
+bool overlayFile(const QString& replacement, const QString& target)
+{
+    return ownMounts
+        && ::mount(replacement.toLocal8Bit().constData(), target.toLocal8Bit().constData(), nullptr, MS_BIND, nullptr)
+        == 0;
+}
+
+void removeOverlay(const QString& target)
+{
+    if (ownMounts)
+        ::umount2(target.toLocal8Bit().constData(), MNT_DETACH);
 }
 
 } // namespace corvane::test

@@ -15,12 +15,22 @@ namespace corvane::test {
 // program sees its servers, and it reaches no other network.
 
 // Called first thing in main, while the program still has one thread.
+// Every test program (root's too) also gets a mount namespace of its own,
+// where a fixture may lay a file over a system file for itself and its
+// children only (overlayFile).
 void prepareServerPorts();
 
 // Whether servers can listen on ports 21 and 22 here; when not, why
 // (printed once at start).
 bool serverPortsUsable();
 QString serverPortsProblem();
+
+// Lays `replacement` over the file `target` for this program and the
+// programs it starts (SshServer: /etc/shadow, so that sshd checks a test
+// password without any account of the machine being touched). False when
+// the program has no mount namespace of its own.
+bool overlayFile(const QString& replacement, const QString& target);
+void removeOverlay(const QString& target);
 
 } // namespace corvane::test
 

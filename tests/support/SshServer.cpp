@@ -1,6 +1,7 @@
 #include "support/SshServer.h"
 
 #include "support/ServerPorts.h"
+#include "support/ServerProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,31 +16,9 @@
 
 namespace corvane::test {
 
+using namespace serverprocess;
+
 namespace {
-
-constexpr int StartTries = 10;
-constexpr int ReadyWaitMs = 15000;
-
-QString randomLoopbackAddress()
-{
-    auto* random = QRandomGenerator::global();
-    return QStringLiteral("127.%1.%2.%3")
-        .arg(random->bounded(1, 255))
-        .arg(random->bounded(0, 256))
-        .arg(random->bounded(1, 255));
-}
-
-QByteArray readWhole(const QString& fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeWhole(const QString& fileName, const QByteArray& content)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 // "ssh-ed25519 AAAA..." without the comment.
 QByteArray keyOf(const QString& publicKeyFile)
@@ -188,16 +167,7 @@ bool SshServer::startOnce(const QString& host)
 
 void SshServer::stop()
 {
-    if (!process_)
-        return;
-    if (process_->state() != QProcess::NotRunning) {
-        process_->terminate();
-        if (!process_->waitForFinished(3000)) {
-            process_->kill();
-            process_->waitForFinished(3000);
-        }
-    }
-    process_.reset();
+    serverprocess::stop(process_, /*endsWhenInputCloses=*/false);
 }
 
 SshServer::~SshServer()

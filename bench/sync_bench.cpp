@@ -4,11 +4,15 @@
 // each file, read each record by key from the primary and upsert it into the
 // secondary.
 // Target: the sync within 3x of the raw copy.
+// The same sync with the recovery journal (every overwritten record kept
+// before the batches commit, as the wizard runs it) against the sync
+// without: target 1.5x.
 
 #include "base/UserInterface.h"
 #include "database/DataSetTable.h"
 #include "engine/RecordEngine.h"
 #include "sync/ApplySync.h"
+#include "sync/RecoveryJournal.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -116,11 +120,16 @@ public:
     void showProgress(std::int64_t, std::int64_t, const QString&) override { }
 };
 
-void BM_Sync(benchmark::State& state)
+// Applies RowCount copies into a fresh secondary, journalled when asked:
+// the journal's run is begun and finished inside the timing, as a sync does.
+void runSync(benchmark::State& state, bool journalled)
 {
     for (auto _ : state) {
         state.PauseTiming();
         const std::string secondary = freshSecondary();
+        const QString journalPath = QString::fromStdString(fileIn("journal.db"));
+        for (const char* suffix : { "", "-wal", "-shm" })
+            QFile::remove(journalPath + QLatin1String(suffix));
         RecordEngine engine;
         DataSetTable table;
         DataSetRow& row = table.row(2);
@@ -131,17 +140,47 @@ void BM_Sync(benchmark::State& state)
         for (int i = 0; i < RowCount; ++i)
             details.rows.push_back(DetailsRow { cellOf(i), Direction::ToSecondary, cellOf(i) });
         QuietInterface ui;
+        QString error;
+        std::unique_ptr<RecoveryJournal> journal;
+        if (journalled) {
+            journal = RecoveryJournal::openAt(journalPath, error);
+            check(journal != nullptr, "journal");
+        }
         state.ResumeTiming();
 
-        const ApplyOutcome outcome = applySyncRows(engine, table, details, ui);
+        JournalTarget target;
+        if (journal) {
+            target.journal = journal.get();
+            target.run = journal->beginRun(QStringLiteral("bench"));
+            for (bool secondarySide : { false, true }) {
+                JournalDatabase& database = target.databases[2][secondarySide ? 1 : 0];
+                database.identity = secondarySide ? QStringLiteral("S") : QStringLiteral("P");
+                database.file = QString::fromStdString(secondarySide ? secondary : files().primary);
+                database.pairSection = QStringLiteral("P@S");
+            }
+        }
+        const ApplyOutcome outcome = applySyncRows(engine, table, details, ui, journal ? &target : nullptr);
+        if (journal)
+            journal->finishRun(target.run, QStringLiteral("synchronised"));
 
         state.PauseTiming();
         check(outcome.failedRows == 0 && details.rows.back().direction == Direction::Applied, "sync");
+        check(!journal || journal->entries(target.run).size() == RowCount, "journalled");
         engine.VmxClose(row.PrimaryHandle);
         engine.VmxClose(row.SecondaryHandle);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * RowCount);
+}
+
+void BM_Sync(benchmark::State& state)
+{
+    runSync(state, false);
+}
+
+void BM_SyncJournalled(benchmark::State& state)
+{
+    runSync(state, true);
 }
 
 void BM_RawCopy(benchmark::State& state)
@@ -199,6 +238,9 @@ void BM_RawCopy(benchmark::State& state)
 }
 
 BENCHMARK(BM_Sync)->Unit(benchmark::kMillisecond)->Iterations(5)->Setup([](const benchmark::State&) { files(); });
+BENCHMARK(BM_SyncJournalled)->Unit(benchmark::kMillisecond)->Iterations(5)->Setup([](const benchmark::State&) {
+    files();
+});
 BENCHMARK(BM_RawCopy)->Unit(benchmark::kMillisecond)->Iterations(5)->Setup([](const benchmark::State&) { files(); });
 
 } // namespace
@@ -208,5 +250,7 @@ int main(int argc, char** argv)
     return corvane::bench::runBenchmarks(argc, argv, [](const corvane::bench::RatioReporter& reporter) {
         const std::string what = "sync of " + std::to_string(RowCount) + " rows";
         reporter.printRatio(what.c_str(), "BM_Sync", "BM_RawCopy", 3.0);
+        const std::string journalled = "journalled " + what;
+        reporter.printRatio(journalled.c_str(), "BM_SyncJournalled", "BM_Sync", 1.5);
     });
 }

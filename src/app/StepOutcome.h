@@ -1,8 +1,11 @@
 #pragma once
 
+#include "sync/UndoRun.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace corvane {
 
@@ -17,6 +20,7 @@ enum class NextOutcome {
     NothingSelected, // no data set left to open: none ticked, or no secondary copy could be made
     OpenFailed, // a database of a pair could not be opened
     AccessDenied, // a password prompt was given up or refused; the wizard has ended
+    Cancelled, // the person cancelled while a backup was being fetched; nothing was opened
 };
 
 enum class AnalyzeOutcome {
@@ -55,6 +59,7 @@ struct SynchronizeOutcome {
 // Why a ticked data set took no part in a run.
 enum class LeftOutReason {
     BackupMissing, // the secondary folder holds no backup file for it
+    BackupNotAFile, // something else has the backup's name: a pipe, a device, a folder
     BackupDamaged, // the backup held no readable database
     DownloadFailed, // the backup could not be downloaded from the FTP directory
     DatabaseUnreadable, // a database could not be read to the end
@@ -74,6 +79,8 @@ inline QString leftOutReasonText(LeftOutReason reason)
     switch (reason) {
     case LeftOutReason::BackupMissing:
         return QStringLiteral("backup file missing");
+    case LeftOutReason::BackupNotAFile:
+        return QStringLiteral("backup is not a regular file");
     case LeftOutReason::BackupDamaged:
         return QStringLiteral("backup file damaged");
     case LeftOutReason::DownloadFailed:
@@ -83,5 +90,14 @@ inline QString leftOutReasonText(LeftOutReason reason)
     }
     return QString();
 }
+
+// What File > Undo Last Synchronization would do: the latest journalled
+// synchronisation (an undo is not one) and, as a dry run, what undoing it
+// would restore, remove and leave alone.
+struct UndoPreview {
+    std::optional<JournalRun> run; // none: nothing to undo, or the journal could not be read
+    UndoOutcome plan;
+    QString error; // why there is no run, for the person
+};
 
 } // namespace corvane

@@ -27,7 +27,8 @@ std::unique_ptr<QTemporaryDir> makeFolderIn(const QString& parent)
 {
     if (!isUsableFolder(parent))
         return nullptr;
-    auto dir = std::make_unique<QTemporaryDir>(QDir::cleanPath(parent) + QStringLiteral("/corvane-XXXXXX"));
+    auto dir = std::make_unique<QTemporaryDir>(
+        QDir::cleanPath(parent) + QLatin1Char('/') + QLatin1String(TempFolderPrefix) + QStringLiteral("XXXXXX"));
     return dir->isValid() ? std::move(dir) : nullptr;
 }
 
@@ -50,7 +51,12 @@ QStringList temporaryFolderCandidates()
 
 TempFolder::TempFolder()
 {
-    for (const QString& parent : temporaryFolderCandidates()) {
+    const QStringList candidates = temporaryFolderCandidates();
+    for (const QString& parent : candidates) {
+        if (isUsableFolder(parent))
+            removeStaleTempFolders(parent);
+    }
+    for (const QString& parent : candidates) {
         dir_ = makeFolderIn(parent);
         if (dir_)
             break;
@@ -59,6 +65,7 @@ TempFolder::TempFolder()
         return;
     // QTemporaryDir makes it owner-only already; say so rather than rely on it.
     QFile::setPermissions(dir_->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    lock_ = std::make_unique<RunLock>(dir_->path());
 }
 
 QString TempFolder::path() const
@@ -71,6 +78,7 @@ void TempFolder::remove()
     if (dir_)
         dir_->remove();
     dir_.reset();
+    lock_.reset();
 }
 
 } // namespace corvane

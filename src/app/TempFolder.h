@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/StaleTempFolders.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -10,8 +12,10 @@ namespace corvane {
 // The temporary folder of this run: a new folder, readable by its owner only,
 // inside TMPDIR, or inside the system's own temporary folder (/tmp) when
 // TMPDIR is unset, is not the absolute path of an existing folder, or takes
-// no new folder; removed with everything in it when the object goes. Secondary copies made from backups live here, so
-// no other user or run can read or swap them.
+// no new folder; removed with everything in it when the object goes.
+// Secondary copies made from backups live here, so no other user or run can
+// read or swap them. The folder holds a run lock while it lives, and making
+// one first removes the folders that killed runs left (StaleTempFolders).
 class TempFolder {
 public:
     TempFolder();
@@ -21,6 +25,7 @@ public:
     void remove();
 
 private:
+    std::unique_ptr<RunLock> lock_; // released after the folder has gone
     std::unique_ptr<QTemporaryDir> dir_;
 };
 

@@ -123,6 +123,16 @@ public:
     // The .sync file last loaded or saved, as given; empty before any.
     QString syncFilePath() const;
 
+    // --- undoing the last synchronisation --------------------------------
+    // What undoing the latest journalled synchronisation would do; nothing
+    // is changed.
+    UndoPreview previewUndoLastSynchronization();
+    // Undoes journalled run `run` (from the preview the person confirmed):
+    // the databases are closed first (the wizard goes back to its first
+    // page), then every database the run changed gets back in one batch
+    // what it overwrote or deleted; records changed since are left alone.
+    UndoOutcome undoSynchronization(std::int64_t run);
+
     // --- state shared with the core's steps (read-only for views) --------
     const DataSetTable& dataSetTable() const;
     QString primaryPath() const;
@@ -151,6 +161,8 @@ public:
     const std::vector<LeftOutDataSet>& leftOutDataSets() const;
 
 private:
+    NextOutcome cancelNext(const std::vector<int>& greyed);
+
     struct State;
     std::unique_ptr<State> d;
 };

@@ -36,6 +36,10 @@ inline QString noJournal(const QString& why)
     const QString text = QStringLiteral("The recovery journal could not be written, so no record was changed.");
     return why.isEmpty() ? text : text + QLatin1Char('\n') + why;
 }
+inline QString nothingToUndo()
+{
+    return QStringLiteral("No synchronisation has been journalled yet, so there is nothing to undo.");
+}
 // A scan that stopped before the end of a database.
 inline QString leftOutOfAnalysis(const QString& caption, bool primarySide)
 {

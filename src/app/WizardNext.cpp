@@ -47,12 +47,16 @@ NextOutcome Wizard::next()
     // Every copy is prepared before the first pair opens: opening reads
     // SecondaryIsTemp, which preparation sets.
     int selected = 0;
+    std::vector<int> greyed;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         if (!d->ticked(i))
             continue;
         ++selected;
         if (d->needsPreparedCopy(d->table.row(i)) && !d->PrepareBackupSecondary(i)) {
+            if (d->ui.cancelRequested())
+                return cancelNext(greyed);
             setDataSetCheck(i, CheckState::Greyed);
+            greyed.push_back(i);
             --selected;
         }
     }
@@ -95,6 +99,20 @@ NextOutcome Wizard::next()
     d->page = WizardPage::Results;
     d->tab = ResultTab::Summary;
     return NextOutcome::Opened;
+}
+
+// The person cancelled while a backup was being fetched: nothing is opened,
+// the copies made so far go, and the boxes are as the person left them, so
+// that Next can simply be pressed again.
+NextOutcome Wizard::cancelNext(const std::vector<int>& greyed)
+{
+    for (int row : greyed)
+        setDataSetCheck(row, CheckState::Ticked);
+    d->removeTemporaryCopies();
+    d->leftOutSets.clear();
+    clearResultGrids(d->summary, d->details);
+    d->nextEnabled = true;
+    return NextOutcome::Cancelled;
 }
 
 } // namespace corvane

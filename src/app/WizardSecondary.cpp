@@ -20,6 +20,17 @@ FtpTransfers ftpTransfersOf(const SecondaryContext& context)
         [&context](const DataSetRow& row) { return UploadSecondary(context, row); } };
 }
 
+LeftOutReason leftOutReasonOf(PrepareOutcome prepared, const QString& secondaryPath, const DataSetRow& row)
+{
+    if (prepared == PrepareOutcome::Corrupt)
+        return LeftOutReason::BackupDamaged;
+    if (IsFtpLocation(secondaryPath))
+        return LeftOutReason::DownloadFailed;
+    // A pipe or a device under the backup's name was refused unread.
+    const QFileInfo backup(secondaryPath + row.BackupFile);
+    return backup.exists() && !backup.isFile() ? LeftOutReason::BackupNotAFile : LeftOutReason::BackupMissing;
+}
+
 } // namespace
 
 bool Wizard::State::needsPreparedCopy(const DataSetRow& row) const
@@ -41,11 +52,7 @@ bool Wizard::State::PrepareBackupSecondary(int rowNumber)
     const PrepareOutcome prepared = corvane::PrepareBackupSecondary(context, row, ftpTransfersOf(context));
     if (prepared == PrepareOutcome::Ready)
         return true;
-    const bool ftp = IsFtpLocation(secondaryPath);
-    const LeftOutReason reason = prepared == PrepareOutcome::Corrupt ? LeftOutReason::BackupDamaged
-        : ftp                                                        ? LeftOutReason::DownloadFailed
-                                                                     : LeftOutReason::BackupMissing;
-    addLeftOut(rowNumber, reason, row.BackupFile);
+    addLeftOut(rowNumber, leftOutReasonOf(prepared, secondaryPath, row), row.BackupFile);
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/UserInterface.h"
 #include "database/DatabaseIdentity.h"
+#include "database/RecordDigest.h"
 #include "engine/RecordEngine.h"
 
 #include <optional>
@@ -44,7 +45,7 @@ bool readRecord(RecordEngine& engine, EngineHandle handle, const std::string& ke
 
 // Journals one change of a data set's side; true without a journal.
 bool journalChange(const JournalTarget* journal, const DataSetTable& table, int dataSet, bool secondary,
-    const std::string& key, std::optional<RecordData> before, std::optional<RecordData> after)
+    const std::string& key, std::optional<RecordData> before, const RecordData* after)
 {
     if (!journal)
         return true;
@@ -57,7 +58,8 @@ bool journalChange(const JournalTarget* journal, const DataSetTable& table, int 
     entry.key = key;
     entry.change = !before ? JournalChange::Created : !after ? JournalChange::Deleted : JournalChange::Overwritten;
     entry.before = std::move(before);
-    entry.after = std::move(after);
+    if (after)
+        entry.afterDigest = recordDigest(*after);
     return journal->journal->record(entry);
 }
 
@@ -70,7 +72,7 @@ bool copyRecord(RecordEngine& engine, const DataSetTable& table, const JournalTa
     std::optional<RecordData> before;
     if (journal && !readRecord(engine, to, key, before))
         return false;
-    if (!journalChange(journal, table, dataSet, toSecondary, key, std::move(before), data))
+    if (!journalChange(journal, table, dataSet, toSecondary, key, std::move(before), &*data))
         return false;
     return engine.VmxPut(to, key, *data, Vmx::PutAddOrReplace) == Vmx::Ok;
 }
@@ -82,7 +84,7 @@ bool deleteRecord(RecordEngine& engine, const DataSetTable& table, const Journal
         std::optional<RecordData> before;
         if (!readRecord(engine, handle, key, before) || !before)
             return false;
-        if (!journalChange(journal, table, dataSet, inSecondary, key, std::move(before), std::nullopt))
+        if (!journalChange(journal, table, dataSet, inSecondary, key, std::move(before), nullptr))
             return false;
     }
     return dbDeleteRecord(engine, table, handle, key) == Vmx::Ok;

@@ -1,5 +1,6 @@
 #include "sync/RecoveryJournal.h"
 
+#include "database/RecordDigest.h"
 #include "settings/PrivateFolder.h"
 
 #include <QDateTime>
@@ -11,6 +12,10 @@ namespace corvane {
 
 namespace {
 
+// A run's changes are kept per side it changed (a data set's database on
+// one side of the pair): the side's names once, then for every record its
+// key, the record as it was before and a digest of what the run left, which
+// is all an undo needs to tell a record changed since.
 const char* const Schema = R"(
 CREATE TABLE IF NOT EXISTS runs (
     number INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -21,7 +26,7 @@ CREATE TABLE IF NOT EXISTS runs (
     deleted INTEGER NOT NULL DEFAULT 0,
     created INTEGER NOT NULL DEFAULT 0
 );
-CREATE TABLE IF NOT EXISTS entries (
+CREATE TABLE IF NOT EXISTS sides (
     id INTEGER PRIMARY KEY,
     run INTEGER NOT NULL REFERENCES runs(number) ON DELETE CASCADE,
     data_set INTEGER NOT NULL,
@@ -30,14 +35,45 @@ CREATE TABLE IF NOT EXISTS entries (
     identity TEXT NOT NULL,
     file TEXT NOT NULL,
     pair TEXT NOT NULL,
-    from_backup INTEGER NOT NULL,
+    from_backup INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS sides_by_run ON sides(run);
+CREATE TABLE IF NOT EXISTS changes (
+    id INTEGER PRIMARY KEY,
+    side INTEGER NOT NULL REFERENCES sides(id) ON DELETE CASCADE,
     record_key BLOB NOT NULL,
     change INTEGER NOT NULL,
     before BLOB,
-    after BLOB
+    after_digest INTEGER
 );
-CREATE INDEX IF NOT EXISTS entries_by_run ON entries(run);
+CREATE INDEX IF NOT EXISTS changes_by_side ON changes(side);
 )";
+
+// The first journals kept each change with its side's names and the whole
+// record the run wrote, in one table; their runs move into the tables above.
+const char* const MigrateEntries = R"(
+INSERT INTO sides(run, data_set, caption, secondary, identity, file, pair, from_backup)
+    SELECT DISTINCT run, data_set, caption, secondary, identity, file, pair, from_backup FROM entries;
+INSERT INTO changes(side, record_key, change, before, after_digest)
+    SELECT s.id, e.record_key, e.change, e.before, record_digest(e.after)
+    FROM entries e JOIN sides s ON s.run = e.run AND s.data_set = e.data_set AND s.secondary = e.secondary
+        AND s.identity = e.identity AND s.file = e.file AND s.pair = e.pair AND s.from_backup = e.from_backup
+    ORDER BY e.id;
+DROP TABLE entries;
+)";
+
+// record_digest(blob): the record's digest (recordDigest), NULL for NULL.
+void recordDigestFunction(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const void* data = sqlite3_value_blob(arguments[0]);
+    const int size = sqlite3_value_bytes(arguments[0]);
+    const std::string_view record(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    sqlite3_result_int64(context, static_cast<sqlite3_int64>(recordDigest(record)));
+}
 
 QString nowText()
 {
@@ -63,6 +99,14 @@ void bindText(sqlite3_stmt* statement, int index, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
     sqlite3_bind_text(statement, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void bindDigest(sqlite3_stmt* statement, int index, std::optional<std::uint64_t> digest)
+{
+    if (!digest)
+        sqlite3_bind_null(statement, index);
+    else
+        sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(*digest));
 }
 
 void bindBlob(sqlite3_stmt* statement, int index, const std::optional<std::string>& blob)
@@ -148,10 +192,12 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::openAt(const QString& path, QS
     // side files SQLite makes next to it (they take the file's mode).
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     sqlite3_busy_timeout(db, 10'000);
+    sqlite3_create_function(
+        db, "record_digest", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, recordDigestFunction, nullptr, nullptr);
     std::unique_ptr<RecoveryJournal> journal(new RecoveryJournal(db));
     // WAL with full sync: a commit is on the disk before the databases' batches commit.
     if (!journal->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;")
-        || !journal->exec(Schema)) {
+        || !journal->exec(Schema) || !journal->migrate()) {
         error = QStringLiteral("The recovery journal %1 could not be read: %2")
                     .arg(path, QString::fromUtf8(sqlite3_errmsg(db)));
         return nullptr;
@@ -167,12 +213,30 @@ RecoveryJournal::RecoveryJournal(sqlite3* db)
 RecoveryJournal::~RecoveryJournal()
 {
     sqlite3_finalize(insert_);
+    sqlite3_finalize(insertSide_);
     sqlite3_close(db_);
 }
 
 bool RecoveryJournal::exec(const char* sql)
 {
     return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool RecoveryJournal::migrate()
+{
+    {
+        Statement old(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'entries'");
+        if (!old)
+            return false;
+        if (sqlite3_step(old.get()) != SQLITE_ROW)
+            return true;
+    }
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    if (exec(MigrateEntries) && exec("COMMIT"))
+        return true;
+    exec("ROLLBACK");
+    return false;
 }
 
 bool RecoveryJournal::prune(int keepRuns, int keepDays)
@@ -215,9 +279,12 @@ bool RecoveryJournal::updateCounts(std::int64_t run)
 {
     Statement update(db_,
         "UPDATE runs SET"
-        " overwritten = (SELECT count(*) FROM entries WHERE run = ?1 AND change = 0),"
-        " deleted = (SELECT count(*) FROM entries WHERE run = ?1 AND change = 1),"
-        " created = (SELECT count(*) FROM entries WHERE run = ?1 AND change = 2)"
+        " overwritten = (SELECT count(*) FROM changes JOIN sides ON changes.side = sides.id"
+        "  WHERE sides.run = ?1 AND change = 0),"
+        " deleted = (SELECT count(*) FROM changes JOIN sides ON changes.side = sides.id"
+        "  WHERE sides.run = ?1 AND change = 1),"
+        " created = (SELECT count(*) FROM changes JOIN sides ON changes.side = sides.id"
+        "  WHERE sides.run = ?1 AND change = 2)"
         " WHERE number = ?1");
     if (!update)
         return false;
@@ -230,29 +297,61 @@ bool RecoveryJournal::beginChanges()
     return exec("BEGIN IMMEDIATE");
 }
 
+std::int64_t RecoveryJournal::sideOf(const JournalEntry& entry)
+{
+    for (const auto& [side, id] : sides_) {
+        if (side.run == entry.run && side.dataSet == entry.dataSet && side.secondary == entry.secondary
+            && side.caption == entry.caption && side.database.identity == entry.database.identity
+            && side.database.file == entry.database.file && side.database.pairSection == entry.database.pairSection
+            && side.database.fromBackup == entry.database.fromBackup)
+            return id;
+    }
+    if (!insertSide_
+        && sqlite3_prepare_v2(db_,
+               "INSERT INTO sides(run, data_set, caption, secondary, identity, file, pair, from_backup)"
+               " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+               -1, &insertSide_, nullptr)
+            != SQLITE_OK)
+        return 0;
+    sqlite3_reset(insertSide_);
+    sqlite3_bind_int64(insertSide_, 1, entry.run);
+    sqlite3_bind_int(insertSide_, 2, entry.dataSet);
+    bindText(insertSide_, 3, entry.caption);
+    sqlite3_bind_int(insertSide_, 4, entry.secondary ? 1 : 0);
+    bindText(insertSide_, 5, entry.database.identity);
+    bindText(insertSide_, 6, entry.database.file);
+    bindText(insertSide_, 7, entry.database.pairSection);
+    sqlite3_bind_int(insertSide_, 8, entry.database.fromBackup ? 1 : 0);
+    if (sqlite3_step(insertSide_) != SQLITE_DONE)
+        return 0;
+    const std::int64_t id = sqlite3_last_insert_rowid(db_);
+    JournalEntry side = entry;
+    side.key.clear();
+    side.before.reset();
+    sides_.emplace_back(std::move(side), id);
+    return id;
+}
+
 bool RecoveryJournal::record(const JournalEntry& entry)
 {
+    const std::int64_t side = sideOf(entry);
+    if (side == 0)
+        return false;
     if (!insert_
         && sqlite3_prepare_v2(db_,
-               "INSERT INTO entries(run, data_set, caption, secondary, identity, file, pair, from_backup,"
-               " record_key, change, before, after) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
-               -1, &insert_, nullptr)
+               "INSERT INTO changes(side, record_key, change, before, after_digest) VALUES (?1, ?2, ?3, ?4, ?5)", -1,
+               &insert_, nullptr)
             != SQLITE_OK)
         return false;
     sqlite3_reset(insert_);
-    sqlite3_bind_int64(insert_, 1, entry.run);
-    sqlite3_bind_int(insert_, 2, entry.dataSet);
-    bindText(insert_, 3, entry.caption);
-    sqlite3_bind_int(insert_, 4, entry.secondary ? 1 : 0);
-    bindText(insert_, 5, entry.database.identity);
-    bindText(insert_, 6, entry.database.file);
-    bindText(insert_, 7, entry.database.pairSection);
-    sqlite3_bind_int(insert_, 8, entry.database.fromBackup ? 1 : 0);
-    sqlite3_bind_blob64(insert_, 9, entry.key.data(), entry.key.size(), SQLITE_TRANSIENT);
-    sqlite3_bind_int(insert_, 10, static_cast<int>(entry.change));
-    bindBlob(insert_, 11, entry.before);
-    bindBlob(insert_, 12, entry.after);
-    return sqlite3_step(insert_) == SQLITE_DONE;
+    sqlite3_bind_int64(insert_, 1, side);
+    sqlite3_bind_blob64(insert_, 2, entry.key.data(), entry.key.size(), SQLITE_STATIC);
+    sqlite3_bind_int(insert_, 3, static_cast<int>(entry.change));
+    bindBlob(insert_, 4, entry.before);
+    bindDigest(insert_, 5, entry.afterDigest);
+    const bool done = sqlite3_step(insert_) == SQLITE_DONE;
+    sqlite3_clear_bindings(insert_); // the key was bound without a copy
+    return done;
 }
 
 bool RecoveryJournal::commitChanges()
@@ -266,11 +365,14 @@ bool RecoveryJournal::commitChanges()
 void RecoveryJournal::rollbackChanges()
 {
     exec("ROLLBACK");
+    sides_.clear(); // the sides made in the transaction are gone with it
 }
 
 bool RecoveryJournal::forget(std::int64_t run, int dataSet, bool secondary)
 {
-    Statement remove(db_, "DELETE FROM entries WHERE run = ?1 AND data_set = ?2 AND secondary = ?3");
+    Statement remove(db_,
+        "DELETE FROM changes WHERE side IN"
+        " (SELECT id FROM sides WHERE run = ?1 AND data_set = ?2 AND secondary = ?3)");
     if (!remove)
         return false;
     sqlite3_bind_int64(remove.get(), 1, run);
@@ -304,7 +406,8 @@ std::vector<JournalEntry> RecoveryJournal::entries(std::int64_t run)
     std::vector<JournalEntry> all;
     Statement select(db_,
         "SELECT data_set, caption, secondary, identity, file, pair, from_backup, record_key, change,"
-        " before, after FROM entries WHERE run = ?1 ORDER BY id");
+        " before, after_digest FROM changes JOIN sides ON changes.side = sides.id WHERE sides.run = ?1"
+        " ORDER BY changes.id");
     if (!select)
         return all;
     sqlite3_bind_int64(select.get(), 1, run);
@@ -321,7 +424,8 @@ std::vector<JournalEntry> RecoveryJournal::entries(std::int64_t run)
         entry.key = blobColumn(select.get(), 7).value_or(std::string());
         entry.change = static_cast<JournalChange>(sqlite3_column_int(select.get(), 8));
         entry.before = blobColumn(select.get(), 9);
-        entry.after = blobColumn(select.get(), 10);
+        if (sqlite3_column_type(select.get(), 10) != SQLITE_NULL)
+            entry.afterDigest = static_cast<std::uint64_t>(sqlite3_column_int64(select.get(), 10));
         all.push_back(std::move(entry));
     }
     return all;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -24,7 +25,8 @@ struct JournalDatabase {
     bool fromBackup = false; // the run changed a temporary copy unpacked from a backup file
 };
 
-// A record as it was before a run changed it, and as the run left it.
+// A record as it was before a run changed it, and a digest of how the run
+// left it.
 struct JournalEntry {
     std::int64_t run = 0;
     int dataSet = 0; // 1..3
@@ -34,7 +36,7 @@ struct JournalEntry {
     std::string key;
     JournalChange change = JournalChange::Overwritten;
     std::optional<std::string> before; // the raw record before; none for Created
-    std::optional<std::string> after; // the raw record the run wrote; none for Deleted
+    std::optional<std::uint64_t> afterDigest; // recordDigest of what the run wrote; none for Deleted
 };
 
 // One run of a sync: the number it is known by (1, 2, 3, ... in the order
@@ -88,10 +90,15 @@ public:
 private:
     explicit RecoveryJournal(sqlite3* db);
     bool exec(const char* sql);
+    bool migrate();
+    // The id of the entry's side in this run, made on first use.
+    std::int64_t sideOf(const JournalEntry& entry);
     bool updateCounts(std::int64_t run);
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* insertSide_ = nullptr;
+    std::vector<std::pair<JournalEntry, std::int64_t>> sides_; // made so far, with their ids
 };
 
 // "overwritten", "deleted", "created".

@@ -1,5 +1,6 @@
 #include "sync/UndoRun.h"
 
+#include "database/RecordDigest.h"
 #include "engine/RecordEngine.h"
 #include "settings/SettingsKeys.h"
 
@@ -26,10 +27,15 @@ std::optional<RecordData> currentRecord(RecordEngine& engine, EngineHandle handl
     return data;
 }
 
+std::optional<std::uint64_t> digestOf(const std::optional<RecordData>& record)
+{
+    return record ? std::optional(recordDigest(*record)) : std::nullopt;
+}
+
 // What to do with an entry given the record as it is now.
 UndoAction actionFor(const JournalEntry& entry, const std::optional<RecordData>& now)
 {
-    if (now == entry.after)
+    if (digestOf(now) == entry.afterDigest)
         return entry.before ? UndoAction::Restore : UndoAction::Remove;
     if (now == entry.before)
         return UndoAction::AlreadyUndone;
@@ -119,7 +125,7 @@ private:
             JournalEntry undone = entry;
             undone.run = outcome_.undoRun;
             undone.before = now;
-            undone.after = entry.before;
+            undone.afterDigest = digestOf(entry.before);
             undone.change = !now ? JournalChange::Created
                 : !entry.before  ? JournalChange::Deleted
                                  : JournalChange::Overwritten;

@@ -16,6 +16,7 @@
 #include "ui/WidgetUserInterface.h"
 #include "ui/clsCommonDialog.h"
 #include "ui/frmAbout.h"
+#include "ui/frmUndo.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -405,6 +406,8 @@ void frmMain::buildMenus()
     mOpen_ = file->addAction(QStringLiteral("&Open"), this, &frmMain::onOpen);
     mSaveAs_ = file->addAction(QStringLiteral("Save &As"), this, &frmMain::onSaveAs);
     file->addSeparator();
+    mUndoLast_ = file->addAction(QStringLiteral("&Undo Last Synchronization..."), this, &frmMain::onUndoLast);
+    file->addSeparator();
     mExit_ = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
@@ -424,6 +427,7 @@ void frmMain::buildMenus()
 
     mOpen_->setObjectName(QStringLiteral("mOpen"));
     mSaveAs_->setObjectName(QStringLiteral("mSaveAs"));
+    mUndoLast_->setObjectName(QStringLiteral("mUndoLast"));
     mExit_->setObjectName(QStringLiteral("mExit"));
     mEncrypt_->setObjectName(QStringLiteral("mEncrypt"));
     mKeepPassword_->setObjectName(QStringLiteral("mKeepPassword"));
@@ -756,6 +760,25 @@ void frmMain::onAbout()
         return;
     frmAbout about(this);
     about.exec();
+}
+
+// Shows what undoing the latest synchronisation would do and, once the
+// person confirms, does it; the wizard is back on its first page after.
+void frmMain::onUndoLast()
+{
+    if (stepRunning())
+        return;
+    const UndoPreview preview = wizard_.previewUndoLastSynchronization();
+    if (!preview.run) {
+        ui_.showMessage(preview.error);
+        return;
+    }
+    frmUndo dialog(this, preview);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const UndoOutcome outcome = wizard_.undoSynchronization(preview.run->number);
+    showWizardState(true);
+    ui_.showMessage(undoResultText(outcome));
 }
 
 void frmMain::onOpen()

@@ -80,6 +80,7 @@ public:
     std::array<QLabel*, 2> Label1() const { return title_; }
     QAction* mOpen() const { return mOpen_; }
     QAction* mSaveAs() const { return mSaveAs_; }
+    QAction* mUndoLast() const { return mUndoLast_; }
     QAction* mExit() const { return mExit_; }
     QAction* mEncrypt() const { return mEncrypt_; }
     QAction* mKeepPassword() const { return mKeepPassword_; }
@@ -123,6 +124,7 @@ private:
     void onAbout();
     void onOpen();
     void onSaveAs();
+    void onUndoLast();
     void onEncrypt();
     void onTab(int element);
     void onDirectionMenu(int row, const QPoint& globalPosition);
@@ -164,6 +166,7 @@ private:
 
     QAction* mOpen_ = nullptr;
     QAction* mSaveAs_ = nullptr;
+    QAction* mUndoLast_ = nullptr;
     QAction* mExit_ = nullptr;
     QAction* mEncrypt_ = nullptr;
     QAction* mKeepPassword_ = nullptr;

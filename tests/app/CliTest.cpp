@@ -21,6 +21,7 @@
 #include <functional>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <gmock/gmock.h>
 
@@ -85,6 +86,8 @@ protected:
             QDirIterator files(folder, QDir::Files | QDir::Hidden);
             while (files.hasNext()) {
                 const QString file = files.next();
+                if (!QFileInfo(file).isFile())
+                    continue; // a pipe or a device: reading it could wait or grow for ever
                 QFile in(file);
                 in.open(QIODevice::ReadOnly);
                 prints[file] = QCryptographicHash::hash(in.readAll(), QCryptographicHash::Sha256);
@@ -474,6 +477,53 @@ TEST_F(CliTest, ARunThatLeftADataSetOutSynchronisesTheOthersAndExitsWithOne)
     }
 }
 
+// A pipe or a device under a data, companion or backup file's name is
+// refused unread: the run neither hangs on a pipe nor reads /dev/zero until
+// memory runs out, says which file it refused, writes nothing and exits 1.
+TEST_F(CliTest, APipeOrADeviceInPlaceOfAFileIsRefusedAndNothingIsWritten)
+{
+    enum class Kind { Pipe, ZeroDevice };
+    struct Case {
+        const char* name;
+        QString file; // replaced by the pipe or device
+        Kind kind;
+        QString says;
+    };
+    const QString backup = secondary + "appt.bak";
+    const Case cases[] = {
+        { "pipe as primary data file", primary + "~appt.isd", Kind::Pipe, primary + "~appt.isd" },
+        { "device as primary data file", primary + "~appt.isd", Kind::ZeroDevice, primary + "~appt.isd" },
+        { "pipe as secondary companion", secondary + "~appt.ism", Kind::Pipe, secondary + "~appt.isd" },
+        { "device as secondary companion", secondary + "~appt.ism", Kind::ZeroDevice, secondary + "~appt.isd" },
+        { "pipe as backup", backup, Kind::Pipe, QStringLiteral("backup is not a regular file (appt.bak)") },
+        { "device as backup", backup, Kind::ZeroDevice, QStringLiteral("backup is not a regular file (appt.bak)") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& folder : { primary, secondary })
+            for (const QString& file : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+                QFile::remove(folder + file);
+        writeDifferingFolders();
+        ASSERT_EQ(runFolders({ QStringLiteral("--smart-delete=no") }).exitCode, 0); // as after any earlier run
+        if (c.file == backup) { // appointments from a folder of backups
+            QFile::remove(secondary + "~appt.isd");
+            QFile::remove(secondary + "~appt.ism");
+        }
+        QFile::remove(c.file);
+        if (c.kind == Kind::Pipe)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(c.file).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), c.file));
+        const QMap<QString, QByteArray> before = fingerprints();
+
+        const CliResult result = runFolders({ QStringLiteral("--smart-delete=no") });
+        EXPECT_EQ(result.exitCode, 1) << describe(result);
+        EXPECT_TRUE(result.err.contains(c.says)) << describe(result);
+        EXPECT_EQ(fingerprints(), before) << describe(result);
+        EXPECT_FALSE(QFileInfo(c.file).isFile());
+    }
+}
+
 TEST_F(CliTest, AFailedDownloadLeavesItsDataSetOutAndExitsWithOne)
 {
     CORVANE_SKIP_WITHOUT_SERVER_PORTS();
@@ -577,6 +627,49 @@ TEST_F(CliUndoTest, UndoPutsBackWhatACopyOverwroteAndRemovesWhatItCreated)
     const CliResult again = runAppointments(QStringLiteral("yes"));
     EXPECT_EQ(again.exitCode, 0) << describe(again);
     EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 4u) << describe(again);
+}
+
+// A journal written by the first version of the program (each change with
+// its side's names and the whole record the run wrote) is taken over as it
+// is: its runs are listed and undone as before.
+TEST_F(CliUndoTest, AJournalOfTheFirstFormatIsTakenOverAndItsRunsUndone)
+{
+    writeFolders();
+    const auto primaryBefore = test::readRecords(primary + "~appt.isd");
+    const auto secondaryBefore = test::readRecords(secondary + "~appt.isd");
+    ASSERT_EQ(runAppointments(QStringLiteral("no")).exitCode, 0);
+
+    // The run as that version kept it: what it wrote is what each side holds now.
+    const QString journal = stateHome() + "/Corvane/journal.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(journal.toUtf8().constData(), &db), SQLITE_OK);
+    const QString firstFormat = QStringLiteral(R"(
+        ATTACH '%1' AS p; ATTACH '%2' AS s;
+        CREATE TABLE entries (id INTEGER PRIMARY KEY,
+            run INTEGER NOT NULL REFERENCES runs(number) ON DELETE CASCADE, data_set INTEGER NOT NULL,
+            caption TEXT NOT NULL, secondary INTEGER NOT NULL, identity TEXT NOT NULL, file TEXT NOT NULL,
+            pair TEXT NOT NULL, from_backup INTEGER NOT NULL, record_key BLOB NOT NULL, change INTEGER NOT NULL,
+            before BLOB, after BLOB);
+        INSERT INTO entries(run, data_set, caption, secondary, identity, file, pair, from_backup, record_key,
+                change, before, after)
+            SELECT run, data_set, caption, secondary, identity, file, pair, from_backup, record_key, change, before,
+                CASE WHEN secondary THEN (SELECT data FROM s.records WHERE key = record_key)
+                     ELSE (SELECT data FROM p.records WHERE key = record_key) END
+            FROM changes JOIN sides ON changes.side = sides.id ORDER BY changes.id;
+        DROP TABLE changes; DROP TABLE sides;)")
+                                    .arg(primary + "~appt.isd", secondary + "~appt.isd");
+    char* error = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, firstFormat.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK) << error;
+    sqlite3_close(db);
+
+    const CliResult shown = run({ QStringLiteral("show"), QStringLiteral("1") });
+    EXPECT_TRUE(shown.out.contains(QRegularExpression(QStringLiteral("Appointments +secondary +overwritten +1 "))))
+        << describe(shown);
+    const CliResult undone = run({ QStringLiteral("undo"), QStringLiteral("1") });
+    EXPECT_EQ(undone.exitCode, 0) << describe(undone);
+    EXPECT_TRUE(undone.out.contains(QStringLiteral("1 record(s) restored, 2 removed"))) << describe(undone);
+    EXPECT_EQ(test::readRecords(primary + "~appt.isd"), primaryBefore);
+    EXPECT_EQ(test::readRecords(secondary + "~appt.isd"), secondaryBefore);
 }
 
 TEST_F(CliUndoTest, UndoPutsBackWhatASmartDeleteDeleted)

@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace corvane {
 namespace {
 
@@ -74,6 +79,98 @@ INSTANTIATE_TEST_SUITE_P(TmpDirValues, TempFolderTest,
         TempFolderCase { "RelativePath", TmpDir::RelativePath, false },
         TempFolderCase { "Empty", TmpDir::Empty, false }, TempFolderCase { "Unset", TmpDir::Unset, false }),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace corvane
+
+namespace corvane {
+namespace {
+
+class StaleTempFolderTest : public test::IsolatedTest {
+protected:
+    void SetUp() override
+    {
+        test::IsolatedTest::SetUp();
+        tmp = makeDir(QStringLiteral("tmp"));
+        qputenv("TMPDIR", tmp.toLocal8Bit());
+    }
+
+    // The folder a run leaves when it is killed: a child process makes its
+    // temporary folder and is killed before it can remove it.
+    QString killedRunsFolder()
+    {
+        int pipeFds[2];
+        EXPECT_EQ(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            // A forked child draws the same random names as its parent: one
+            // drawn here keeps the parent's next folder from taking the name
+            // of the folder made below.
+            {
+                QTemporaryDir draw(tmp + QStringLiteral("/draw-XXXXXX"));
+            }
+            TempFolder folder;
+            const QByteArray made = folder.path().toLocal8Bit();
+            if (::write(pipeFds[1], made.constData(), static_cast<size_t>(made.size())) < 0)
+                ::_exit(1);
+            ::raise(SIGKILL);
+        }
+        ::close(pipeFds[1]);
+        char buffer[4096];
+        const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+        ::close(pipeFds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        return got > 0 ? QString::fromLocal8Bit(buffer, got) : QString();
+    }
+
+    QString tmp;
+};
+
+TEST_F(StaleTempFolderTest, AKilledRunsFolderGoesWithTheNextStartWhileARunningOnesStays)
+{
+    TempFolder running;
+    const QString killed = killedRunsFolder();
+    ASSERT_FALSE(killed.isEmpty());
+    ASSERT_TRUE(QFileInfo(killed).isDir());
+    QFile leftOver(killed + "~appt.isd");
+    ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly));
+    leftOver.write(QByteArray(4096, 'x'));
+    leftOver.close();
+
+    TempFolder next;
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_TRUE(QFileInfo(running.path()).isDir());
+    EXPECT_TRUE(QFileInfo(next.path()).isDir());
+}
+
+// Only Corvane's own folders go: with its name, holding an unheld run lock,
+// and reached without following a link.
+TEST_F(StaleTempFolderTest, WhatIsNotAKilledRunsOwnFolderIsLeftAlone)
+{
+    const QString killed = killedRunsFolder();
+    ASSERT_FALSE(killed.isEmpty());
+    const QString lockName = QString::fromLatin1(RunLockName);
+
+    const QString noLock = makeDir(QStringLiteral("tmp/corvane-nolock"));
+    const QString otherName = makeDir(QStringLiteral("tmp/corvane-x"));
+    QFile::copy(killed + lockName, otherName + QLatin1Char('/') + lockName);
+    const QString linkedLock = makeDir(QStringLiteral("tmp/corvane-lnlock"));
+    QFile::link(killed + lockName, linkedLock + QLatin1Char('/') + lockName);
+    // A link with the name of a run's folder, to a folder that would go.
+    const QString target = makeDir(QStringLiteral("elsewhere"));
+    QFile::copy(killed + lockName, target + QLatin1Char('/') + lockName);
+    const QString link = tmp + QStringLiteral("/corvane-linked");
+    ASSERT_TRUE(QFile::link(target, link));
+
+    TempFolder next;
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    for (const QString& kept : { noLock, otherName, linkedLock, link, target })
+        EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(target + QLatin1Char('/') + lockName));
+}
 
 } // namespace
 } // namespace corvane

@@ -8,6 +8,7 @@
 #include "ui/ProgressStrip.h"
 #include "ui/Twips.h"
 #include "ui/frmPassword.h"
+#include "ui/frmUndo.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace corvane;
@@ -450,6 +452,69 @@ private slots:
         QTest::mouseClick(window.btnOpen(), Qt::LeftButton);
         QCOMPARE(window.pages()->currentWidget(), window.resultsPage());
         QVERIFY(window.btnAnalyze()->isVisible() && window.btnAnalyze()->isEnabled());
+        QCOMPARE(answerer.unexpected(), 0);
+    }
+
+    // File > Undo Last Synchronization shows what the last run changed and
+    // what undoing it does; Cancel (the default) changes nothing, Undo puts
+    // both folders back as they were before the run.
+    void undoLastSynchronizationPreviewsAsksThenPutsBack()
+    {
+        const auto primaryBefore = uitest::stampsIn(primary_, DataSetKind::Appointments);
+        const auto secondaryBefore = uitest::stampsIn(secondary_, DataSetKind::Appointments);
+        ModalAnswerer answerer;
+        frmMain& window = app_->window;
+        answerer.expectMessage();
+        window.startUp(QString());
+        window.mUndoLast()->trigger();
+        QCOMPARE(answerer.messages(),
+            QStringList { QStringLiteral("No synchronisation has been journalled yet, so there is nothing to undo.") });
+
+        QTest::keyClicks(window.txtSource(), primary_);
+        QTest::keyClicks(window.txtDest(), secondary_);
+        QTest::mouseClick(window.btnOpen(), Qt::LeftButton);
+        QTest::mouseClick(window.btnAnalyze(), Qt::LeftButton);
+        QTest::mouseClick(window.btnSync(), Qt::LeftButton);
+        const auto primarySynced = uitest::stampsIn(primary_, DataSetKind::Appointments);
+        const auto secondarySynced = uitest::stampsIn(secondary_, DataSetKind::Appointments);
+        QVERIFY(secondarySynced != secondaryBefore);
+
+        QStringList previewed;
+        const auto lookThen = [&](bool undo) {
+            return [&previewed, undo](QWidget* window) {
+                auto* dialog = qobject_cast<frmUndo*>(window);
+                QVERIFY2(dialog != nullptr, "expected the undo preview");
+                QVERIFY(dialog->cancelButton()->isDefault());
+                QVERIFY(dialog->undoButton()->isEnabled());
+                previewed.clear();
+                for (int row = 0; row < dialog->records()->rowCount(); ++row)
+                    previewed << dialog->records()->item(row, 3)->text() + QLatin1Char(' ')
+                            + dialog->records()->item(row, 4)->text();
+                if (undo)
+                    QTest::mouseClick(dialog->undoButton(), Qt::LeftButton);
+                else
+                    QTest::keyClick(dialog, Qt::Key_Return); // the default button: Cancel
+            };
+        };
+        answerer.expect(lookThen(false));
+        window.mUndoLast()->trigger();
+        previewed.sort();
+        // 1002 was overwritten in the secondary, 1003 made there, 1004 made in the primary.
+        QCOMPARE(previewed,
+            (QStringList { QStringLiteral("1002 will be put back"), QStringLiteral("1003 will be removed"),
+                QStringLiteral("1004 will be removed") }));
+        QCOMPARE(uitest::stampsIn(primary_, DataSetKind::Appointments), primarySynced);
+        QCOMPARE(uitest::stampsIn(secondary_, DataSetKind::Appointments), secondarySynced);
+
+        answerer.expect(lookThen(true));
+        answerer.expectMessage();
+        window.mUndoLast()->trigger();
+        QVERIFY(answerer.allAnswered());
+        QCOMPARE(answerer.messages().last(),
+            QStringLiteral("1 record(s) put back, 2 removed, 0 changed since and left alone."));
+        QCOMPARE(uitest::stampsIn(primary_, DataSetKind::Appointments), primaryBefore);
+        QCOMPARE(uitest::stampsIn(secondary_, DataSetKind::Appointments), secondaryBefore);
+        QCOMPARE(window.pages()->currentWidget(), window.selectionPage());
         QCOMPARE(answerer.unexpected(), 0);
     }
 

@@ -1,3 +1,4 @@
+#include "app/BackupUndoCopies.h"
 #include "app/WizardMessages.h"
 #include "app/WizardState.h"
 
@@ -27,7 +28,8 @@ UndoPreview Wizard::previewUndoLastSynchronization()
         return preview;
     }
     preview.run = *last;
-    preview.plan = undoJournalRun(d->engine, d->settings, *journal, last->number, true);
+    BackupUndoCopies backups;
+    preview.plan = undoJournalRun(d->engine, d->settings, *journal, last->number, true, &backups);
     return preview;
 }
 
@@ -44,7 +46,8 @@ UndoOutcome Wizard::undoSynchronization(std::int64_t run)
         outcome.errors << WizardMessages::noJournal(error);
         return outcome;
     }
-    return undoJournalRun(d->engine, d->settings, *journal, run, false);
+    BackupUndoCopies backups;
+    return undoJournalRun(d->engine, d->settings, *journal, run, false, &backups);
 }
 
 } // namespace corvane

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -50,21 +51,30 @@ struct DatabaseEntries {
 
 class DatabaseUndo {
 public:
-    DatabaseUndo(RecordEngine& engine, RecoveryJournal& journal, UndoOutcome& outcome, bool dryRun)
+    DatabaseUndo(
+        RecordEngine& engine, RecoveryJournal& journal, UndoOutcome& outcome, bool dryRun, BackupCopies* backups)
         : engine_(engine)
         , journal_(journal)
         , outcome_(outcome)
         , dryRun_(dryRun)
+        , backups_(backups)
     {
     }
 
     // True when the database took every change it needed (or needed none).
     bool undo(const DatabaseEntries& target)
     {
-        if (target.database.fromBackup)
-            return unreachable(target, QStringLiteral("kept in a backup file; restore it from the journal by hand"));
+        QString file = target.database.file;
+        if (target.database.fromBackup) {
+            QString why = QStringLiteral("kept in a backup file that this undo cannot reach");
+            file = backups_ && !target.entries.empty()
+                ? backups_->unpack(target.database.file, target.entries.front().dataSet, why)
+                : QString();
+            if (file.isEmpty())
+                return unreachable(target, why);
+        }
         EngineHandle handle = 0;
-        const std::string path = target.database.file.toStdString();
+        const std::string path = file.toStdString();
         if (engine_.VmxOpen(path, 0, dryRun_ ? Vmx::OpenReadOnly : Vmx::OpenReadWrite, handle) != Vmx::Ok)
             return unreachable(target, QStringLiteral("the file could not be opened"));
         std::string identity;
@@ -73,7 +83,7 @@ public:
             engine_.VmxClose(handle);
             return unreachable(target, QStringLiteral("the file holds another database now"));
         }
-        const bool ok = dryRun_ ? plan(handle, target) : apply(handle, target);
+        const bool ok = dryRun_ ? plan(handle, target) : apply(handle, target, file);
         engine_.VmxClose(handle);
         return ok;
     }
@@ -102,7 +112,7 @@ private:
         return true;
     }
 
-    bool apply(EngineHandle handle, const DatabaseEntries& target)
+    bool apply(EngineHandle handle, const DatabaseEntries& target, const QString& file)
     {
         if (!journal_.beginChanges())
             return unreachable(target, QStringLiteral("the recovery journal could not be written"));
@@ -138,7 +148,8 @@ private:
         const bool journalled = ok && journal_.commitChanges();
         if (!ok)
             journal_.rollbackChanges();
-        if (journalled && engine_.VmxCommitBatch(handle) == Vmx::Ok) {
+        QString why = QStringLiteral("the file could not be written");
+        if (journalled && engine_.VmxCommitBatch(handle) == Vmx::Ok && packedBack(target, file, first, why)) {
             for (std::size_t i = first; i < outcome_.items.size(); ++i)
                 count(outcome_.items[i].action);
             return true;
@@ -148,11 +159,23 @@ private:
             journal_.forget(outcome_.undoRun, target.entries.front().dataSet, target.entries.front().secondary);
         for (std::size_t i = first; i < outcome_.items.size(); ++i)
             if (outcome_.items[i].action == UndoAction::Restore || outcome_.items[i].action == UndoAction::Remove)
-                outcome_.items[i] = UndoItem { outcome_.items[i].entry, UndoAction::Unreachable,
-                    QStringLiteral("the file could not be written") };
-        outcome_.errors << target.database.file
-                + QStringLiteral(": the file could not be written; nothing of it was undone");
+                outcome_.items[i] = UndoItem { outcome_.items[i].entry, UndoAction::Unreachable, why };
+        outcome_.errors << target.database.file + QStringLiteral(": ") + why
+                + QStringLiteral("; nothing of it was undone");
         return false;
+    }
+
+    // A copy unpacked from a backup goes back into it once changed; a live
+    // file is done with its commit.
+    bool packedBack(const DatabaseEntries& target, const QString& file, std::size_t first, QString& why)
+    {
+        if (!target.database.fromBackup)
+            return true;
+        const bool changed = std::any_of(outcome_.items.begin() + static_cast<std::ptrdiff_t>(first),
+            outcome_.items.end(), [](const UndoItem& item) {
+                return item.action == UndoAction::Restore || item.action == UndoAction::Remove;
+            });
+        return !changed || backups_->pack(file, target.database.file, target.entries.front().dataSet, why);
     }
 
     bool unreachableEntry(const JournalEntry& entry)
@@ -174,6 +197,7 @@ private:
     RecoveryJournal& journal_;
     UndoOutcome& outcome_;
     bool dryRun_;
+    BackupCopies* backups_;
 };
 
 // The run's entries by database, each database's newest first so that a
@@ -194,8 +218,8 @@ std::vector<DatabaseEntries> byDatabase(std::vector<JournalEntry> entries)
 
 } // namespace
 
-UndoOutcome undoJournalRun(
-    RecordEngine& engine, SettingsStore& settings, RecoveryJournal& journal, std::int64_t run, bool dryRun)
+UndoOutcome undoJournalRun(RecordEngine& engine, SettingsStore& settings, RecoveryJournal& journal, std::int64_t run,
+    bool dryRun, BackupCopies* backups)
 {
     UndoOutcome outcome;
     const std::optional<JournalRun> undone = journal.run(run);
@@ -214,7 +238,7 @@ UndoOutcome undoJournalRun(
     }
 
     std::set<QString> touchedPairs;
-    DatabaseUndo undo(engine, journal, outcome, dryRun);
+    DatabaseUndo undo(engine, journal, outcome, dryRun, backups);
     for (const DatabaseEntries& database : byDatabase(journal.entries(run))) {
         if (!undo.undo(database))
             outcome.complete = false;

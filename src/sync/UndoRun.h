@@ -37,13 +37,29 @@ struct UndoOutcome {
     std::int64_t undoRun = 0; // the journal's run that holds the undo itself; 0 for a dry run
 };
 
+// Reaches databases a run changed inside backup files: an undo works on a
+// live copy unpacked from the backup and, once its batch has committed, the
+// copy is packed and put in the backup's place.
+class BackupCopies {
+public:
+    virtual ~BackupCopies() = default;
+    // A live copy of data set dataSet's database kept in backupFile; empty,
+    // with why, when none can be had.
+    virtual QString unpack(const QString& backupFile, int dataSet, QString& why) = 0;
+    // Replaces backupFile with the copy, packed; false, with why, when the
+    // backup could not be replaced (it then holds what it held).
+    virtual bool pack(const QString& copy, const QString& backupFile, int dataSet, QString& why) = 0;
+};
+
 // Undoes a journalled run: each database it changed is opened and, in one
 // batch, gets back what the run overwrote or deleted and loses what the run
 // created; a record changed again since is left alone and listed. The pairs
 // touched are marked as never synchronised, so the next run copies rather
 // than deletes. The undo is itself journalled as a run. A dry run opens the
-// databases read-only and only says what would be done.
-UndoOutcome undoJournalRun(
-    RecordEngine& engine, SettingsStore& settings, RecoveryJournal& journal, std::int64_t run, bool dryRun);
+// databases read-only and only says what would be done. Databases in backup
+// files are reached through backups; without it they are listed as
+// unreachable.
+UndoOutcome undoJournalRun(RecordEngine& engine, SettingsStore& settings, RecoveryJournal& journal, std::int64_t run,
+    bool dryRun, BackupCopies* backups = nullptr);
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #include "WizardFixture.h"
 
 #include "app/LocationText.h"
+#include "secondary/BackupArchive.h"
 #include "secondary/BackupSecondary.h"
 #include "settings/IniFile.h"
 #include "support/FtpServer.h"
@@ -670,6 +671,35 @@ TEST_F(CliUndoTest, AJournalOfTheFirstFormatIsTakenOverAndItsRunsUndone)
     EXPECT_TRUE(undone.out.contains(QStringLiteral("1 record(s) restored, 2 removed"))) << describe(undone);
     EXPECT_EQ(test::readRecords(primary + "~appt.isd"), primaryBefore);
     EXPECT_EQ(test::readRecords(secondary + "~appt.isd"), secondaryBefore);
+}
+
+// A run against a folder of backup files changed a copy unpacked from the
+// backup; undo unpacks the backup again, puts the records back in it and
+// replaces the backup with the result.
+TEST_F(CliUndoTest, UndoPutsBackWhatARunChangedInABackupFile)
+{
+    writeFolders();
+    DataSetTable table;
+    ASSERT_TRUE(CompressToBackup(table.row(1), secondary, secondary));
+    const auto backupBefore = test::readRecords(secondary + "~appt.isd");
+    QFile::remove(secondary + "~appt.isd");
+    QFile::remove(secondary + "~appt.ism");
+    const auto recordsInBackup = [&] {
+        const QString unpacked = makeDir(QStringLiteral("unpacked")) + QLatin1Char('/');
+        EXPECT_TRUE(BackupArchive::unpack(secondary + "appt.bak", unpacked, { "~appt.isd", "~appt.ism" }));
+        const auto records = test::readRecords(unpacked + "~appt.isd");
+        QDir(unpacked).removeRecursively();
+        return records;
+    };
+    ASSERT_EQ(runAppointments(QStringLiteral("no")).exitCode, 0);
+    ASSERT_NE(recordsInBackup(), backupBefore);
+
+    const CliResult dry = run({ QStringLiteral("undo"), QStringLiteral("last"), QStringLiteral("--dry-run") });
+    EXPECT_TRUE(dry.out.contains(QStringLiteral("1 record(s) would be restored, 2 would be removed"))) << describe(dry);
+    const CliResult undone = run({ QStringLiteral("undo"), QStringLiteral("last") });
+    EXPECT_EQ(undone.exitCode, 0) << describe(undone);
+    EXPECT_EQ(recordsInBackup(), backupBefore) << describe(undone);
+    EXPECT_EQ(QDir(secondary).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("appt.bak") });
 }
 
 TEST_F(CliUndoTest, UndoPutsBackWhatASmartDeleteDeleted)

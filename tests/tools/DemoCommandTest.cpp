@@ -2,6 +2,8 @@
 
 #include "database/DataSetTable.h"
 #include "database/DatabaseIdentity.h"
+#include "database/RecordDigest.h"
+#include "database/TestRecordFiles.h"
 #include "database/TimeStamps.h"
 #include "engine/RecordEngine.h"
 #include "secondary/BackupArchive.h"
@@ -9,6 +11,7 @@
 #include "settings/IniDocument.h"
 #include "settings/IniSettingsStore.h"
 #include "support/IsolatedTest.h"
+#include "sync/RecordState.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -172,6 +175,55 @@ TEST_F(DemoCommandTest, StoresALastSyncForEachPairInTheUsersSettings)
         EXPECT_NEAR(days(lastSync.toStdString()), now - 8.65, 1.0) << pairSection.toStdString();
         engine.VmxClose(opened.PrimaryHandle);
         engine.VmxClose(opened.SecondaryHandle);
+    }
+}
+
+// With the last sync goes the record state: what both sides held then. A
+// record the two sides hold alike is in it, a record new on one side is not,
+// and a record deleted on one side since is, so Smart Delete tells the two
+// apart and a change on both sides counts as a conflict.
+TEST_F(DemoCommandTest, StoresWhatBothSidesHeldAtTheLastSync)
+{
+    const auto dir = path(QStringLiteral("demo"));
+    ASSERT_EQ(runCorvaneDb({ QStringLiteral("demo"), dir }).exitCode, 0);
+    IniSettingsStore settings;
+    RecordStateStore states(recordStateFile());
+    const DataSetTable table;
+    for (int row = 1; row <= DataSetTable::RowCount; ++row) {
+        const auto& dataSet = table.row(row);
+        SCOPED_TRACE(dataSet.Caption.toStdString());
+        RecordEngine engine;
+        DataSetRow opened = dataSet;
+        ASSERT_EQ(engine.VmxOpen((dir + "/primary/" + dataSet.PrimaryFile).toStdString(), 0, Vmx::OpenReadOnly,
+                      opened.PrimaryHandle),
+            Vmx::Ok);
+        ASSERT_EQ(engine.VmxOpen((dir + "/secondary/" + dataSet.PrimaryFile).toStdString(), 0, Vmx::OpenReadOnly,
+                      opened.SecondaryHandle),
+            Vmx::Ok);
+        QString section;
+        ReadPairLastSync(engine, opened, settings, false, section);
+        engine.VmxClose(opened.PrimaryHandle);
+        engine.VmxClose(opened.SecondaryHandle);
+        const std::optional<PairState> state = states.load(section);
+        ASSERT_TRUE(state.has_value()) << section.toStdString();
+
+        const auto primary = test::readRecords(dir + "/primary/" + dataSet.PrimaryFile);
+        const auto secondary = test::readRecords(dir + "/secondary/" + dataSet.PrimaryFile);
+        std::size_t alike = 0;
+        std::size_t onlyOnOneSide = 0;
+        for (const auto& [key, data] : primary) {
+            const std::string cell = dataSet.TypeCode + key;
+            const auto other = secondary.find(key);
+            if (other != secondary.end() && other->second == data) {
+                ++alike;
+                ASSERT_NE(state->find(cell), nullptr) << cell;
+                EXPECT_EQ(state->find(cell)->digest, recordDigest(data)) << cell;
+            }
+            onlyOnOneSide += other == secondary.end() && state->find(cell) != nullptr ? 1 : 0;
+        }
+        EXPECT_GT(onlyOnOneSide, 0u) << "deleted on the secondary since";
+        EXPECT_GT(state->size(), alike);
+        EXPECT_LT(state->size(), primary.size() + secondary.size() - alike) << "new records are not in it";
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "CliRun.h"
 
+#include "app/BackupUndoCopies.h"
 #include "engine/RecordEngine.h"
 #include "settings/IniSettingsStore.h"
 #include "sync/RecoveryJournal.h"
@@ -102,7 +103,8 @@ int undo(RecoveryJournal& journal, const QString& name, bool dryRun)
         return ExitFailure;
     RecordEngine engine;
     IniSettingsStore settings;
-    const UndoOutcome outcome = undoJournalRun(engine, settings, journal, *number, dryRun);
+    BackupUndoCopies backups;
+    const UndoOutcome outcome = undoJournalRun(engine, settings, journal, *number, dryRun, &backups);
     std::int64_t leftAlone = 0;
     for (const UndoItem& item : outcome.items) {
         leftAlone += item.action == UndoAction::ChangedSince ? 1 : 0;

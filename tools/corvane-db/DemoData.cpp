@@ -4,6 +4,7 @@
 
 #include "database/TimeStamps.h"
 #include "engine/RecordEngine.h"
+#include "sync/RecordState.h"
 
 #include <algorithm>
 #include <map>
@@ -248,7 +249,9 @@ private:
     void addSharedRecord(const std::string& key)
     {
         const auto fields = freshFields(kind_, random_, clock_);
-        const auto original = encoded(kind_, fields, beforeLastSync(), clock_.locale);
+        const double stamp = beforeLastSync();
+        const auto original = encoded(kind_, fields, stamp, clock_.locale);
+        set_.lastSynced.push_back({ key, stampDays(stampText(stamp, clock_.locale)).value_or(0), original });
         switch (fateOf(random_)) {
         case Fate::Unchanged:
             return keep(key, original, original);

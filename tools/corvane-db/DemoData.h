@@ -20,10 +20,19 @@ struct DemoRecord {
     RecordData data;
 };
 
+// A record as both sides held it at the last sync, with its stamp as the
+// stamp text reads back.
+struct DemoSyncedRecord {
+    std::string key;
+    double stamp = 0;
+    RecordData data;
+};
+
 struct DemoDataSet {
     DataSetKind kind = DataSetKind::Appointments;
     std::vector<DemoRecord> primary; // in key order
     std::vector<DemoRecord> secondary; // in key order
+    std::vector<DemoSyncedRecord> lastSynced; // what both sides held at the last sync, in key order
     int changedOnPrimary = 0;
     int changedOnSecondary = 0;
     int changedOnBoth = 0;

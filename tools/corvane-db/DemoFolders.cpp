@@ -4,6 +4,7 @@
 
 #include "database/DataSetTable.h"
 #include "database/DatabaseIdentity.h"
+#include "database/RecordDigest.h"
 #include "database/TimeStamps.h"
 #include "engine/EngineResultText.h"
 #include "engine/RecordEngine.h"
@@ -12,6 +13,7 @@
 #include "settings/IniFile.h"
 #include "settings/IniSettingsStore.h"
 #include "settings/SettingsKeys.h"
+#include "sync/RecordState.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -165,11 +167,26 @@ private:
                 primaryIdentity, error)
             || !writeSide(secondary + row.PrimaryFile, set.kind, set.secondary, row.TypeCode, secondaryIdentity, error))
             return false;
+        const QString section = primaryIdentity + QLatin1Char('@') + secondaryIdentity;
         IniSettingsStore settings;
-        writeSetting(settings, SettingsKeys::LastSync(primaryIdentity + QLatin1Char('@') + secondaryIdentity),
+        writeSetting(settings, SettingsKeys::LastSync(section),
             QString::fromStdString(stampText(demoLastSyncDays(clock), clock.locale)));
+        // With the last sync goes what both sides held then, as a sync keeps it.
+        RecordStateStore states(recordStateFile());
+        if (!states.save(section, stateOf(row, set))) {
+            error = QStringLiteral("cannot save the record state in ") + recordStateFile();
+            return false;
+        }
         return BackupArchive::pack({ secondary + row.PrimaryFile, secondary + companionFileName(row.PrimaryFile) },
             folder(QStringLiteral("backup")) + row.BackupFile, &error);
+    }
+
+    static std::vector<StateEntry> stateOf(const DataSetRow& row, const DemoDataSet& set)
+    {
+        std::vector<StateEntry> entries;
+        for (const DemoSyncedRecord& record : set.lastSynced)
+            entries.push_back(StateEntry { row.TypeCode + record.key, record.stamp, recordDigest(record.data) });
+        return entries;
     }
 
     bool writeSyncFiles(const DataSetTable& table, QStringList& report, QString& error)
@@ -186,7 +203,8 @@ private:
             report << QStringLiteral("Wrote ") + path;
         }
         report << QStringLiteral("Stored the pairs' last sync in ")
-                + IniSettingsStore().filePath(QStringLiteral("Corvane"));
+                + IniSettingsStore().filePath(QStringLiteral("Corvane"))
+                + QStringLiteral(" and what they held then in ") + recordStateFile();
         return true;
     }
 

@@ -97,6 +97,7 @@ SynchronizeOutcome Wizard::synchronize()
         }
     }
 
+    d->ftpConnection.close(); // the run's last remote step is done
     d->ui.showProgress(0, 1, QStringLiteral("Complete"));
     d->tab = ResultTab::Summary;
     d->actionOnTop = ActionButton::Finish;

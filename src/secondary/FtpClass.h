@@ -30,7 +30,10 @@ struct FtpTimeouts {
     std::chrono::seconds connect { 20 }; // TCP connect, TLS or SSH handshake, greeting and login
     std::chrono::seconds response { 20 }; // any one reply on the control connection
     std::chrono::seconds stall { 30 }; // a transfer with no byte moving
-    std::chrono::seconds total { 300 }; // everything one session does, from FtpSession_Open on
+    // Each of the open (connect, login, directory) and every transfer with
+    // its checks, from its start: a session kept open between the steps of
+    // a run is bounded step by step, never by how long it stayed idle.
+    std::chrono::seconds total { 300 };
 };
 
 // Why the last step failed, in the words the person is told.
@@ -83,8 +86,9 @@ public:
     std::int16_t Internet_Close();
 
     // FTPS only: trust the server's certificate when its public key has this
-    // SHA-256 digest ("sha256//" and base64, as shown after a refusal),
-    // whoever signed it. Empty: the system's trusted certificates decide.
+    // SHA-256 digest ("sha256//" and base64, as shown after a refusal;
+    // CertificateFingerprint), whoever signed it. Empty: the system's trusted
+    // certificates decide. Text that is no such digest refuses the open.
     void setTrustedCertificate(const QString& publicKeyDigest) { trustedCertificate_ = publicKeyDigest; }
 
     // Connects and logs in to the server of an "ftp://", "ftps://" or
@@ -135,6 +139,8 @@ private:
     QByteArray urlFor(const QString& directory, const QString& fileName) const;
     QByteArray remotePath(const QString& fileName) const;
     void forgetSession();
+    QString serverKeyFingerprint();
+    void startStep();
     bool isSftp() const { return address_.scheme == RemoteScheme::Sftp; }
 
     FtpTimeouts timeouts_;
@@ -151,6 +157,9 @@ private:
     FtpFailure failure_ = FtpFailure::None;
     QString lastError_;
     int hostKeyVerdict_ = 0; // what the known_hosts check found, for the message
+    QByteArray pinnedKey_; // FTPS: the trusted certificate's fingerprint, checked; empty for none
+    bool probingKey_ = false; // a handshake only to learn the server's key, no login
+    QString seenKeyFingerprint_; // the server's key as the last pinned handshake found it
 };
 
 } // namespace corvane

@@ -33,6 +33,7 @@ void Wizard::State::CloseAllDatabases()
         engine.VmxClose(table.row(i).SecondaryHandle);
     }
     removeTemporaryCopies();
+    ftpConnection.close();
 }
 
 // --- selection page -------------------------------------------------------
@@ -51,7 +52,19 @@ QString Wizard::destText() const
 }
 void Wizard::setDestText(const QString& text)
 {
+    if (text != d->destText)
+        d->ftpConnection.close(); // the run's connection was to the other location
     d->destText = text;
+}
+QString Wizard::trustedCertificate() const
+{
+    return d->trustedCertificate;
+}
+void Wizard::setTrustedCertificate(const QString& fingerprint)
+{
+    if (fingerprint != d->trustedCertificate)
+        d->ftpConnection.close();
+    d->trustedCertificate = fingerprint;
 }
 
 QString Wizard::destDisplayText() const

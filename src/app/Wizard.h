@@ -59,6 +59,11 @@ public:
     void setSourceText(const QString& text);
     QString destText() const; // txtDest, in full (an FTP address with its password)
     void setDestText(const QString& text);
+    // FTPS: the one server certificate trusted by its fingerprint
+    // ("sha256//...", CertificateFingerprint), whoever signed it; "" for
+    // none. Kept with the secondary location in .sync files and settings.
+    QString trustedCertificate() const;
+    void setTrustedCertificate(const QString& fingerprint);
     // txtDest as the box shows it: masked while "Encrypt Ftp Paths" is on
     // for an FTP location.
     QString destDisplayText() const;

@@ -30,6 +30,7 @@ NextOutcome Wizard::next()
     d->leftOutSets.clear();
     d->primaryPath = AddPathSeparator(d->sourceText);
     d->secondaryPath = AddPathSeparator(d->destText);
+    d->ftpConnection.close(); // a run starts on a connection of its own
 
     if (SameLocation(d->primaryPath, d->secondaryPath)) {
         d->ui.showMessage(WizardMessages::sameFolders());
@@ -60,6 +61,7 @@ NextOutcome Wizard::next()
         }
     }
     if (selected == 0) {
+        d->ftpConnection.close();
         d->ui.showMessage(WizardMessages::noDataSelections());
         d->nextEnabled = true;
         return NextOutcome::NothingSelected;

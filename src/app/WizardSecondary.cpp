@@ -47,7 +47,8 @@ bool Wizard::State::PrepareBackupSecondary(int rowNumber)
         addLeftOut(rowNumber, LeftOutReason::BackupMissing, WizardMessages::noTempFolder());
         return false;
     }
-    const SecondaryContext context { primaryPath, secondaryPath, tempPath, ui, settings };
+    const SecondaryContext context { primaryPath, secondaryPath, tempPath, ui, settings, trustedCertificate,
+        &ftpConnection };
     const PrepareOutcome prepared = corvane::PrepareBackupSecondary(context, row, ftpTransfersOf(context));
     if (prepared == PrepareOutcome::Ready)
         return true;
@@ -62,7 +63,8 @@ void Wizard::State::addLeftOut(int rowNumber, LeftOutReason reason, const QStrin
 
 bool Wizard::State::WriteBackSecondary(const DataSetRow& row)
 {
-    const SecondaryContext context { primaryPath, secondaryPath, tempPath, ui, settings };
+    const SecondaryContext context { primaryPath, secondaryPath, tempPath, ui, settings, trustedCertificate,
+        &ftpConnection };
     return corvane::WriteBackSecondary(context, row, ftpTransfersOf(context));
 }
 

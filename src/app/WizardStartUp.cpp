@@ -68,6 +68,7 @@ void Wizard::startUp(const QString& commandLine)
             ? d->vault.read(SettingsKeys::LastUsedDestVaultKey)
             : std::nullopt;
         d->destText = joinFtpPassword(storedDest, password.value_or(QString()));
+        d->trustedCertificate = readSetting(settings, SettingsKeys::lastUsedDestCertificate());
         // A password kept before was asked for then: it stays wanted.
         d->ftpPasswordWasKept = password.has_value() && !password->isEmpty();
         d->keepFtpPassword = d->ftpPasswordWasKept;
@@ -115,6 +116,7 @@ void Wizard::unload()
         // longer wanted is taken out. Otherwise the keyring is not touched.
         const SplitAddress dest = splitFtpPassword(d->destText);
         writeSetting(settings, SettingsKeys::lastUsedDest(), dest.withoutPassword);
+        writeSetting(settings, SettingsKeys::lastUsedDestCertificate(), d->trustedCertificate);
         if (d->keepFtpPassword)
             d->vault.write(SettingsKeys::LastUsedDestVaultKey, dest.password);
         else if (d->ftpPasswordWasKept)

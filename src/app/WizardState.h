@@ -6,6 +6,7 @@
 #include "app/Wizard.h"
 #include "database/PasswordCheck.h"
 #include "database/RecordCollection.h"
+#include "secondary/FtpSecondary.h"
 #include "sync/Analysis.h"
 #include "sync/ApplySync.h"
 #include "sync/RecordState.h"
@@ -39,6 +40,9 @@ struct Wizard::State {
     QString primaryPath;
     QString secondaryPath;
     std::unique_ptr<TempFolder> tempFolder;
+    // A remote secondary's connection, shared by the steps of one run (from
+    // Next to the end of Synchronize) and closed when the run ends.
+    FtpConnection ftpConnection;
     QString tempPath;
     QString pairSection;
     PasswordState passwords;
@@ -54,6 +58,7 @@ struct Wizard::State {
     // The selection page.
     QString sourceText;
     QString destText;
+    QString trustedCertificate; // FTPS: the one certificate trusted by its fingerprint
     std::array<CheckState, DataSetTable::RowCount> checks { CheckState::Ticked, CheckState::Ticked,
         CheckState::Ticked };
     bool smartDeleteChecked = false;

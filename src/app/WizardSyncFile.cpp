@@ -4,6 +4,7 @@
 #include "base/UserInterface.h"
 #include "settings/FileTitle.h"
 #include "settings/IniFile.h"
+#include "settings/SettingsKeys.h"
 
 #include <QFileInfo>
 
@@ -11,7 +12,18 @@ namespace corvane {
 
 namespace {
 
-const QString kSection = QStringLiteral("Corvane");
+const QString& kSection = SettingsKeys::SyncFileSection;
+
+// A .sync file's trusted certificate: kept only where the file has one, so
+// a file without it reads and writes as before.
+bool saveTrustedCertificate(const QString& path, const QString& fingerprint)
+{
+    const QString absent = QStringLiteral("\n"); // no value read from a file can be this
+    if (fingerprint.isEmpty()
+        && ReadIniValue(path, kSection, SettingsKeys::SyncFileSecondaryCertificate, absent) == absent)
+        return true;
+    return WriteIniValue(path, kSection, SettingsKeys::SyncFileSecondaryCertificate, fingerprint);
+}
 
 } // namespace
 
@@ -23,8 +35,10 @@ LoadOutcome Wizard::loadSyncFile(const QString& path)
         d->ui.showMessage(WizardMessages::syncFileMissing(path));
         return LoadOutcome::Missing;
     }
-    d->sourceText = ReadIniValue(path, kSection, QStringLiteral("Primary Folder"), QString());
-    d->destText = ReadIniValue(path, kSection, QStringLiteral("Secondary Folder"), QString());
+    d->sourceText = ReadIniValue(path, kSection, SettingsKeys::SyncFilePrimary, QString());
+    setDestText(ReadIniValue(path, kSection, SettingsKeys::SyncFileSecondary, QString()));
+    setTrustedCertificate(
+        ReadIniValue(path, kSection, SettingsKeys::SyncFileSecondaryCertificate, QString()).trimmed());
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         const QString value = ReadIniValue(path, kSection, d->table.row(i).Caption, QStringLiteral("1"));
         const std::optional<CheckState> state = checkStateFromText(value);
@@ -41,8 +55,9 @@ LoadOutcome Wizard::loadSyncFile(const QString& path)
 
 SaveOutcome Wizard::saveSyncFile(const QString& path)
 {
-    bool saved = WriteIniValue(path, kSection, QStringLiteral("Primary Folder"), d->sourceText);
-    saved = saved && WriteIniValue(path, kSection, QStringLiteral("Secondary Folder"), d->destText);
+    bool saved = WriteIniValue(path, kSection, SettingsKeys::SyncFilePrimary, d->sourceText);
+    saved = saved && WriteIniValue(path, kSection, SettingsKeys::SyncFileSecondary, d->destText);
+    saved = saved && saveTrustedCertificate(path, d->trustedCertificate);
     for (int i = 1; saved && i <= DataSetTable::RowCount; ++i)
         saved = WriteIniValue(
             path, kSection, d->table.row(i).Caption, QString::number(static_cast<int>(dataSetCheck(i))));

@@ -98,6 +98,7 @@ SynchronizeOutcome Wizard::synchronize()
     }
     d->saveRecordStates();
 
+    d->ftpConnection.close(); // the run's last remote step is done
     d->ui.showProgress(0, 1, QStringLiteral("Complete"));
     d->tab = ResultTab::Summary;
     d->actionOnTop = ActionButton::Finish;

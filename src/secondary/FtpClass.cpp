@@ -1,5 +1,6 @@
 #include "secondary/FtpClass.h"
 
+#include "secondary/CertificateFingerprint.h"
 #include "secondary/Netrc.h"
 
 #include <QDir>
@@ -33,6 +34,11 @@ constexpr long WaitSliceMs = 50;
 // A temporary refusal (4xx) is tried again this often, after this pause.
 constexpr int Attempts = 4;
 constexpr std::chrono::milliseconds RetryPause { 1000 };
+// A fingerprint no key has: pinned while only the server's key is wanted,
+// so the handshake ends before any login.
+const char* const NoKeyFingerprint = "sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+// How libcurl names the key of the certificate it compares with a pinned one.
+const QByteArray KeyHashNote = " public key hash: ";
 
 void initialiseCurlOnce()
 {
@@ -170,6 +176,18 @@ int checkKnownHost(CURL*, const curl_khkey*, const curl_khkey*, enum curl_khmatc
     return match == CURLKHMATCH_OK ? CURLKHSTAT_FINE : CURLKHSTAT_REJECT;
 }
 
+// Keeps the fingerprint libcurl reports while it compares the server's key
+// with a pinned one. Nothing else of the conversation is looked at.
+int noteKeyFingerprint(CURL*, curl_infotype type, char* data, std::size_t size, void* fingerprint)
+{
+    if (type != CURLINFO_TEXT)
+        return 0;
+    const QByteArray line(data, static_cast<qsizetype>(size));
+    if (const qsizetype at = line.indexOf(KeyHashNote); at >= 0)
+        *static_cast<QString*>(fingerprint) = QString::fromLatin1(line.mid(at + KeyHashNote.size()).trimmed());
+    return 0;
+}
+
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -246,6 +264,19 @@ bool ftpClass::FtpSession_Open(const QString& ServerName)
         return false;
     }
     address_ = *address;
+    pinnedKey_.clear();
+    seenKeyFingerprint_.clear();
+    if (address_.scheme == RemoteScheme::Ftps && !trustedCertificate_.trimmed().isEmpty()) {
+        const std::optional<QString> fingerprint = parseCertificateFingerprint(trustedCertificate_);
+        if (!fingerprint) {
+            forgetSession();
+            fail(FtpFailure::CertificateNotTrusted,
+                QStringLiteral("The fingerprint given for the server's certificate cannot be used: it is "
+                               "\"sha256//\" and 44 letters, digits, \"+\", \"/\" or \"=\"."));
+            return false;
+        }
+        pinnedKey_ = fingerprint->toLatin1();
+    }
     // FTP without a user name (absent or left empty) is an anonymous login,
     // with the password when one is given and libcurl's default otherwise.
     // SSH logs in as the local user, as ssh does.
@@ -266,7 +297,7 @@ bool ftpClass::FtpSession_Open(const QString& ServerName)
             address_.password = QString();
     }
     currentDirectory_.clear();
-    deadline_ = std::chrono::steady_clock::now() + timeouts_.total;
+    startStep();
 
     // libcurl connects with the first request; it proves that the server
     // answers, is trusted and accepts the login, and leaves the connection
@@ -278,7 +309,13 @@ bool ftpClass::FtpSession_Open(const QString& ServerName)
         if (login.url.isEmpty())
             fail(FtpFailure::BadAddress, QStringLiteral("The address cannot be used."));
         const FtpFailure failure = failure_;
-        const QString text = lastError_;
+        QString text = lastError_;
+        if (failure == FtpFailure::CertificateNotTrusted) {
+            // The person who knows the server can compare and trust this one key.
+            const QString fingerprint = pinnedKey_.isEmpty() ? serverKeyFingerprint() : seenKeyFingerprint_;
+            if (parseCertificateFingerprint(fingerprint))
+                text += QStringLiteral("\nIts fingerprint (to trust this one certificate): ") + fingerprint;
+        }
         forgetSession();
         fail(failure, text);
         return false;
@@ -296,6 +333,33 @@ std::int16_t ftpClass::FtpSession_Close()
         return 0;
     forgetSession();
     return 1;
+}
+
+// Every step has its own total bound, from its start.
+void ftpClass::startStep()
+{
+    deadline_ = std::chrono::steady_clock::now() + timeouts_.total;
+}
+
+// FTPS: the fingerprint of the certificate the server shows, learnt from a
+// handshake that trusts no key at all, so it ends before any login; empty
+// when the server cannot be reached again.
+QString ftpClass::serverKeyFingerprint()
+{
+    const FtpFailure failure = failure_;
+    const QString text = lastError_;
+    seenKeyFingerprint_.clear();
+    Request probe;
+    probe.url = urlFor(QString(), QString());
+    probe.headOnly = true;
+    long responseCode = 0;
+    probingKey_ = true;
+    startStep();
+    if (!probe.url.isEmpty())
+        performOnce(probe, responseCode);
+    probingKey_ = false;
+    fail(failure, text);
+    return seenKeyFingerprint_;
 }
 
 void ftpClass::forgetSession()
@@ -440,12 +504,16 @@ void ftpClass::setOptions(Request& request)
         // names for this program's OpenSSL, as other OpenSSL programs do.
         if (const QByteArray bundle = qgetenv("SSL_CERT_FILE"); !bundle.isEmpty())
             curl_easy_setopt(curl, CURLOPT_CAINFO, bundle.constData());
-        if (!trustedCertificate_.isEmpty()) {
+        if (!pinnedKey_.isEmpty() || probingKey_) {
             // One certificate the person chose to trust: its key decides,
-            // not who signed it or which names it carries.
+            // not who signed it or which names it carries. libcurl tells
+            // the key it found, for the message when it is another.
             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
-            curl_easy_setopt(curl, CURLOPT_PINNEDPUBLICKEY, trustedCertificate_.toUtf8().constData());
+            curl_easy_setopt(curl, CURLOPT_PINNEDPUBLICKEY, probingKey_ ? NoKeyFingerprint : pinnedKey_.constData());
+            curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &noteKeyFingerprint);
+            curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &seenKeyFingerprint_);
+            curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
         }
     }
     if (isSftp()) {
@@ -469,9 +537,9 @@ void ftpClass::setOptions(Request& request)
 
     const QByteArray user = address_.user ? address_.user->toUtf8() : QByteArray();
     const QByteArray password = address_.password ? address_.password->toUtf8() : QByteArray();
-    if (address_.user)
+    if (address_.user && !probingKey_)
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-    if (address_.password)
+    if (address_.password && !probingKey_)
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
 
     const auto left
@@ -681,6 +749,7 @@ ftpClass::RemoteSize ftpClass::remoteSize(const QString& fileName, std::int64_t&
 std::int32_t ftpClass::Get_FileSize(const QString& tFileName)
 {
     fail(FtpFailure::None, {});
+    startStep();
     if (!sessionOpen_)
         return 0;
     std::int64_t size = 0;
@@ -692,6 +761,7 @@ std::int32_t ftpClass::Get_FileSize(const QString& tFileName)
 bool ftpClass::DownloadFile(const QString& RemoteFile, const QString& LocalFile, const TransferProgress& progress)
 {
     fail(FtpFailure::None, {});
+    startStep();
     if (!sessionOpen_ || RemoteFile.isEmpty())
         return false;
     std::int64_t total = 0;
@@ -751,6 +821,7 @@ bool ftpClass::DownloadFile(const QString& RemoteFile, const QString& LocalFile,
 bool ftpClass::UploadFile(const QString& LocalFileName, const QString& RemoteFile, const TransferProgress& progress)
 {
     fail(FtpFailure::None, {});
+    startStep();
     QFile local(LocalFileName);
     if (!local.open(QIODevice::ReadOnly)) {
         fail(FtpFailure::Other, local.errorString());

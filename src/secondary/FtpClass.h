@@ -46,8 +46,9 @@ public:
     std::int16_t Internet_Close() override;
 
     // FTPS only: trust the server's certificate when its public key has this
-    // SHA-256 digest ("sha256//" and base64, as shown after a refusal),
-    // whoever signed it. Empty: the system's trusted certificates decide.
+    // SHA-256 digest ("sha256//" and base64, as shown after a refusal;
+    // CertificateFingerprint), whoever signed it. Empty: the system's trusted
+    // certificates decide. Text that is no such digest refuses the open.
     void setTrustedCertificate(const QString& publicKeyDigest) override { trustedCertificate_ = publicKeyDigest; }
 
     // Connects and logs in to the server of an "ftp://", "ftps://" or
@@ -98,6 +99,8 @@ private:
     QByteArray urlFor(const QString& directory, const QString& fileName) const;
     QByteArray remotePath(const QString& fileName) const;
     void forgetSession();
+    QString serverKeyFingerprint();
+    void startStep();
     bool isSftp() const { return address_.scheme == RemoteScheme::Sftp; }
 
     FtpTimeouts timeouts_;
@@ -114,6 +117,9 @@ private:
     FtpFailure failure_ = FtpFailure::None;
     QString lastError_;
     int hostKeyVerdict_ = 0; // what the known_hosts check found, for the message
+    QByteArray pinnedKey_; // FTPS: the trusted certificate's fingerprint, checked; empty for none
+    bool probingKey_ = false; // a handshake only to learn the server's key, no login
+    QString seenKeyFingerprint_; // the server's key as the last pinned handshake found it
 };
 
 } // namespace corvane

@@ -5,14 +5,43 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace corvane {
 
 class SettingsStore;
 
 // An FTP directory as the secondary location: the data sets' backup files
-// are fetched into TempPath before a pass and sent back after it, each
-// transfer over a connection of its own (ftpClass), through the proxy of the
-// settings when "Proxy Use" is on. ctx.secondaryPath is the "ftp://" address.
+// are fetched into TempPath before a pass and sent back after it, through
+// the proxy of the settings when "Proxy Use" is on. ctx.secondaryPath is the
+// "ftp://", "ftps://" or "sftp://" address. The steps of a run share one
+// connection (ctx.connection) where the wizard keeps one; otherwise each
+// call connects on its own.
+
+// The connection the steps of one run share (Next's downloads, Synchronize's
+// uploads), so that a server allowing one connection per client is logged
+// in to once a run. The first step opens it; it serves every later step for
+// the same address, trusted certificate and proxy, and is opened afresh for
+// another. A step that fails on a connection an earlier step opened is tried
+// once more on a new one: the server may have dropped it while it was idle.
+// Closed by close() and when it goes.
+class FtpConnection {
+public:
+    FtpConnection();
+    ~FtpConnection();
+    FtpConnection(const FtpConnection&) = delete;
+    FtpConnection& operator=(const FtpConnection&) = delete;
+
+    void close();
+    bool isOpen() const;
+
+    // Internal to the FTP secondary (FtpSecondary.cpp).
+    struct Session;
+    Session& session() { return *session_; }
+
+private:
+    std::unique_ptr<Session> session_;
+};
 
 // Fetches row.BackupFile from the FTP directory into ctx.tempPath. When the
 // server cannot be reached, is not trusted, stops answering or breaks off:

@@ -28,7 +28,10 @@ struct FtpTimeouts {
     std::chrono::seconds connect { 20 }; // TCP connect, TLS or SSH handshake, greeting and login
     std::chrono::seconds response { 20 }; // any one reply on the control connection
     std::chrono::seconds stall { 30 }; // a transfer with no byte moving
-    std::chrono::seconds total { 300 }; // everything one session does, from FtpSession_Open on
+    // Each of the open (connect, login, directory) and every transfer with
+    // its checks, from its start: a session kept open between the steps of
+    // a run is bounded step by step, never by how long it stayed idle.
+    std::chrono::seconds total { 300 };
 };
 
 // Why the last step failed, in the words the person is told.

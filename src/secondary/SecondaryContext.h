@@ -8,6 +8,7 @@
 
 namespace corvane {
 
+class FtpConnection;
 class UserInterface;
 class SettingsStore;
 
@@ -20,6 +21,11 @@ struct SecondaryContext {
     QString tempPath; // this run's private temporary folder
     UserInterface& ui;
     const SettingsStore& settings;
+    // FTPS: the one server certificate trusted by its fingerprint; "" for none.
+    QString trustedCertificate = QString();
+    // The run's connection to a remote secondary, shared by its steps; none:
+    // each step connects (and logs in) on its own.
+    FtpConnection* connection = nullptr;
 };
 
 } // namespace corvane

@@ -59,6 +59,11 @@ inline Key lastUsedDest()
     return { Application, RecentSection, QStringLiteral("LastUsedDest"), QString() };
 }
 inline const QString LastUsedDestVaultKey = QStringLiteral("Recent File List/LastUsedDest");
+// FTPS: the fingerprint of the one certificate trusted for LastUsedDest; not a secret.
+inline Key lastUsedDestCertificate()
+{
+    return { Application, RecentSection, QStringLiteral("LastUsedDestCertificate"), QString() };
+}
 // A data-set box ("0", "1", "2") under its caption.
 inline Key dataSetChoice(const QString& caption)
 {
@@ -68,6 +73,15 @@ inline Key smartDeleteChoice()
 {
     return { Application, RecentSection, QStringLiteral("DeleteOpt"), QStringLiteral("0") };
 }
+
+// The keys of a .sync file, in its section "Corvane". A reader that knows
+// only the older keys passes over the newer ones.
+inline const QString SyncFileSection = QStringLiteral("Corvane");
+inline const QString SyncFilePrimary = QStringLiteral("Primary Folder");
+inline const QString SyncFileSecondary = QStringLiteral("Secondary Folder");
+// FTPS: the fingerprint of the one certificate trusted for the secondary
+// location; written only when there is one.
+inline const QString SyncFileSecondaryCertificate = QStringLiteral("Secondary Certificate");
 
 // The manager program's own data folder: the Primary location's default.
 inline Key managerDataFolder()

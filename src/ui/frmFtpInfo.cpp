@@ -1,6 +1,7 @@
 #include "ui/frmFtpInfo.h"
 
 #include "app/Wizard.h"
+#include "secondary/CertificateFingerprint.h"
 #include "secondary/FtpSecondary.h"
 #include "secondary/RemoteAddress.h"
 #include "settings/ProxySettings.h"
@@ -88,9 +89,10 @@ frmFtpInfo::frmFtpInfo(Wizard& wizard, SettingsStore& settings, QWidget* owner)
     setFont(designFont(font()));
     setWindowTitle(QStringLiteral("FTP Information"));
     setWindowIcon(owner != nullptr ? owner->windowIcon() : Icons::application());
-    setFixedSize(twipsToPixels(5610), twipsToPixels(4305));
+    setFixedSize(twipsToPixels(5610), twipsToPixels(5025));
     buildControls();
     load();
+    showCertificateState();
 }
 
 void frmFtpInfo::Show(Wizard& wizard, SettingsStore& settings, QWidget* owner)
@@ -113,8 +115,7 @@ void frmFtpInfo::buildControls()
     text1_->setText(prefixOf(RemoteScheme::Ftp));
     text1_->setReadOnly(true);
     text1_->setEnabled(false);
-    connect(cboProtocol_, &QComboBox::currentIndexChanged, this,
-        [this](int index) { text1_->setText(prefixOf(Schemes[std::clamp(index, 0, 2)])); });
+    connect(cboProtocol_, &QComboBox::currentIndexChanged, this, &frmFtpInfo::onProtocol);
     txtServer_ = textBox(QStringLiteral("txtServer"), twipsRect(840, 600, 4575, 375), this);
 
     label(QStringLiteral("User Name"), twipsRect(240, 1080, 1455, 255), this);
@@ -125,24 +126,33 @@ void frmFtpInfo::buildControls()
     label(QStringLiteral("Subdirectory containing BAK (backup) files"), twipsRect(240, 1800, 3735, 255), this);
     txtInitDir_ = textBox(QStringLiteral("txtInitDir"), twipsRect(240, 2040, 5175, 375), this);
 
+    // FTPS: a certificate no authority vouches for, trusted by its fingerprint.
+    lblCertificate_ = label(
+        QStringLiteral("Trusted certificate fingerprint (FTPS, optional)"), twipsRect(240, 2520, 5175, 255), this);
+    lblCertificate_->setObjectName(QStringLiteral("lblCertificate"));
+    txtCertificate_ = textBox(QStringLiteral("txtCertificate"), twipsRect(240, 2760, 5175, 375), this);
+    txtCertificate_->setPlaceholderText(QStringLiteral("sha256//..."));
+    connect(txtCertificate_, &QLineEdit::textChanged, this, &frmFtpInfo::showCertificateState);
+    onProtocol(0);
+
     chkUseProxy_ = new QCheckBox(QStringLiteral("Use Proxy Server"), this);
     chkUseProxy_->setObjectName(QStringLiteral("chkUseProxy"));
-    chkUseProxy_->setGeometry(twipsRect(240, 2640, 1935, 255));
-    lblProxyAddress_ = label(QStringLiteral("Proxy Server Address"), twipsRect(240, 3000, 2655, 255), this);
+    chkUseProxy_->setGeometry(twipsRect(240, 3360, 1935, 255));
+    lblProxyAddress_ = label(QStringLiteral("Proxy Server Address"), twipsRect(240, 3720, 2655, 255), this);
     lblProxyAddress_->setObjectName(QStringLiteral("lblProxyAddress"));
-    txtProxyAddress_ = textBox(QStringLiteral("txtProxyAddress"), twipsRect(240, 3240, 4335, 375), this);
-    lblProxyPort_ = label(QStringLiteral("Port #"), twipsRect(4560, 3000, 975, 255), this);
+    txtProxyAddress_ = textBox(QStringLiteral("txtProxyAddress"), twipsRect(240, 3960, 4335, 375), this);
+    lblProxyPort_ = label(QStringLiteral("Port #"), twipsRect(4560, 3720, 975, 255), this);
     lblProxyPort_->setObjectName(QStringLiteral("lblProxyPort"));
-    txtProxyPort_ = textBox(QStringLiteral("txtProxyPort"), twipsRect(4560, 3240, 855, 375), this);
+    txtProxyPort_ = textBox(QStringLiteral("txtProxyPort"), twipsRect(4560, 3960, 855, 375), this);
     onUseProxy(false);
     connect(chkUseProxy_, &QCheckBox::toggled, this, &frmFtpInfo::onUseProxy);
 
     hBtnOK_ = new HoverButton(QStringLiteral("OK"), Icons::ok(), this);
     hBtnOK_->setObjectName(QStringLiteral("hBtnOK"));
-    hBtnOK_->setGeometry(twipsRect(3720, 3720, 735, 495));
+    hBtnOK_->setGeometry(twipsRect(3720, 4440, 735, 495));
     hBtnCancel_ = new HoverButton(QStringLiteral("Cancel"), Icons::cancel(), this);
     hBtnCancel_->setObjectName(QStringLiteral("hBtnCancel"));
-    hBtnCancel_->setGeometry(twipsRect(4560, 3720, 855, 495));
+    hBtnCancel_->setGeometry(twipsRect(4560, 4440, 855, 495));
     connect(hBtnOK_, &HoverButton::Click, this, &frmFtpInfo::onOk);
     connect(hBtnCancel_, &HoverButton::Click, this, &QDialog::reject);
 }
@@ -156,6 +166,7 @@ void frmFtpInfo::load()
     txtProxyAddress_->setText(proxyServer);
     txtProxyPort_->setText(proxyPort);
 
+    txtCertificate_->setText(wizard_.trustedCertificate());
     const QString dest = wizard_.destText();
     if (!writtenByTheDialog(dest))
         return;
@@ -177,6 +188,36 @@ void frmFtpInfo::onUseProxy(bool ticked)
         field->setEnabled(ticked);
 }
 
+void frmFtpInfo::onProtocol(int index)
+{
+    const RemoteScheme scheme = Schemes[std::clamp(index, 0, 2)];
+    text1_->setText(prefixOf(scheme));
+    // The text stays when another protocol is picked, in case it was by mistake.
+    lblCertificate_->setEnabled(scheme == RemoteScheme::Ftps);
+    txtCertificate_->setEnabled(scheme == RemoteScheme::Ftps);
+    showCertificateState();
+}
+
+// OK waits for a fingerprint that reads as one; the box's hover text says why.
+void frmFtpInfo::showCertificateState()
+{
+    const bool usable = trustedCertificate().has_value();
+    if (hBtnOK_)
+        hBtnOK_->setEnabled(usable);
+    txtCertificate_->setToolTip(usable ? QStringLiteral("The fingerprint the refusal message showed, "
+                                                        "\"sha256//\" and 44 characters")
+                                       : QStringLiteral("This is not a fingerprint: \"sha256//\" and 44 characters, "
+                                                        "as the refusal message showed it"));
+}
+
+std::optional<QString> frmFtpInfo::trustedCertificate() const
+{
+    if (Schemes[std::clamp(cboProtocol_->currentIndex(), 0, 2)] != RemoteScheme::Ftps
+        || txtCertificate_->text().trimmed().isEmpty())
+        return QString();
+    return parseCertificateFingerprint(txtCertificate_->text());
+}
+
 QString frmFtpInfo::address() const
 {
     RemoteAddress address;
@@ -196,8 +237,12 @@ QString frmFtpInfo::address() const
 void frmFtpInfo::onOk()
 {
     // Stored also when no proxy is used, so the address is there next time.
+    const std::optional<QString> certificate = trustedCertificate();
+    if (!certificate)
+        return; // OK is off for it; Enter ends up here too
     writeProxySettings(settings_, chkUseProxy_->isChecked(), txtProxyAddress_->text(), txtProxyPort_->text());
     wizard_.setDestText(address());
+    wizard_.setTrustedCertificate(*certificate);
     accept();
 }
 

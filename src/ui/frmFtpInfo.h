@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -24,6 +26,12 @@ class Wizard;
 // "@" and what would be misread. A server typed as "host:2121" names a port. Cancel, Escape and the close box change
 // nothing. The password is shown in clear: this is the box where the person types it. It goes nowhere but into the
 // address.
+//
+// For FTPS the certificate box takes the fingerprint of the one server
+// certificate to trust ("sha256//...", as the refusal message shows it);
+// OK keeps it with the location (Wizard::setTrustedCertificate) and is
+// refused while the box holds something that is not a fingerprint. For the
+// other protocols the box is off and OK keeps none.
 class frmFtpInfo : public QDialog {
     Q_OBJECT
 public:
@@ -39,6 +47,8 @@ public:
     QLineEdit* txtUser() const { return txtUser_; }
     QLineEdit* txtPassword() const { return txtPassword_; }
     QLineEdit* txtInitDir() const { return txtInitDir_; }
+    QLabel* lblCertificate() const { return lblCertificate_; }
+    QLineEdit* txtCertificate() const { return txtCertificate_; }
     QCheckBox* chkUseProxy() const { return chkUseProxy_; }
     QLabel* lblProxyAddress() const { return lblProxyAddress_; }
     QLineEdit* txtProxyAddress() const { return txtProxyAddress_; }
@@ -49,6 +59,9 @@ public:
 
     // The address OK forms from the boxes as they stand.
     QString address() const;
+    // The fingerprint OK keeps: "" for none or for a protocol other than
+    // FTPS; nullopt while the box holds something that is not one.
+    std::optional<QString> trustedCertificate() const;
 
 protected:
     // The etched rule to the right of "Use Proxy Server".
@@ -59,6 +72,8 @@ private:
     void buildControls();
     void load();
     void onUseProxy(bool ticked);
+    void onProtocol(int index);
+    void showCertificateState();
     void onOk();
 
     Wizard& wizard_;
@@ -70,6 +85,8 @@ private:
     QLineEdit* txtUser_ = nullptr;
     QLineEdit* txtPassword_ = nullptr;
     QLineEdit* txtInitDir_ = nullptr;
+    QLabel* lblCertificate_ = nullptr;
+    QLineEdit* txtCertificate_ = nullptr;
     QCheckBox* chkUseProxy_ = nullptr;
     QLabel* lblProxyAddress_ = nullptr;
     QLineEdit* txtProxyAddress_ = nullptr;

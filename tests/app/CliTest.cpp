@@ -5,6 +5,7 @@
 #include "secondary/BackupSecondary.h"
 #include "settings/IniFile.h"
 #include "support/FtpServer.h"
+#include "support/ServerPorts.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -431,6 +432,7 @@ TEST_F(CliTest, APasswordWithoutATerminalComesFromTheKeyringOrAccessIsDenied)
 
 TEST_F(CliTest, RunsAJobFileAndPrintsAnFtpAddressWithItsPasswordMasked)
 {
+    CORVANE_SKIP_WITHOUT_SERVER_PORTS();
     writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
     const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
     test::FtpServer::Options options;
@@ -574,6 +576,7 @@ TEST_F(CliTest, APipeOrADeviceInPlaceOfAFileIsRefusedAndNothingIsWritten)
 
 TEST_F(CliTest, AFailedDownloadLeavesItsDataSetOutAndExitsWithOne)
 {
+    CORVANE_SKIP_WITHOUT_SERVER_PORTS();
     writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
     const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
     {
@@ -931,6 +934,7 @@ TEST_F(MassDeletionTest, TenDeletionsOrHalfOrLessGoThroughWithoutAQuestion)
 // ~/.netrc and shows nowhere, neither on the command line nor in the output.
 TEST_F(CliTest, APasswordFromNetrcLogsInAndShowsNowhere)
 {
+    CORVANE_SKIP_WITHOUT_SERVER_PORTS();
     useOwnHome();
     writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
     const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
@@ -966,6 +970,7 @@ TEST_F(CliTest, APasswordFromNetrcLogsInAndShowsNowhere)
 // login is refused and the run says so, naming the cause.
 TEST_F(CliTest, AnAddressWithoutAnyPasswordSaysTheLoginWasRefused)
 {
+    CORVANE_SKIP_WITHOUT_SERVER_PORTS();
     useOwnHome();
     writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
     const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
@@ -986,6 +991,7 @@ TEST_F(CliTest, AnAddressWithoutAnyPasswordSaysTheLoginWasRefused)
 // process list as soon as the program has read it.
 TEST_F(CliTest, APasswordOnTheCommandLineLeavesTheProcessList)
 {
+    CORVANE_SKIP_WITHOUT_SERVER_PORTS();
     useOwnHome();
     writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
     test::FtpServer::Options options;

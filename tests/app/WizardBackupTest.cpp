@@ -4,7 +4,9 @@
 #include "app/WizardMessages.h"
 #include "secondary/BackupArchive.h"
 #include "secondary/BackupSecondary.h"
+#include "settings/IniFile.h"
 #include "support/FtpServer.h"
+#include "support/ServerPorts.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,6 +177,7 @@ TEST_F(WizardBackupTest, ABackupThatCannotGoBackKeepsItsPairUnsynchronisedAndSay
 
 TEST_F(WizardBackupTest, AnFtpDirectoryOfBackupsIsDownloadedSynchronisedAndUploaded)
 {
+    CORVANE_SKIP_WITHOUT_SERVER_PORTS();
     writePrimary();
     const QString served = makeDir(QStringLiteral("ftp-root/backups")) + QLatin1Char('/');
     writeBackup(served, DataSetKind::Appointments, { { "1", stampOf(45000.5) }, { "5", stampOf(45000.5) } });
@@ -198,6 +201,7 @@ TEST_F(WizardBackupTest, AnFtpDirectoryOfBackupsIsDownloadedSynchronisedAndUploa
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
     EXPECT_EQ(w.synchronize().status, SynchronizeOutcome::Status::Synchronized);
     w.finish();
+    EXPECT_EQ(server.loginCount(), 1) << "one connection for the run, the upload offer's upload included";
 
     EXPECT_EQ(recordsInBackup(served + "appt.bak", 1), test::readRecords(primary + "~appt.isd"));
     EXPECT_EQ(recordsInBackup(served + "phone.bak", 3), test::readRecords(primary + "~phone.isd"));
@@ -207,6 +211,52 @@ TEST_F(WizardBackupTest, AnFtpDirectoryOfBackupsIsDownloadedSynchronisedAndUploa
     for (const auto& call : ui.progress())
         sawTransfer = sawTransfer || call.caption.startsWith(QStringLiteral("Uploading "));
     EXPECT_TRUE(sawTransfer);
+}
+
+// An FTPS server whose certificate no authority vouches for is refused, and
+// the refusal names the certificate's fingerprint; with that fingerprint in
+// the .sync file next to the location, the run goes through on one login.
+TEST_F(WizardBackupTest, AnFtpsCertificateIsTrustedByTheFingerprintInTheSyncFile)
+{
+    CORVANE_SKIP_WITHOUT_SERVER_PORTS();
+    writePrimary();
+    const QString served = makeDir(QStringLiteral("ftps-root/backups")) + QLatin1Char('/');
+    writeBackup(served, DataSetKind::Appointments, { { "1", stampOf(45000.5) }, { "5", stampOf(45000.5) } });
+    writeBackup(served, DataSetKind::ToDoItems, { { "10", stampOf(45000.5) } });
+    writeBackup(served, DataSetKind::TelephoneBook, {});
+    test::FtpServer::Options options;
+    options.root = path(QStringLiteral("ftps-root"));
+    options.tls = test::FtpServer::Options::Tls::SelfSigned;
+    test::FtpServer server(options);
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    const QString job = path(QStringLiteral("job.sync"));
+    ASSERT_TRUE(WriteIniValue(job, QStringLiteral("Corvane"), QStringLiteral("Primary Folder"), primary));
+    ASSERT_TRUE(WriteIniValue(
+        job, QStringLiteral("Corvane"), QStringLiteral("Secondary Folder"), server.address(QStringLiteral("backups"))));
+
+    for (int row = 1; row <= 3; ++row)
+        ui.expectMessageStarting(QStringLiteral("Error opening ftp site.\nThe server's certificate is not trusted"));
+    ui.expectMessage(WizardMessages::noDataSelections());
+    Wizard& refused = startWizard(QString(), false);
+    ASSERT_EQ(refused.loadSyncFile(job), LoadOutcome::Loaded);
+    EXPECT_EQ(refused.next(), NextOutcome::NothingSelected);
+    ui.verifyScriptDone();
+    ASSERT_FALSE(ui.messages().isEmpty());
+    EXPECT_TRUE(ui.messages().first().endsWith(server.publicKeyDigest())) << ui.messages().first().toStdString();
+    EXPECT_EQ(server.loginCount(), 0);
+    refused.exit();
+
+    ASSERT_TRUE(WriteIniValue(
+        job, QStringLiteral("Corvane"), QStringLiteral("Secondary Certificate"), server.publicKeyDigest()));
+    Wizard& trusted = startWizard(QString(), false);
+    ASSERT_EQ(trusted.loadSyncFile(job), LoadOutcome::Loaded);
+    EXPECT_EQ(trusted.trustedCertificate(), server.publicKeyDigest());
+    ASSERT_EQ(trusted.next(), NextOutcome::Opened);
+    ASSERT_EQ(trusted.analyze(), AnalyzeOutcome::Recommendations);
+    EXPECT_EQ(trusted.synchronize().status, SynchronizeOutcome::Status::Synchronized);
+    trusted.finish();
+    EXPECT_EQ(recordsInBackup(served + "appt.bak", 1), test::readRecords(primary + "~appt.isd"));
+    EXPECT_EQ(server.loginCount(), 1) << "the run's three downloads and three uploads share one login";
 }
 
 } // namespace

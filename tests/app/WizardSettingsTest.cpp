@@ -198,6 +198,60 @@ TEST_F(WizardSettingsTest, AFreshSyncFileHoldsTheKeysInTheirOrder)
                        "Appointments=1\nToDo Items=0\nTelephone Book=1\n"));
 }
 
+// The fingerprint of a trusted FTPS certificate goes with the location: into
+// the .sync file beside it and back, and out again with another location.
+TEST_F(WizardSettingsTest, ATrustedCertificateTravelsWithTheSecondaryInTheSyncFile)
+{
+    const QString fingerprint = QStringLiteral("sha256//") + QString(42, QLatin1Char('Q')) + QStringLiteral("E=");
+    const QString file = path(QStringLiteral("ftps.sync"));
+    Wizard& writer = startWizard(QString(), false);
+    writer.setSourceText(QStringLiteral("/p/"));
+    writer.setDestText(QStringLiteral("ftps://u@h/d/"));
+    writer.setTrustedCertificate(fingerprint);
+    ASSERT_EQ(writer.saveSyncFile(file), SaveOutcome::Saved);
+    EXPECT_EQ(fileText(file),
+        QStringLiteral("[Corvane]\nPrimary Folder=/p/\nSecondary Folder=ftps://u@h/d/\n"
+                       "Secondary Certificate=")
+            + fingerprint + QStringLiteral("\nAppointments=1\nToDo Items=1\nTelephone Book=1\n"));
+    // a reader that knows only the older keys reads the rest as before
+    EXPECT_EQ(ReadIniValue(file, QStringLiteral("Corvane"), QStringLiteral("Secondary Folder"), QString()),
+        QStringLiteral("ftps://u@h/d/"));
+
+    Wizard& reader = startWizard(QString(), false);
+    ASSERT_EQ(reader.loadSyncFile(file), LoadOutcome::Loaded);
+    EXPECT_EQ(reader.destText(), QStringLiteral("ftps://u@h/d/"));
+    EXPECT_EQ(reader.trustedCertificate(), fingerprint);
+
+    // a file of an older version, without the key, trusts no certificate
+    const QString older = path(QStringLiteral("older.sync"));
+    WriteIniValue(older, QStringLiteral("Corvane"), QStringLiteral("Secondary Folder"), QStringLiteral("ftps://v@h/"));
+    ASSERT_EQ(reader.loadSyncFile(older), LoadOutcome::Loaded);
+    EXPECT_TRUE(reader.trustedCertificate().isEmpty());
+    EXPECT_FALSE(fileText(older).contains(QStringLiteral("Certificate")));
+    ASSERT_EQ(reader.saveSyncFile(older), SaveOutcome::Saved);
+    EXPECT_FALSE(fileText(older).contains(QStringLiteral("Certificate"))) << "none written where there is none";
+
+    // saved without one over a file that had one: taken out
+    ASSERT_EQ(reader.saveSyncFile(file), SaveOutcome::Saved);
+    EXPECT_TRUE(
+        ReadIniValue(file, QStringLiteral("Corvane"), QStringLiteral("Secondary Certificate"), QStringLiteral("?"))
+            .isEmpty());
+}
+
+// The window's last secondary keeps its trusted certificate between runs.
+TEST_F(WizardSettingsTest, TheLastSecondaryKeepsItsTrustedCertificate)
+{
+    const QString fingerprint = QStringLiteral("sha256//") + QString(42, QLatin1Char('w')) + QStringLiteral("A=");
+    Wizard& first = startWizard(QString(), false);
+    first.setDestText(QStringLiteral("ftps://u@h/d/"));
+    first.setTrustedCertificate(fingerprint);
+    first.exit();
+    EXPECT_EQ(settingOf(kRecent, QStringLiteral("LastUsedDestCertificate")), fingerprint);
+    Wizard& second = startWizard(QString(), false);
+    EXPECT_EQ(second.destText(), QStringLiteral("ftps://u@h/d/"));
+    EXPECT_EQ(second.trustedCertificate(), fingerprint);
+}
+
 TEST_F(WizardSettingsTest, ASyncFileThatCannotBeWrittenIsReportedAndNotNamedInTheCaption)
 {
     const QString file = path(QStringLiteral("missing-folder/job.sync"));

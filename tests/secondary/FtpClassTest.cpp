@@ -3,10 +3,11 @@
 #include "secondary/FtpClass.h"
 #include "support/FtpServer.h"
 #include "support/IsolatedTest.h"
+#include "support/ServerPorts.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -79,6 +80,7 @@ protected:
     void SetUp() override
     {
         IsolatedTest::SetUp();
+        CORVANE_SKIP_WITHOUT_SERVER_PORTS();
         serverRoot = makeDir(QStringLiteral("server"));
         localDir = makeDir(QStringLiteral("local"));
     }
@@ -334,10 +336,10 @@ TEST_F(FtpClassTest, SilentServerFailsOpenInsteadOfHanging)
     options.silent = true;
     startServer(options);
     ftpClass ftp(ShortTimeouts);
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_FALSE(openClient(ftp, server->address()));
-    EXPECT_LT(clock.elapsed(), 30000);
+    // ended by the bound of the greeting, not by the server
+    EXPECT_EQ(ftp.lastFailure(), FtpFailure::TimedOut);
+    EXPECT_THAT(ftp.lastError().toStdString(), HasSubstr("timed out after"));
 }
 
 TEST_F(FtpClassTest, StalledDownloadFailsAndKeepsOldLocalFile)
@@ -349,10 +351,8 @@ TEST_F(FtpClassTest, StalledDownloadFailsAndKeepsOldLocalFile)
     writeFile(local(QStringLiteral("appt.bak")), "good local data");
     ftpClass ftp(ShortTimeouts);
     ASSERT_TRUE(openClient(ftp, server->address()));
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_FALSE(ftp.DownloadFile(QStringLiteral("appt.bak"), local(QStringLiteral("appt.bak")), {}));
-    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_EQ(ftp.lastFailure(), FtpFailure::TimedOut) << "ended by the stall bound";
     EXPECT_EQ(readFile(local(QStringLiteral("appt.bak"))), "good local data");
     EXPECT_EQ(entriesOf(localDir), QStringList { QStringLiteral("appt.bak") });
 }
@@ -390,8 +390,8 @@ TEST_F(FtpClassTest, WaitingAsksToGoOnAndStopsWhenCancelled)
     EXPECT_EQ(entriesOf(localDir), QStringList { QStringLiteral("appt.bak") });
 }
 
-// A whole session has a total bound, whatever each step does.
-TEST_F(FtpClassTest, SessionEndsAtItsTotalBound)
+// Every transfer has a total bound, whatever each of its requests does.
+TEST_F(FtpClassTest, TransferEndsAtItsTotalBound)
 {
     FtpServer::Options options;
     options.stallAfter = 3000;
@@ -403,6 +403,22 @@ TEST_F(FtpClassTest, SessionEndsAtItsTotalBound)
     ASSERT_TRUE(openClient(ftp, server->address()));
     EXPECT_FALSE(ftp.DownloadFile(QStringLiteral("appt.bak"), local(QStringLiteral("appt.bak")), {}));
     EXPECT_EQ(ftp.lastFailure(), FtpFailure::TimedOut);
+}
+
+// The bound counts from each step's start: a session kept open between the
+// steps of a run is not ended by the time it stood idle.
+TEST_F(FtpClassTest, IdleTimeBetweenStepsDoesNotCountAgainstTheBound)
+{
+    startServer();
+    writeFile(remote(QStringLiteral("appt.bak")), patternBytes(5000));
+    const FtpTimeouts timeouts { std::chrono::seconds(20), std::chrono::seconds(20), std::chrono::seconds(20),
+        std::chrono::seconds(1) };
+    ftpClass ftp(timeouts);
+    ASSERT_TRUE(openClient(ftp, server->address()));
+    QThread::msleep(1500); // idle past the bound
+    EXPECT_TRUE(ftp.DownloadFile(QStringLiteral("appt.bak"), local(QStringLiteral("appt.bak")), {}))
+        << ftp.lastError().toStdString();
+    EXPECT_EQ(readFile(local(QStringLiteral("appt.bak"))), patternBytes(5000));
 }
 
 // --- logging in ------------------------------------------------------------

@@ -11,9 +11,11 @@
 #include "support/FtpServer.h"
 #include "support/IsolatedTest.h"
 #include "support/ScriptedUserInterface.h"
+#include "support/ServerPorts.h"
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -37,6 +39,7 @@ protected:
     void SetUp() override
     {
         IsolatedTest::SetUp();
+        CORVANE_SKIP_WITHOUT_SERVER_PORTS();
         serverRoot = makeDir(QStringLiteral("server"));
         makeDir(QStringLiteral("server/backup")); // the FTP directory of the backups
         primary = makeDir(QStringLiteral("primary")) + QLatin1Char('/');
@@ -291,23 +294,92 @@ TEST_F(FtpSecondaryTest, ServerSilentAfterLoginIsAnErrorNotAMissingBackup)
     EXPECT_TRUE(folderEntries(temp).isEmpty());
 }
 
-// A server that allows one connection per client turns the next one away
-// now and then ("421"); the refusal is tried again, so every run succeeds.
-TEST_F(FtpSecondaryTest, ServerAllowingOneConnectionServesEveryRun)
+// A server that allows one connection per client is logged in to once a
+// run: the run's downloads and uploads share its connection. Every run of
+// eight succeeds.
+TEST_F(FtpSecondaryTest, ServerAllowingOneConnectionServesEveryRunOnOneLogin)
 {
     FtpServer::Options options;
     options.maxPerIp = 1;
     startServer(options);
     const QByteArray backup = noiseBytes(3000, 17);
     writeBytes(remote(QStringLiteral("appt.bak")), backup);
+    writeBytes(remote(QStringLiteral("todo.bak")), backup);
+    const DataSetRow& todo = table.row(2);
     for (int run = 1; run <= 8; ++run) {
         SCOPED_TRACE(run);
-        EXPECT_TRUE(DownloadSecondary(context(), appointments()));
+        const int loginsBefore = server->loginCount();
+        FtpConnection connection;
+        SecondaryContext ctx = context();
+        ctx.connection = &connection;
+        EXPECT_TRUE(DownloadSecondary(ctx, appointments()));
+        EXPECT_TRUE(DownloadSecondary(ctx, todo));
         EXPECT_EQ(readBytes(temp + QStringLiteral("appt.bak")), backup);
-        EXPECT_TRUE(UploadSecondary(context(), appointments()));
+        EXPECT_TRUE(UploadSecondary(ctx, appointments()));
+        EXPECT_TRUE(UploadSecondary(ctx, todo));
+        EXPECT_TRUE(connection.isOpen());
+        connection.close();
+        EXPECT_EQ(server->loginCount() - loginsBefore, 1);
     }
     EXPECT_EQ(readBytes(remote(QStringLiteral("appt.bak"))), backup);
     EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+// Without a run's connection each step connects on its own; the server's
+// "421" for a connection it still counts as open is tried again.
+TEST_F(FtpSecondaryTest, StepsWithoutARunConnectionEachLogInAndSucceed)
+{
+    FtpServer::Options options;
+    options.maxPerIp = 1;
+    startServer(options);
+    const QByteArray backup = noiseBytes(3000, 18);
+    writeBytes(remote(QStringLiteral("appt.bak")), backup);
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_TRUE(DownloadSecondary(context(), appointments()));
+        EXPECT_TRUE(UploadSecondary(context(), appointments()));
+    }
+    EXPECT_EQ(server->loginCount(), 6);
+    EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+// A connection the server dropped while the person looked at the results is
+// opened again for the next step, without a word to the person.
+TEST_F(FtpSecondaryTest, AConnectionDroppedWhileIdleIsOpenedAgain)
+{
+    FtpServer::Options options;
+    options.idleTimeout = 1;
+    options.maxPerIp = 1;
+    startServer(options);
+    writeBytes(remote(QStringLiteral("appt.bak")), noiseBytes(3000, 19));
+    FtpConnection connection;
+    SecondaryContext ctx = context();
+    ctx.connection = &connection;
+    ASSERT_TRUE(DownloadSecondary(ctx, appointments()));
+    QThread::msleep(2500); // the server drops the idle connection
+    writeBytes(temp + QStringLiteral("appt.bak"), "synchronised");
+    EXPECT_TRUE(UploadSecondary(ctx, appointments()));
+    EXPECT_EQ(readBytes(remote(QStringLiteral("appt.bak"))), "synchronised");
+    EXPECT_EQ(server->loginCount(), 2);
+    EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+// A run's connection serves one location: another address opens its own.
+TEST_F(FtpSecondaryTest, ARunConnectionFollowsTheLocation)
+{
+    startServer();
+    makeDir(QStringLiteral("server/other"));
+    writeBytes(remote(QStringLiteral("appt.bak")), "first");
+    writeBytes(serverRoot + QStringLiteral("/other/appt.bak"), "second");
+    FtpConnection connection;
+    SecondaryContext ctx = context();
+    ctx.connection = &connection;
+    ASSERT_TRUE(DownloadSecondary(ctx, appointments()));
+    EXPECT_EQ(readBytes(temp + QStringLiteral("appt.bak")), "first");
+    ctx.secondaryPath = server->address(QStringLiteral("other"));
+    ASSERT_TRUE(DownloadSecondary(ctx, appointments()));
+    EXPECT_EQ(readBytes(temp + QStringLiteral("appt.bak")), "second");
+    EXPECT_EQ(server->loginCount(), 2);
 }
 
 // Cancel during a stalled download ends it at once: no partial copy, no

@@ -8,6 +8,7 @@
 #include "support/FtpServer.h"
 #include "support/IsolatedTest.h"
 #include "support/ScriptedUserInterface.h"
+#include "support/ServerPorts.h"
 #include "support/SshServer.h"
 
 #include <QDir>
@@ -51,6 +52,7 @@ protected:
     void SetUp() override
     {
         IsolatedTest::SetUp();
+        CORVANE_SKIP_WITHOUT_SERVER_PORTS();
         useOwnHome();
         serverRoot = makeDir(QStringLiteral("server"));
         makeDir(QStringLiteral("server/backups"));
@@ -189,6 +191,33 @@ TEST_F(RemoteServersTest, SftpSecondaryDownloadsAndUploads)
     EXPECT_EQ(readBytes(serverRoot + QStringLiteral("/backups/phone.bak")), "synchronised");
 }
 
+// A password login: no key, no agent; sshd checks the password against the
+// fixture's own shadow file. Given in the address or found in ~/.netrc.
+TEST_F(RemoteServersTest, SftpRoundTripWithAPassword)
+{
+    const QString password = QStringLiteral("s3cret-Pass");
+    ssh = std::make_unique<SshServer>(serverRoot);
+    if (!ssh->acceptPassword(password))
+        GTEST_SKIP() << ssh->errorString().toStdString();
+    ASSERT_TRUE(ssh->start()) << ssh->errorString().toStdString();
+    ASSERT_TRUE(ssh->installClientFiles(homeDir(), true, /*withUserKey=*/false));
+    qunsetenv("SSH_AUTH_SOCK");
+
+    roundTrip(ssh->address(QStringLiteral("backups"), password));
+    QString text;
+    EXPECT_EQ(
+        openFails(ssh->address(QStringLiteral("backups"), QStringLiteral("wrong")), &text), FtpFailure::LoginRefused);
+    EXPECT_THAT(text.toStdString(), ::testing::Not(HasSubstr("wrong")));
+
+    QFile netrc(homeDir() + QStringLiteral("/.netrc"));
+    ASSERT_TRUE(netrc.open(QIODevice::WriteOnly));
+    netrc.write("machine " + ssh->host().toUtf8() + " login " + SshServer::userName().toUtf8() + " password "
+        + password.toUtf8() + "\n");
+    netrc.close();
+    netrc.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    roundTrip(ssh->address(QStringLiteral("backups")));
+}
+
 // --- FTPS ---------------------------------------------------------------------
 
 TEST_F(RemoteServersTest, FtpsRoundTripWithTrustedCertificate)
@@ -208,6 +237,10 @@ TEST_F(RemoteServersTest, FtpsCertificateNobodyVouchesForIsRefused)
     QString text;
     EXPECT_EQ(openFails(ftps->address(QStringLiteral("backups")), &text), FtpFailure::CertificateNotTrusted);
     EXPECT_THAT(text.toStdString(), HasSubstr("certificate is not trusted"));
+    // the person who knows the server can compare it and trust this one certificate
+    EXPECT_THAT(text.toStdString(),
+        HasSubstr("\nIts fingerprint (to trust this one certificate): " + ftps->publicKeyDigest().toStdString()));
+    EXPECT_THAT(ftps->commandLog().toStdString(), ::testing::Not(HasSubstr("USER"))) << "no login tried";
     EXPECT_THAT(ftps->commandLog().toStdString(), ::testing::Not(HasSubstr("PASS"))) << "no password sent";
 }
 
@@ -215,10 +248,39 @@ TEST_F(RemoteServersTest, FtpsCertificateTrustedByItsKeyDigest)
 {
     startFtps(FtpServer::Options::Tls::SelfSigned);
     roundTrip(ftps->address(QStringLiteral("backups")), ftps->publicKeyDigest());
-    // another digest is no trust at all
-    EXPECT_EQ(openFails(ftps->address(QStringLiteral("backups")), nullptr,
+    // pasted with the blanks and full stop around it
+    roundTrip(ftps->address(QStringLiteral("backups")), QStringLiteral("  ") + ftps->publicKeyDigest() + '.');
+    // another digest is no trust at all, and the message names the one the server has
+    QString text;
+    EXPECT_EQ(openFails(ftps->address(QStringLiteral("backups")), &text,
                   QStringLiteral("sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=")),
         FtpFailure::CertificateNotTrusted);
+    EXPECT_THAT(text.toStdString(), HasSubstr(ftps->publicKeyDigest().toStdString()));
+}
+
+// What is not a fingerprint trusts nothing: not a file of keys, not the
+// digest of another kind, not half of one.
+TEST_F(RemoteServersTest, FtpsTextThatIsNoFingerprintIsRefusedBeforeConnecting)
+{
+    startFtps(FtpServer::Options::Tls::SelfSigned);
+    const QString wholeDigest = ftps->publicKeyDigest();
+    const QString keyFile = serverRoot + QStringLiteral("/server.pem");
+    for (const QString& text : { keyFile, wholeDigest.mid(8), wholeDigest.left(30), QStringLiteral("sha1//abc="),
+             wholeDigest + QStringLiteral(";sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=") }) {
+        SCOPED_TRACE(text.toStdString());
+        QString message;
+        EXPECT_EQ(
+            openFails(ftps->address(QStringLiteral("backups")), &message, text), FtpFailure::CertificateNotTrusted);
+        EXPECT_THAT(message.toStdString(), HasSubstr("fingerprint"));
+    }
+    EXPECT_TRUE(ftps->commandLog().isEmpty()) << "the server was never reached";
+}
+
+// A plain FTP or SFTP address takes no fingerprint: it is not used there.
+TEST_F(RemoteServersTest, AFingerprintIsOnlyForFtps)
+{
+    startSsh();
+    roundTrip(ssh->address(QStringLiteral("backups")), QStringLiteral("not a fingerprint"));
 }
 
 TEST_F(RemoteServersTest, PlainFtpAddressIsRefusedByAServerThatWantsTls)

@@ -1,34 +1,22 @@
 #include "support/FtpServer.h"
 
+#include "support/ServerProcess.h"
+
 #include <QFile>
-#include <QRandomGenerator>
 #include <QStringList>
 
 namespace corvane::test {
 
+using namespace serverprocess;
+
 namespace {
 
 constexpr int BindFailed = 3; // ftp_server.py: the address is taken
-constexpr int StartTries = 10;
-constexpr int ReadyWaitMs = 15000;
 constexpr quint16 ProxyPort = 3128;
 
-QString randomLoopbackAddress()
+QString readText(const QString& fileName)
 {
-    auto* random = QRandomGenerator::global();
-    // 127.0.0.x is left to the system and to other programs
-    return QStringLiteral("127.%1.%2.%3")
-        .arg(random->bounded(1, 255))
-        .arg(random->bounded(0, 256))
-        .arg(random->bounded(1, 255));
-}
-
-QString readWhole(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(readWhole(fileName));
 }
 
 } // namespace
@@ -89,6 +77,8 @@ bool FtpServer::startOnce(const QString& host, const QString& sourceHost)
         arguments << QStringLiteral("--silent-after-login");
     if (options_.maxPerIp > 0)
         arguments << QStringLiteral("--max-per-ip") << QString::number(options_.maxPerIp);
+    if (options_.idleTimeout > 0)
+        arguments << QStringLiteral("--idle-timeout") << QString::number(options_.idleTimeout);
     if (options_.tls != Options::Tls::None) {
         if (!makeCertificates(host))
             return false;
@@ -132,16 +122,7 @@ bool FtpServer::startOnce(const QString& host, const QString& sourceHost)
 
 void FtpServer::stop()
 {
-    if (!process_)
-        return;
-    if (process_->state() != QProcess::NotRunning) {
-        process_->closeWriteChannel();
-        if (!process_->waitForFinished(3000)) {
-            process_->kill();
-            process_->waitForFinished(3000);
-        }
-    }
-    process_.reset();
+    serverprocess::stop(process_, /*endsWhenInputCloses=*/true);
 }
 
 // Runs openssl in the logs folder; false (with error_) when it fails.
@@ -208,12 +189,20 @@ QString FtpServer::address(const QString& dir) const
 
 QString FtpServer::proxyLog() const
 {
-    return readWhole(logs_.filePath(QStringLiteral("proxy.log")));
+    return readText(logs_.filePath(QStringLiteral("proxy.log")));
 }
 
 QString FtpServer::commandLog() const
 {
-    return readWhole(logs_.filePath(QStringLiteral("commands.log")));
+    return readText(logs_.filePath(QStringLiteral("commands.log")));
+}
+
+int FtpServer::loginCount() const
+{
+    int logins = 0;
+    for (const QString& line : commandLog().split(QLatin1Char('\n')))
+        logins += line.startsWith(QLatin1String("USER "), Qt::CaseInsensitive) ? 1 : 0;
+    return logins;
 }
 
 } // namespace corvane::test

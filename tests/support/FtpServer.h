@@ -27,6 +27,7 @@ public:
         bool silent = false; // accept, never greet
         bool silentAfterLogin = false; // greet, accept the login, then never answer
         int maxPerIp = 0; // connections one client may hold at once; 0: any number
+        int idleTimeout = 0; // seconds a control connection may idle before the server drops it; 0: 300
         // FTPS: explicit TLS required, with a certificate made for the
         // server's address, signed by a test authority (caFile()) or by itself
         enum class Tls { None, SignedByTestCa, SelfSigned } tls = Tls::None;
@@ -59,6 +60,8 @@ public:
     QString proxyLog() const;
     // Every command the server received, PASS masked.
     QString commandLog() const;
+    // How many logins (USER commands) the server has seen.
+    int loginCount() const;
 
     // A loopback address no server listens on (for the unreachable case).
     static QString unusedLoopbackAddress();

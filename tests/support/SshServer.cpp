@@ -1,5 +1,8 @@
 #include "support/SshServer.h"
 
+#include "support/ServerPorts.h"
+#include "support/ServerProcess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -13,31 +16,9 @@
 
 namespace corvane::test {
 
+using namespace serverprocess;
+
 namespace {
-
-constexpr int StartTries = 10;
-constexpr int ReadyWaitMs = 15000;
-
-QString randomLoopbackAddress()
-{
-    auto* random = QRandomGenerator::global();
-    return QStringLiteral("127.%1.%2.%3")
-        .arg(random->bounded(1, 255))
-        .arg(random->bounded(0, 256))
-        .arg(random->bounded(1, 255));
-}
-
-QByteArray readWhole(const QString& fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeWhole(const QString& fileName, const QByteArray& content)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 // "ssh-ed25519 AAAA..." without the comment.
 QByteArray keyOf(const QString& publicKeyFile)
@@ -67,11 +48,6 @@ SshServer::SshServer(QString root)
 {
 }
 
-SshServer::~SshServer()
-{
-    stop();
-}
-
 QString SshServer::userName()
 {
     const passwd* entry = getpwuid(geteuid());
@@ -87,6 +63,35 @@ bool SshServer::run(const QString& program, const QStringList& arguments)
         error_ = program + QStringLiteral(" failed: ") + QString::fromUtf8(process.readAll()) + process.errorString();
         return false;
     }
+    return true;
+}
+
+bool SshServer::acceptPassword(const QString& password)
+{
+    if (!files_.isValid())
+        return false;
+    // A SHA-512 crypt hash, as the system's own shadow file holds them.
+    QProcess openssl;
+    openssl.start(
+        QStringLiteral("openssl"), { QStringLiteral("passwd"), QStringLiteral("-6"), QStringLiteral("-stdin") });
+    openssl.write(password.toUtf8() + '\n');
+    openssl.closeWriteChannel();
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+        error_ = QStringLiteral("openssl passwd failed");
+        return false;
+    }
+    const QByteArray hash = openssl.readAllStandardOutput().trimmed();
+    // never expires, never locked
+    const QByteArray entry = userName().toLocal8Bit() + ':' + hash + ":19000:0:99999:7:::\n";
+    const QString shadow = files_.filePath(QStringLiteral("shadow"));
+    if (!writeWhole(shadow, entry) || !QFile::setPermissions(shadow, QFile::ReadOwner | QFile::WriteOwner))
+        return false;
+    if (!overlayFile(shadow, QStringLiteral("/etc/shadow"))) {
+        error_ = QStringLiteral("no mount namespace of its own to lay a shadow file in");
+        return false;
+    }
+    shadowLaid_ = true;
+    passwordLogin_ = true;
     return true;
 }
 
@@ -125,9 +130,10 @@ bool SshServer::startOnce(const QString& host)
     const QByteArray text = "ListenAddress " + host.toUtf8() + ':' + QByteArray::number(port_) + "\n" + "HostKey "
         + files_.filePath(QStringLiteral("host_key")).toUtf8() + "\n" + "AuthorizedKeysFile "
         + files_.filePath(QStringLiteral("authorized_keys")).toUtf8() + "\n"
-        + "PidFile none\nStrictModes no\nPermitRootLogin prohibit-password\nPasswordAuthentication no\n"
-          "KbdInteractiveAuthentication no\nUsePAM no\nAllowTcpForwarding no\nX11Forwarding no\n"
-          "Subsystem sftp internal-sftp\n"
+        + "PidFile none\nStrictModes no\nUsePAM no\nAllowTcpForwarding no\nX11Forwarding no\n"
+          "KbdInteractiveAuthentication no\nSubsystem sftp internal-sftp\n"
+        + (passwordLogin_ ? "PasswordAuthentication yes\nPermitRootLogin yes\n"
+                          : "PasswordAuthentication no\nPermitRootLogin prohibit-password\n")
         + "ForceCommand internal-sftp -d " + root_.toUtf8() + "\n";
     if (!writeWhole(config, text))
         return false;
@@ -161,19 +167,17 @@ bool SshServer::startOnce(const QString& host)
 
 void SshServer::stop()
 {
-    if (!process_)
-        return;
-    if (process_->state() != QProcess::NotRunning) {
-        process_->terminate();
-        if (!process_->waitForFinished(3000)) {
-            process_->kill();
-            process_->waitForFinished(3000);
-        }
-    }
-    process_.reset();
+    serverprocess::stop(process_, /*endsWhenInputCloses=*/false);
 }
 
-bool SshServer::installClientFiles(const QString& home, bool knownKey)
+SshServer::~SshServer()
+{
+    stop();
+    if (shadowLaid_)
+        removeOverlay(QStringLiteral("/etc/shadow"));
+}
+
+bool SshServer::installClientFiles(const QString& home, bool knownKey, bool withUserKey)
 {
     const QString ssh = home + QStringLiteral("/.ssh");
     if (!QDir().mkpath(ssh))
@@ -181,8 +185,9 @@ bool SshServer::installClientFiles(const QString& home, bool knownKey)
     QFile::remove(ssh + QStringLiteral("/id_ed25519"));
     QFile::remove(ssh + QStringLiteral("/id_ed25519.pub"));
     const QString key = files_.filePath(QStringLiteral("user_key"));
-    if (!QFile::copy(key, ssh + QStringLiteral("/id_ed25519"))
-        || !QFile::copy(key + QStringLiteral(".pub"), ssh + QStringLiteral("/id_ed25519.pub")))
+    if (withUserKey
+        && (!QFile::copy(key, ssh + QStringLiteral("/id_ed25519"))
+            || !QFile::copy(key + QStringLiteral(".pub"), ssh + QStringLiteral("/id_ed25519.pub"))))
         return false;
     QFile::setPermissions(ssh + QStringLiteral("/id_ed25519"), QFile::ReadOwner | QFile::WriteOwner);
     const QString hostKey
@@ -191,9 +196,12 @@ bool SshServer::installClientFiles(const QString& home, bool knownKey)
     return writeWhole(ssh + QStringLiteral("/known_hosts"), name + ' ' + keyOf(hostKey) + '\n');
 }
 
-QString SshServer::address(const QString& dir) const
+QString SshServer::address(const QString& dir, const QString& password) const
 {
-    QString text = QStringLiteral("sftp://") + userName() + QLatin1Char('@') + host_;
+    QString text = QStringLiteral("sftp://") + userName();
+    if (!password.isEmpty())
+        text += QLatin1Char(':') + password;
+    text += QLatin1Char('@') + host_;
     if (port_ != 22)
         text += QLatin1Char(':') + QString::number(port_);
     text += QLatin1Char('/');

@@ -13,6 +13,11 @@ namespace corvane::test {
 // of its own (127.x.y.z, picked at random), with a host
 // key made for it. Logins are by key, as the user running the tests; the
 // session starts in `root`. Stops when the object goes.
+//
+// With a test password (acceptPassword) the server also takes a password
+// login: it checks the password against a shadow file of the fixture's own,
+// laid over /etc/shadow inside the test program's mount namespace only
+// (overlayFile), so no account of the machine is touched.
 class SshServer {
 public:
     explicit SshServer(QString root);
@@ -20,6 +25,9 @@ public:
     SshServer(const SshServer&) = delete;
     SshServer& operator=(const SshServer&) = delete;
 
+    // Before start(): also accept this password for the user. False when
+    // the program cannot lay a shadow file of its own (no mount namespace).
+    bool acceptPassword(const QString& password);
     // Starts the server; false (with errorString()) when it could not.
     bool start();
     void stop();
@@ -28,9 +36,11 @@ public:
 
     // Gives home/.ssh a user key the server accepts and a known_hosts entry
     // for the server: its own host key, or (knownKey false) another one.
-    bool installClientFiles(const QString& home, bool knownKey = true);
-    // "sftp://user@host/dir/"; dir "" for the login directory.
-    QString address(const QString& dir = QString()) const;
+    // Without the user key (withUserKey false) only the password logs in.
+    bool installClientFiles(const QString& home, bool knownKey = true, bool withUserKey = true);
+    // "sftp://user@host/dir/", or "sftp://user:password@host/dir/" with a
+    // password; dir "" for the login directory.
+    QString address(const QString& dir = QString(), const QString& password = QString()) const;
     static QString userName();
 
 private:
@@ -42,6 +52,8 @@ private:
     std::unique_ptr<QProcess> process_;
     QString host_;
     quint16 port_ = 22;
+    bool passwordLogin_ = false;
+    bool shadowLaid_ = false;
     QString error_;
 };
 

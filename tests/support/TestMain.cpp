@@ -1,3 +1,5 @@
+#include "support/ServerPorts.h"
+
 #include <QCoreApplication>
 
 #include <gmock/gmock.h>
@@ -7,6 +9,7 @@
 // (the keyring jobs, FTP progress) behaves as it does in the programs.
 int main(int argc, char** argv)
 {
+    corvane::test::prepareServerPorts(); // before any thread starts
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();

@@ -16,6 +16,8 @@ Ways to make it misbehave, for the failure tests:
                    greet and accept the login, then never answer again
   --max-per-ip N   allow N connections per client address at once; more
                    are refused with "421 Too many connections"
+  --idle-timeout S drop a control connection that has been idle for S
+                   seconds ("421 Control connection timed out.")
   --tls-cert F --tls-key K
                    FTPS: explicit TLS required on the control and the data
                    connections, with certificate F and key K
@@ -61,6 +63,7 @@ def parse_arguments():
     parser.add_argument("--silent", action="store_true")
     parser.add_argument("--silent-after-login", action="store_true")
     parser.add_argument("--max-per-ip", type=int, default=0)
+    parser.add_argument("--idle-timeout", type=int, default=0)
     parser.add_argument("--tls-cert")
     parser.add_argument("--tls-key")
     parser.add_argument("--only-from")
@@ -154,6 +157,7 @@ def make_handler(args):
         use_sendfile = False       # every byte goes through the DTP's send()
         auth_failed_timeout = 0.1  # do not make wrong-password tests wait
         permit_foreign_addresses = False
+        timeout = args.idle_timeout or 300
 
         def handle(self):
             if args.only_from and self.remote_ip != args.only_from:

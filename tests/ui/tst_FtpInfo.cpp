@@ -124,7 +124,8 @@ private slots:
     {
         auto dialog = open();
         QCOMPARE(dialog->windowTitle(), QStringLiteral("FTP Information"));
-        QCOMPARE(dialog->size(), QSize(twipsToPixels(5610), twipsToPixels(4305)));
+        // a row taller than first designed: the FTPS certificate's fingerprint
+        QCOMPARE(dialog->size(), QSize(twipsToPixels(5610), twipsToPixels(5025)));
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
         QVERIFY(!(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QCOMPARE(dialog->Text1()->text(), QStringLiteral("ftp://"));
@@ -135,7 +136,8 @@ private slots:
         QCOMPARE(dialog->hBtnOK()->caption(), QStringLiteral("OK"));
         QCOMPARE(dialog->hBtnCancel()->caption(), QStringLiteral("Cancel"));
         QCOMPARE(dialog->txtServer()->geometry(), twipsRect(840, 600, 4575, 375));
-        QCOMPARE(dialog->hBtnCancel()->geometry(), twipsRect(4560, 3720, 855, 495));
+        QCOMPARE(dialog->hBtnCancel()->geometry(), twipsRect(4560, 4440, 855, 495));
+        QCOMPARE(dialog->txtCertificate()->geometry(), twipsRect(240, 2760, 5175, 375));
     }
 
     // The protocol list picks the scheme, the server box may name a port,
@@ -180,6 +182,47 @@ private slots:
         QCOMPARE(second->txtPassword()->text(), typed.password);
         QTest::mouseClick(second->hBtnOK(), Qt::LeftButton);
         QCOMPARE(app_->wizard.destText(), address);
+    }
+
+    // FTPS only: the fingerprint of the one certificate to trust, pasted
+    // from the refusal message, goes with the location; what is not a
+    // fingerprint keeps OK off.
+    void theFtpsCertificateFingerprintGoesWithTheLocation()
+    {
+        const QString fingerprint = QStringLiteral("sha256//47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=");
+        auto dialog = open();
+        QVERIFY(!dialog->txtCertificate()->isEnabled()); // FTP: no certificate
+        QVERIFY(!dialog->lblCertificate()->isEnabled());
+        dialog->cboProtocol()->setCurrentIndex(1);
+        QVERIFY(dialog->txtCertificate()->isEnabled());
+        type(*dialog, Parts { QStringLiteral("ftp.example.org"), QStringLiteral("anna"), QString(), QString() });
+        QTest::keyClicks(dialog->txtCertificate(), QStringLiteral("sha256//47DEQ"));
+        QVERIFY(!dialog->hBtnOK()->isEnabled());
+        QTest::keyClick(dialog->txtCertificate(), Qt::Key_Return);
+        QVERIFY(dialog->isVisible()); // Enter does not get past it either
+        dialog->txtCertificate()->clear();
+        QTest::keyClicks(dialog->txtCertificate(), QStringLiteral(" ") + fingerprint + QStringLiteral("."));
+        QVERIFY(dialog->hBtnOK()->isEnabled());
+        QTest::mouseClick(dialog->hBtnOK(), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(app_->wizard.destText(), QStringLiteral("ftps://anna@ftp.example.org/"));
+        QCOMPARE(app_->wizard.trustedCertificate(), fingerprint);
+
+        // shown again; another protocol keeps none
+        auto again = open();
+        QCOMPARE(again->txtCertificate()->text(), fingerprint);
+        again->cboProtocol()->setCurrentIndex(2);
+        QVERIFY(!again->txtCertificate()->isEnabled());
+        QTest::mouseClick(again->hBtnOK(), Qt::LeftButton);
+        QCOMPARE(app_->wizard.destText(), QStringLiteral("sftp://anna@ftp.example.org/"));
+        QVERIFY(app_->wizard.trustedCertificate().isEmpty());
+
+        // Cancel keeps the certificate as it was
+        app_->wizard.setTrustedCertificate(fingerprint);
+        auto cancelled = open();
+        cancelled->txtCertificate()->clear();
+        QTest::mouseClick(cancelled->hBtnCancel(), Qt::LeftButton);
+        QCOMPARE(app_->wizard.trustedCertificate(), fingerprint);
     }
 
     void theEtchedRuleLiesRightOfTheProxyBox()

@@ -3,6 +3,7 @@
 
 #include "secondary/BackupSecondary.h"
 #include "support/FtpServer.h"
+#include "support/ServerPorts.h"
 #include "ui/DataSetCheckBox.h"
 #include "ui/HoverButton.h"
 #include "ui/ProgressStrip.h"
@@ -46,6 +47,12 @@ std::vector<TestRecord> manyAppointments()
 class RemoteWizardTest : public QObject {
     Q_OBJECT
 
+public:
+    // Run by QTEST_MAIN before the application starts any thread: an
+    // ordinary user's program moves into a namespace where the server may
+    // open port 21 (ServerPorts).
+    static void initMain() { test::prepareServerPorts(); }
+
 private slots:
     // While the transfer waits, the window keeps answering: timers fire,
     // the strip shows the download, and Cancel ends the step. Nothing is
@@ -53,6 +60,8 @@ private slots:
     // copy is left in the temporary folder.
     void aStalledDownloadKeepsTheWindowAnsweringAndCancelEndsIt()
     {
+        if (!test::serverPortsUsable())
+            QSKIP(qPrintable(test::serverPortsProblem()));
         uitest::IsolatedFolder folder;
         const QString primary = folder.makeDir(QStringLiteral("primary"));
         const QString served = folder.makeDir(QStringLiteral("served"));

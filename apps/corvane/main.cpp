@@ -9,7 +9,7 @@
 #include "app/Wizard.h"
 #include "engine/RecordEngine.h"
 #include "settings/IniSettingsStore.h"
-#include "settings/KeychainPasswordVault.h"
+#include "settings/KeyringModuleVault.h"
 #include "ui/Icons.h"
 #include "ui/WidgetUserInterface.h"
 #include "ui/frmFtpInfo.h"
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
 
     corvane::RecordEngine engine;
     corvane::IniSettingsStore settings;
-    corvane::KeychainPasswordVault vault;
+    corvane::KeyringModuleVault vault;
     corvane::WidgetUserInterface ui;
     corvane::Wizard wizard(engine, settings, vault, ui);
     corvane::frmMain window(wizard, ui);

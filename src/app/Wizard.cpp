@@ -114,7 +114,9 @@ bool Wizard::keepFtpPassword() const
 bool Wizard::setKeepFtpPassword(bool keep)
 {
     if (keep && !d->vault.available()) {
-        d->ui.showMessage(WizardMessages::ftpPasswordCannotBeKept());
+        const QString problem = d->vault.problem();
+        d->ui.showMessage(
+            WizardMessages::ftpPasswordCannotBeKept() + (problem.isEmpty() ? QString() : QLatin1Char('\n') + problem));
         keep = false;
     }
     d->keepFtpPassword = keep;

@@ -67,7 +67,7 @@ void Wizard::State::noteDirectionsBeforeSync()
             directionsBeforeSync[r] = details.rows[r].direction;
 }
 
-void Wizard::State::saveRecordState(int rowNumber)
+void Wizard::State::noteRecordState(int rowNumber)
 {
     const auto index = static_cast<std::size_t>(rowNumber);
     if (!recordStates || recordStates->opened() == RecordStateStore::Opened::Unavailable || !ticked(rowNumber)
@@ -95,8 +95,22 @@ void Wizard::State::saveRecordState(int rowNumber)
             entries.push_back(StateEntry { fromPrimary ? row.primaryCell : row.secondaryCell, *days,
                 fromPrimary ? row.primaryDigest : row.secondaryDigest });
     }
-    if (!recordStates->save(section, std::move(entries)))
-        ui.showMessage(RecordStateMessages::notSaved(dataSet.Caption));
+    statesToSave.push_back(PairStateSave { section, std::move(entries) });
+    statesToSaveCaptions.push_back(dataSet.Caption);
+}
+
+void Wizard::State::saveRecordStates()
+{
+    std::vector<PairStateSave> pairs = std::move(statesToSave);
+    const std::vector<QString> captions = std::move(statesToSaveCaptions);
+    statesToSave.clear();
+    statesToSaveCaptions.clear();
+    if (pairs.empty() || !recordStates)
+        return;
+    // One transaction, so one flush to the disk, however many pairs.
+    if (!recordStates->saveAll(std::move(pairs)))
+        for (const QString& caption : captions)
+            ui.showMessage(RecordStateMessages::notSaved(caption));
 }
 
 } // namespace corvane

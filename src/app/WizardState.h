@@ -104,8 +104,13 @@ struct Wizard::State {
     // Fills rules.states for the ticked pairs that have a state.
     void loadRecordStates(AnalysisRules& rules);
     void noteDirectionsBeforeSync();
-    // Saves the state of row's pair: what this sync left on both sides.
-    void saveRecordState(int row);
+    // Notes the state of row's pair to save: what this sync left on both sides.
+    void noteRecordState(int row);
+    // Saves the noted states of every pair in one transaction, after the
+    // databases' batches committed; says which could not be saved.
+    void saveRecordStates();
+    std::vector<PairStateSave> statesToSave; // noted by noteRecordState
+    std::vector<QString> statesToSaveCaptions; // their data sets' captions
 
     bool ticked(int row) const { return checks.at(static_cast<std::size_t>(row - 1)) == CheckState::Ticked; }
     std::vector<LeftOutDataSet> leftOutSets; // what Next and Analyze left out, and why

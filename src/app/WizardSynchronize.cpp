@@ -93,9 +93,10 @@ SynchronizeOutcome Wizard::synchronize()
         const QString section = storedPairSection(d->engine, row);
         if (synchronised && !section.isEmpty()) {
             writeSetting(d->settings, SettingsKeys::LastSync(section), QString::fromStdString(d->analysisMoment));
-            d->saveRecordState(i);
+            d->noteRecordState(i);
         }
     }
+    d->saveRecordStates();
 
     d->ftpConnection.close(); // the run's last remote step is done
     d->ui.showProgress(0, 1, QStringLiteral("Complete"));

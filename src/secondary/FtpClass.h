@@ -1,6 +1,7 @@
 #pragma once
 
 #include "secondary/RemoteAddress.h"
+#include "secondary/RemoteClient.h"
 
 #include <QString>
 
@@ -11,47 +12,6 @@
 #include <optional>
 
 namespace corvane {
-
-// Progress of one transfer: bytes moved so far, the file's size (absent when
-// the strip is blanked at the end), and the caption "Downloading appt.bak
-// 4096 bytes". Reported after every 1024-byte block. The receiver draws and
-// lets the window process its pending events.
-using TransferProgress
-    = std::function<void(std::int64_t count, std::optional<std::int64_t> total, const QString& caption)>;
-
-// Called about every 50 ms while the client waits for the server (and
-// between blocks): lets the window process its events. Answers false when
-// the person asked to cancel: the client then ends the step as Cancelled.
-using KeepWaiting = std::function<bool()>;
-
-// How long the client waits before it gives a server up. Tests shorten them;
-// the program always uses the defaults.
-struct FtpTimeouts {
-    std::chrono::seconds connect { 20 }; // TCP connect, TLS or SSH handshake, greeting and login
-    std::chrono::seconds response { 20 }; // any one reply on the control connection
-    std::chrono::seconds stall { 30 }; // a transfer with no byte moving
-    // Each of the open (connect, login, directory) and every transfer with
-    // its checks, from its start: a session kept open between the steps of
-    // a run is bounded step by step, never by how long it stayed idle.
-    std::chrono::seconds total { 300 };
-};
-
-// Why the last step failed, in the words the person is told.
-enum class FtpFailure {
-    None,
-    BadAddress, // the address cannot be used
-    HostNotFound,
-    ConnectionRefused,
-    LoginRefused,
-    CertificateNotTrusted, // FTPS: the server's certificate does not check
-    HostKeyUnknown, // SFTP: the host is not in ~/.ssh/known_hosts
-    HostKeyChanged, // SFTP: the host's key differs from the one in ~/.ssh/known_hosts
-    TimedOut,
-    NotFound, // the server says the file does not exist
-    EmptyFile, // the file exists and holds no byte
-    Cancelled, // the person cancelled (KeepWaiting answered false)
-    Other,
-};
 
 // The program's client for remote secondary directories: FTP, FTPS
 // (explicit TLS on the control port, the whole session protected, the
@@ -71,54 +31,54 @@ enum class FtpFailure {
 // upload goes to a temporary remote name and replaces the remote file only
 // once the server holds every byte. Credentials are kept only while the
 // session is open and are never written anywhere.
-class ftpClass {
+class ftpClass : public RemoteClient {
 public:
     explicit ftpClass(FtpTimeouts timeouts = {}, KeepWaiting keepWaiting = {});
-    ~ftpClass();
+    ~ftpClass() override;
     ftpClass(const ftpClass&) = delete;
     ftpClass& operator=(const ftpClass&) = delete;
 
     // Prepares the client, directly or through ProxyName:ProxyPort. A proxy
     // name is an HTTP proxy (tunnelled through CONNECT) unless it carries a
     // scheme such as "socks5://". An empty port means the proxy's default.
-    bool Internet_Open(const QString& ProxyName, const QString& ProxyPort);
+    bool Internet_Open(const QString& ProxyName, const QString& ProxyPort) override;
     // 1 when a client was closed, 0 when there was none.
-    std::int16_t Internet_Close();
+    std::int16_t Internet_Close() override;
 
     // FTPS only: trust the server's certificate when its public key has this
     // SHA-256 digest ("sha256//" and base64, as shown after a refusal;
     // CertificateFingerprint), whoever signed it. Empty: the system's trusted
     // certificates decide. Text that is no such digest refuses the open.
-    void setTrustedCertificate(const QString& publicKeyDigest) { trustedCertificate_ = publicKeyDigest; }
+    void setTrustedCertificate(const QString& publicKeyDigest) override { trustedCertificate_ = publicKeyDigest; }
 
     // Connects and logs in to the server of an "ftp://", "ftps://" or
     // "sftp://" address (RemoteAddress) and enters its directory; false when
     // the server cannot be reached, is not trusted or refuses the login. A
     // directory the server refuses does not fail the open: the transfers
     // then use the login directory.
-    bool FtpSession_Open(const QString& ServerName);
+    bool FtpSession_Open(const QString& ServerName) override;
     // 1 when a session was closed, 0 when there was none.
-    std::int16_t FtpSession_Close();
+    std::int16_t FtpSession_Close() override;
 
     // True when LocalFile holds the whole remote file afterwards. An empty,
     // missing or broken-off download leaves LocalFile as it was; lastFailure
     // tells which (NotFound and EmptyFile only when the server said so).
-    bool DownloadFile(const QString& RemoteFile, const QString& LocalFile, const TransferProgress& progress);
+    bool DownloadFile(const QString& RemoteFile, const QString& LocalFile, const TransferProgress& progress) override;
     // True when the server holds the whole local file under RemoteFile.
     // A failed upload leaves the earlier RemoteFile as it was.
-    bool UploadFile(const QString& LocalFileName, const QString& RemoteFile, const TransferProgress& progress);
+    bool UploadFile(const QString& LocalFileName, const QString& RemoteFile, const TransferProgress& progress) override;
 
     // The remote file's size in bytes, 0 when it is not found. Files of
     // 2 GiB and more lie outside the design.
-    std::int32_t Get_FileSize(const QString& tFileName);
+    std::int32_t Get_FileSize(const QString& tFileName) override;
 
     // The directory part of the address last given to FtpSession_Open.
-    QString InitialDirectory() const { return initialDirectory_; }
+    QString InitialDirectory() const override { return initialDirectory_; }
     // Why the last call failed; None after a success.
-    FtpFailure lastFailure() const { return failure_; }
+    FtpFailure lastFailure() const override { return failure_; }
     // The last failure in plain words ("The connection to host port 21 was
     // refused."); never holds a password.
-    QString lastError() const { return lastError_; }
+    QString lastError() const override { return lastError_; }
 
 private:
     struct Request;

@@ -3,7 +3,7 @@
 #include "base/Messages.h"
 #include "base/UserInterface.h"
 #include "secondary/BackupSecondary.h"
-#include "secondary/FtpClass.h"
+#include "secondary/RemoteClient.h"
 #include "settings/ProxySettings.h"
 
 #include <functional>
@@ -14,7 +14,7 @@ namespace corvane {
 // window whether to keep waiting through `ui`, which each step points at
 // its own context's window.
 struct FtpConnection::Session {
-    std::unique_ptr<ftpClass> client;
+    std::unique_ptr<RemoteClient> client;
     QString address;
     QString trustedCertificate;
     QString proxyServer;
@@ -33,19 +33,23 @@ TransferProgress progressOn(UserInterface& ui)
     };
 }
 
-// The one place a client is made. While it waits, the window of the step
-// at hand keeps answering, and a cancel there ends the step.
-std::unique_ptr<ftpClass> makeClient(UserInterface* const& ui)
+// The one place a client is made, by the installation's FTP module; nullptr
+// (error says why) when the module cannot be opened. While it waits, the
+// window of the step at hand keeps answering, and a cancel there ends the step.
+std::unique_ptr<RemoteClient> makeClient(UserInterface* const& ui, QString& error)
 {
-    return std::make_unique<ftpClass>(FtpTimeouts {}, [&ui] {
-        if (!ui)
-            return true;
-        ui->processEvents();
-        return !ui->cancelRequested();
-    });
+    return makeRemoteClient(
+        FtpTimeouts {},
+        [&ui] {
+            if (!ui)
+                return true;
+            ui->processEvents();
+            return !ui->cancelRequested();
+        },
+        error);
 }
 
-void closeClient(ftpClass& ftp)
+void closeClient(RemoteClient& ftp)
 {
     ftp.FtpSession_Close();
     ftp.Internet_Close();
@@ -56,6 +60,7 @@ struct StepResult {
     bool done = false;
     FtpFailure failure = FtpFailure::None;
     QString error;
+    bool supportMissing = false; // the installation's FTP module could not be opened
 };
 
 // A failure a fresh connection may not meet: the connection broke off or
@@ -81,12 +86,17 @@ bool openFor(const SecondaryContext& ctx, FtpConnection::Session& session, StepR
         return true;
     if (session.client)
         closeClient(*session.client);
-    session.client = makeClient(session.ui);
+    session.client = makeClient(session.ui, result.error);
+    if (!session.client) {
+        result.failure = FtpFailure::Other;
+        result.supportMissing = true;
+        return false;
+    }
     session.address = ctx.secondaryPath;
     session.trustedCertificate = ctx.trustedCertificate;
     session.proxyServer = proxyServer;
     session.proxyPort = proxyPort;
-    ftpClass& ftp = *session.client;
+    RemoteClient& ftp = *session.client;
     ftp.setTrustedCertificate(ctx.trustedCertificate);
     if (!ftp.Internet_Open(proxyServer, proxyPort) || !ftp.FtpSession_Open(ctx.secondaryPath)) {
         result.failure = ftp.lastFailure();
@@ -101,7 +111,8 @@ bool openFor(const SecondaryContext& ctx, FtpConnection::Session& session, StepR
 // failure the connection is closed, so the next step starts afresh; where
 // the failed step ran on a connection an earlier step opened, it is run
 // once more on a new one.
-StepResult runStep(const SecondaryContext& ctx, FtpConnection& connection, const std::function<bool(ftpClass&)>& step)
+StepResult runStep(
+    const SecondaryContext& ctx, FtpConnection& connection, const std::function<bool(RemoteClient&)>& step)
 {
     FtpConnection::Session& session = connection.session();
     for (int attempt = 1;; ++attempt) {
@@ -109,7 +120,7 @@ StepResult runStep(const SecondaryContext& ctx, FtpConnection& connection, const
         const bool reused = openFor(ctx, session, result);
         if (!session.client)
             return result; // could not open: result says why
-        ftpClass& ftp = *session.client;
+        RemoteClient& ftp = *session.client;
         result.done = step(ftp);
         result.failure = ftp.lastFailure();
         result.error = ftp.lastError();
@@ -137,9 +148,12 @@ bool upload(const SecondaryContext& ctx, FtpConnection& connection, const DataSe
 {
     if (ctx.tempPath.isEmpty())
         return false;
-    return runStep(ctx, connection, [&](ftpClass& ftp) {
+    const StepResult result = runStep(ctx, connection, [&](RemoteClient& ftp) {
         return ftp.UploadFile(ctx.tempPath + row.BackupFile, row.BackupFile, progressOn(ctx.ui));
-    }).done;
+    });
+    if (result.supportMissing)
+        ctx.ui.showMessage(result.error); // nothing else would say why the backup did not go back
+    return result.done;
 }
 
 } // namespace
@@ -173,7 +187,7 @@ bool DownloadSecondary(const SecondaryContext& ctx, const DataSetRow& row)
         return false; // no place for the copy
     FtpConnection ownConnection;
     FtpConnection& connection = ctx.connection ? *ctx.connection : ownConnection;
-    const StepResult result = runStep(ctx, connection, [&](ftpClass& ftp) {
+    const StepResult result = runStep(ctx, connection, [&](RemoteClient& ftp) {
         return ftp.DownloadFile(row.BackupFile, ctx.tempPath + row.BackupFile, progressOn(ctx.ui));
     });
     if (result.done)

@@ -54,7 +54,8 @@ private:
 bool DownloadSecondary(const SecondaryContext& ctx, const DataSetRow& row);
 
 // Sends ctx.tempPath + row.BackupFile to the FTP directory, replacing the
-// backup there only once the server holds all of it. Shows nothing.
+// backup there only once the server holds all of it. Shows nothing but
+// that the FTP support of this installation is missing.
 bool UploadSecondary(const SecondaryContext& ctx, const DataSetRow& row);
 
 } // namespace corvane

@@ -17,6 +17,9 @@ public:
     virtual std::optional<QString> read(const QString& pairSection) const = 0;
     // An empty password removes the saved one. False when it could not be stored.
     virtual bool write(const QString& pairSection, const QString& password) = 0;
+    // Why no keyring can be reached when the reason is this installation's,
+    // not the desktop's (a part of the program is missing); empty otherwise.
+    virtual QString problem() const { return QString(); }
 };
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #include "sync/RecordState.h"
 
 #include "settings/PrivateFolder.h"
+#include "sync/WriteAheadLog.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -50,6 +51,25 @@ private:
 int exec(sqlite3* db, const char* sql)
 {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+// The entries of the pair numbered id, in key order; SQLITE_DONE when all were read.
+int readEntries(sqlite3* db, std::int64_t id, std::vector<StateEntry>& entries)
+{
+    Statement records(db, "SELECT key, stamp, digest FROM records WHERE pair = ?1 ORDER BY key");
+    int rc = records.prepared();
+    if (rc != SQLITE_OK)
+        return rc;
+    sqlite3_bind_int64(records.get(), 1, id);
+    while ((rc = sqlite3_step(records.get())) == SQLITE_ROW) {
+        StateEntry entry;
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(records.get(), 0));
+        entry.key.assign(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(records.get(), 0)));
+        entry.stamp = sqlite3_column_double(records.get(), 1);
+        entry.digest = std::bit_cast<std::uint64_t>(sqlite3_column_int64(records.get(), 2));
+        entries.push_back(std::move(entry));
+    }
+    return rc;
 }
 
 } // namespace
@@ -120,13 +140,14 @@ RecordStateStore::RecordStateStore(const QString& path)
 
 RecordStateStore::~RecordStateStore()
 {
-    close();
+    closeKeepingSmallLog(db_, path_);
+    db_ = nullptr;
 }
 
 void RecordStateStore::close()
 {
     if (db_)
-        sqlite3_close_v2(db_);
+        sqlite3_close_v2(db_); // the log as it is: a damaged file is set aside with it
     db_ = nullptr;
 }
 
@@ -140,7 +161,10 @@ int RecordStateStore::openFile()
     sqlite3_busy_timeout(db_, BusyTimeoutMs);
     sqlite3_extended_result_codes(db_, 1);
     // WAL: a run reading its pair's state never waits for another run's save.
-    rc = exec(db_, "PRAGMA journal_mode = WAL;");
+    // A save is one commit, flushed (synchronous FULL); closing keeps the
+    // log while it is small (WriteAheadLog.h).
+    keepWriteAheadLog(db_);
+    rc = exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
     if (rc == SQLITE_OK)
         rc = exec(db_, Schema);
     return rc;
@@ -191,21 +215,8 @@ std::optional<PairState> RecordStateStore::load(const QString& section)
             }
         }
         if (found) {
-            Statement records(db_, "SELECT key, stamp, digest FROM records WHERE pair = ?1 ORDER BY key");
-            rc = records.prepared();
             std::vector<StateEntry> entries;
-            if (rc == SQLITE_OK) {
-                sqlite3_bind_int64(records.get(), 1, id);
-                while ((rc = sqlite3_step(records.get())) == SQLITE_ROW) {
-                    StateEntry entry;
-                    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(records.get(), 0));
-                    entry.key.assign(
-                        bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(records.get(), 0)));
-                    entry.stamp = sqlite3_column_double(records.get(), 1);
-                    entry.digest = std::bit_cast<std::uint64_t>(sqlite3_column_int64(records.get(), 2));
-                    entries.push_back(std::move(entry));
-                }
-            }
+            rc = readEntries(db_, id, entries);
             if (rc == SQLITE_DONE)
                 result.emplace(std::move(entries));
         }
@@ -217,16 +228,39 @@ std::optional<PairState> RecordStateStore::load(const QString& section)
 
 bool RecordStateStore::save(const QString& section, std::vector<StateEntry> entries)
 {
+    std::vector<PairStateSave> one;
+    one.push_back(PairStateSave { section, std::move(entries) });
+    return saveAll(std::move(one));
+}
+
+bool RecordStateStore::saveAll(std::vector<PairStateSave> pairs)
+{
     if (!db_)
         return false;
-    // Inserting in key order keeps the table's pages filled in one sweep.
-    std::sort(entries.begin(), entries.end(), [](const StateEntry& a, const StateEntry& b) { return a.key < b.key; });
-    const QByteArray name = section.toUtf8();
-    const QByteArray saved = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8();
-
     int rc = exec(db_, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK)
         return false;
+    bool ok = true;
+    for (std::size_t p = 0; ok && p < pairs.size(); ++p)
+        ok = savePair(pairs[p].section, pairs[p].entries, rc);
+    if (ok) {
+        rc = exec(db_, "COMMIT");
+        ok = rc == SQLITE_OK;
+    }
+    if (!ok)
+        exec(db_, "ROLLBACK");
+    if (isDamage(rc))
+        setAsideDamaged();
+    return ok;
+}
+
+bool RecordStateStore::savePair(const QString& section, std::vector<StateEntry>& entries, int& rc)
+{
+    // Inserting in key order keeps the table's pages filled in one sweep.
+    std::stable_sort(
+        entries.begin(), entries.end(), [](const StateEntry& a, const StateEntry& b) { return a.key < b.key; });
+    const QByteArray name = section.toUtf8();
+    const QByteArray savedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8();
     bool ok = true;
     std::int64_t id = 0;
     {
@@ -236,7 +270,7 @@ bool RecordStateStore::save(const QString& section, std::vector<StateEntry> entr
         ok = pair.prepared() == SQLITE_OK;
         if (ok) {
             sqlite3_bind_text(pair.get(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
-            sqlite3_bind_text(pair.get(), 2, saved.constData(), static_cast<int>(saved.size()), SQLITE_STATIC);
+            sqlite3_bind_text(pair.get(), 2, savedAt.constData(), static_cast<int>(savedAt.size()), SQLITE_STATIC);
             rc = sqlite3_step(pair.get());
             ok = rc == SQLITE_ROW;
             if (ok) {
@@ -246,38 +280,52 @@ bool RecordStateStore::save(const QString& section, std::vector<StateEntry> entr
             }
         }
     }
+    // Only what differs from the saved state is written: a sync changes a
+    // few records of many, and a rewrite of the whole pair would fill the
+    // write-ahead log (and so cost a checkpoint, two more flushes) every run.
+    std::vector<StateEntry> saved;
     if (ok) {
-        Statement clear(db_, "DELETE FROM records WHERE pair = ?1");
-        ok = clear.prepared() == SQLITE_OK;
-        if (ok) {
-            sqlite3_bind_int64(clear.get(), 1, id);
-            rc = sqlite3_step(clear.get());
-            ok = rc == SQLITE_DONE;
-        }
+        rc = readEntries(db_, id, saved);
+        ok = rc == SQLITE_DONE;
     }
     if (ok) {
+        Statement remove(db_, "DELETE FROM records WHERE pair = ?1 AND key = ?2");
         Statement insert(db_, "INSERT OR REPLACE INTO records(pair, key, stamp, digest) VALUES(?1, ?2, ?3, ?4)");
-        ok = insert.prepared() == SQLITE_OK;
-        sqlite3_stmt* s = insert.get();
+        ok = remove.prepared() == SQLITE_OK && insert.prepared() == SQLITE_OK;
+        const auto removeKey = [&](const std::string& key) {
+            sqlite3_bind_int64(remove.get(), 1, id);
+            sqlite3_bind_blob(remove.get(), 2, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+            rc = sqlite3_step(remove.get());
+            sqlite3_reset(remove.get());
+            return rc == SQLITE_DONE;
+        };
+        const auto put = [&](const StateEntry& entry) {
+            sqlite3_bind_int64(insert.get(), 1, id);
+            sqlite3_bind_blob(insert.get(), 2, entry.key.data(), static_cast<int>(entry.key.size()), SQLITE_STATIC);
+            sqlite3_bind_double(insert.get(), 3, entry.stamp);
+            sqlite3_bind_int64(insert.get(), 4, std::bit_cast<std::int64_t>(entry.digest));
+            rc = sqlite3_step(insert.get());
+            sqlite3_reset(insert.get());
+            return rc == SQLITE_DONE;
+        };
+        // Both lists in key order (bytewise, as SQLite orders blobs); of two
+        // new entries with one key the later counts, as a replace would.
+        std::size_t old = 0;
         for (std::size_t i = 0; ok && i < entries.size(); ++i) {
+            if (i + 1 < entries.size() && entries[i + 1].key == entries[i].key)
+                continue;
             const StateEntry& entry = entries[i];
-            sqlite3_bind_int64(s, 1, id);
-            sqlite3_bind_blob(s, 2, entry.key.data(), static_cast<int>(entry.key.size()), SQLITE_STATIC);
-            sqlite3_bind_double(s, 3, entry.stamp);
-            sqlite3_bind_int64(s, 4, std::bit_cast<std::int64_t>(entry.digest));
-            rc = sqlite3_step(s);
-            ok = rc == SQLITE_DONE;
-            sqlite3_reset(s);
+            while (ok && old < saved.size() && saved[old].key < entry.key)
+                ok = removeKey(saved[old++].key);
+            const bool same = old < saved.size() && saved[old].key == entry.key;
+            if (ok && !(same && saved[old].stamp == entry.stamp && saved[old].digest == entry.digest))
+                ok = put(entry);
+            if (same)
+                ++old;
         }
+        while (ok && old < saved.size())
+            ok = removeKey(saved[old++].key);
     }
-    if (ok) {
-        rc = exec(db_, "COMMIT");
-        ok = rc == SQLITE_OK;
-    }
-    if (!ok)
-        exec(db_, "ROLLBACK");
-    if (isDamage(rc))
-        setAsideDamaged();
     return ok;
 }
 

@@ -40,6 +40,12 @@ private:
     std::vector<StateEntry> entries_; // sorted by key, bytewise
 };
 
+// One pair's state to save: its settings section and the entries.
+struct PairStateSave {
+    QString section;
+    std::vector<StateEntry> entries;
+};
+
 // The record states of every pair, in one SQLite file kept by Corvane outside
 // the databases (owner-only). Each pair's state is replaced whole, in one
 // transaction, so a reader sees the last complete state or the one before.
@@ -68,9 +74,13 @@ public:
     // Replaces the pair's state by entries; false when it could not be
     // saved (the previous state then stays).
     bool save(const QString& section, std::vector<StateEntry> entries);
+    // Replaces the states of several pairs in one transaction (one flush to
+    // the disk): all are saved, or none is and the previous ones stay.
+    bool saveAll(std::vector<PairStateSave> pairs);
 
 private:
     int openFile(); // SQLite result code
+    bool savePair(const QString& section, std::vector<StateEntry>& entries, int& rc);
     void setAsideDamaged();
     void close();
 

@@ -2,6 +2,7 @@
 
 #include "database/RecordDigest.h"
 #include "settings/PrivateFolder.h"
+#include "sync/WriteAheadLog.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -194,9 +195,17 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::openAt(const QString& path, QS
     sqlite3_busy_timeout(db, 10'000);
     sqlite3_create_function(
         db, "record_digest", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, recordDigestFunction, nullptr, nullptr);
-    std::unique_ptr<RecoveryJournal> journal(new RecoveryJournal(db));
-    // WAL with full sync: a commit is on the disk before the databases' batches commit.
-    if (!journal->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;")
+    std::unique_ptr<RecoveryJournal> journal(new RecoveryJournal(db, path));
+    // WAL: every commit is atomic. Only the commit of a run's changes is
+    // flushed to the disk (synchronous FULL, see beginChanges), since it must
+    // be there before the databases' batches commit; the rest (a run begun,
+    // finished, pruned, a rolled-back batch forgotten, the file migrated) is
+    // made durable by the next flushed commit, and a power cut before that
+    // leaves a run that looks killed midway, which it then was for all
+    // anyone can tell. Closing keeps the log while it is small
+    // (WriteAheadLog.h).
+    keepWriteAheadLog(db);
+    if (!journal->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;")
         || !journal->exec(Schema) || !journal->migrate()) {
         error = QStringLiteral("The recovery journal %1 could not be read: %2")
                     .arg(path, QString::fromUtf8(sqlite3_errmsg(db)));
@@ -205,8 +214,9 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::openAt(const QString& path, QS
     return journal;
 }
 
-RecoveryJournal::RecoveryJournal(sqlite3* db)
+RecoveryJournal::RecoveryJournal(sqlite3* db, QString path)
     : db_(db)
+    , path_(std::move(path))
 {
 }
 
@@ -214,7 +224,7 @@ RecoveryJournal::~RecoveryJournal()
 {
     sqlite3_finalize(insert_);
     sqlite3_finalize(insertSide_);
-    sqlite3_close(db_);
+    closeKeepingSmallLog(db_, path_);
 }
 
 bool RecoveryJournal::exec(const char* sql)
@@ -267,12 +277,22 @@ std::int64_t RecoveryJournal::beginRun(const QString& job)
 
 bool RecoveryJournal::finishRun(std::int64_t run, const QString& outcome)
 {
-    Statement update(db_, "UPDATE runs SET outcome = ?1 WHERE number = ?2");
-    if (!update)
+    // The outcome and the counts together, or neither.
+    if (!exec("BEGIN IMMEDIATE"))
         return false;
-    bindText(update.get(), 1, outcome);
-    sqlite3_bind_int64(update.get(), 2, run);
-    return sqlite3_step(update.get()) == SQLITE_DONE && updateCounts(run);
+    bool ok = false;
+    {
+        Statement update(db_, "UPDATE runs SET outcome = ?1 WHERE number = ?2");
+        if (update) {
+            bindText(update.get(), 1, outcome);
+            sqlite3_bind_int64(update.get(), 2, run);
+            ok = sqlite3_step(update.get()) == SQLITE_DONE && updateCounts(run);
+        }
+    }
+    if (ok && exec("COMMIT"))
+        return true;
+    exec("ROLLBACK");
+    return false;
 }
 
 bool RecoveryJournal::updateCounts(std::int64_t run)
@@ -294,7 +314,12 @@ bool RecoveryJournal::updateCounts(std::int64_t run)
 
 bool RecoveryJournal::beginChanges()
 {
-    return exec("BEGIN IMMEDIATE");
+    // The one commit of a run that is flushed: what a run replaces is on the
+    // disk before anything is replaced.
+    if (exec("PRAGMA synchronous=FULL") && exec("BEGIN IMMEDIATE"))
+        return true;
+    exec("PRAGMA synchronous=NORMAL");
+    return false;
 }
 
 std::int64_t RecoveryJournal::sideOf(const JournalEntry& entry)
@@ -356,15 +381,18 @@ bool RecoveryJournal::record(const JournalEntry& entry)
 
 bool RecoveryJournal::commitChanges()
 {
-    if (exec("COMMIT"))
-        return true;
-    rollbackChanges();
-    return false;
+    if (!exec("COMMIT")) {
+        rollbackChanges();
+        return false;
+    }
+    exec("PRAGMA synchronous=NORMAL");
+    return true;
 }
 
 void RecoveryJournal::rollbackChanges()
 {
     exec("ROLLBACK");
+    exec("PRAGMA synchronous=NORMAL");
     sides_.clear(); // the sides made in the transaction are gone with it
 }
 

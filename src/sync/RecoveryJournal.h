@@ -88,7 +88,7 @@ public:
     std::vector<JournalEntry> entries(std::int64_t run);
 
 private:
-    explicit RecoveryJournal(sqlite3* db);
+    RecoveryJournal(sqlite3* db, QString path);
     bool exec(const char* sql);
     bool migrate();
     // The id of the entry's side in this run, made on first use.
@@ -96,6 +96,7 @@ private:
     bool updateCounts(std::int64_t run);
 
     sqlite3* db_ = nullptr;
+    QString path_;
     sqlite3_stmt* insert_ = nullptr;
     sqlite3_stmt* insertSide_ = nullptr;
     std::vector<std::pair<JournalEntry, std::int64_t>> sides_; // made so far, with their ids

@@ -104,6 +104,55 @@ protected:
     }
 };
 
+// libcurl and the keyring (QtKeychain, Qt D-Bus, libsecret) live in modules
+// opened only when a run needs them: a sync of two folders loads none of
+// them. The dynamic loader names every object it loads (LD_DEBUG=files).
+TEST_F(CliTest, ARunOnFoldersLoadsNeitherLibcurlNorTheKeyring)
+{
+    writeDifferingFolders();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-cli/corvane-cli"),
+        { QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), secondary,
+            QStringLiteral("--smart-delete=no") });
+    ASSERT_TRUE(process.waitForFinished(120'000));
+    const QString loaded = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 0) << loaded.toStdString();
+    ASSERT_TRUE(loaded.contains(QStringLiteral("libsqlite3"))) << "the loader did not name what it loaded";
+    for (const char* library :
+        { "libcurl", "qt6keychain", "libQt6DBus", "libsecret", "corvane-remote", "corvane-keyring" })
+        EXPECT_FALSE(loaded.contains(QLatin1String(library))) << library << " was loaded";
+}
+
+// A program outside its build tree opens modules only from the installation's
+// module folder. Where the FTP module is not there, a run on an FTP address
+// says so and fails; it never reports success.
+TEST_F(CliTest, AMissingFtpModuleIsReportedAsAFailure)
+{
+    const QString installed = QStringLiteral(CORVANE_MODULE_DIR "/corvane-remote.so");
+    if (QFile::exists(installed))
+        GTEST_SKIP() << "an installed Corvane provides " << installed.toStdString();
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
+    const QString copy = makeDir(QStringLiteral("elsewhere")) + QStringLiteral("/corvane-cli");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-cli/corvane-cli"), copy));
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(copy,
+        { QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"),
+            QStringLiteral("ftp://corvane:secret@127.0.0.1:9/"), QStringLiteral("--data-sets=appointments") });
+    ASSERT_TRUE(process.waitForFinished(120'000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Error opening ftp site.\nThe FTP support of this installation is "
+                                            "missing: ")
+        + installed + QStringLiteral(": ")))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Appointments left out"))) << err.toStdString();
+}
+
 TEST_F(CliTest, BadUsageExitsWithTwoAndTheUsage)
 {
     writeDifferingFolders();

@@ -8,7 +8,7 @@
 #include "database/TestRecordFiles.h"
 #include "engine/RecordEngine.h"
 #include "settings/IniSettingsStore.h"
-#include "settings/KeychainPasswordVault.h"
+#include "settings/KeyringModuleVault.h"
 #include "support/IsolatedTest.h"
 #include "support/ScriptedUserInterface.h"
 
@@ -68,7 +68,7 @@ protected:
     QString primary; // folders, with a trailing separator
     QString secondary;
     std::unique_ptr<IniSettingsStore> settings;
-    KeychainPasswordVault vault;
+    KeyringModuleVault vault;
     ScriptedUserInterface ui;
     std::unique_ptr<RecordEngine> engine;
     std::unique_ptr<Wizard> wizard;

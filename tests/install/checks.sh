@@ -24,6 +24,29 @@ check_file_list() {
   done
 }
 
+# check_modules LIBDIR BIN: the modules the programs open (the FTP client on
+# libcurl, the password vault on QtKeychain) are in LIBDIR/corvane and find
+# every library they need; the programs themselves do not load libcurl or
+# QtKeychain.
+check_modules() {
+  local libdir=$1 bin=$2 module program needed
+  for module in corvane-remote.so corvane-keyring.so; do
+    if [ ! -f "$libdir/corvane/$module" ]; then
+      fail "missing module: $libdir/corvane/$module"
+      continue
+    fi
+    needed=$(ldd "$libdir/corvane/$module" 2>&1) || fail "ldd $module: $needed"
+    ! grep -q 'not found' <<<"$needed" || fail "$module lacks libraries: $(grep 'not found' <<<"$needed")"
+  done
+  grep -q 'libcurl' <<<"$(ldd "$libdir/corvane/corvane-remote.so" 2>&1)" || fail "corvane-remote.so does not link libcurl"
+  grep -q 'qt6keychain' <<<"$(ldd "$libdir/corvane/corvane-keyring.so" 2>&1)" ||
+    fail "corvane-keyring.so does not link QtKeychain"
+  for program in "$bin"/*; do
+    needed=$(objdump -p "$program" | sed -n 's/^ *NEEDED *//p')
+    ! grep -q -E 'libcurl|qt6keychain' <<<"$needed" || fail "${program##*/} links libcurl or QtKeychain itself"
+  done
+}
+
 # check_programs BIN GUI(yes|no): --version and --help of every program, the
 # wizard's without any display (it must not start Qt's GUI to answer).
 check_programs() {

@@ -1,10 +1,12 @@
 #include "sync/RecordState.h"
+#include "sync/WriteAheadLog.h"
 
 #include "support/IsolatedTest.h"
 #include "support/ScriptedUserInterface.h"
 #include "sync/Analysis.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -78,6 +80,70 @@ TEST_F(RecordStateStoreTest, SavesAPairsStateWholeAndReadsItBack)
     EXPECT_EQ(QFile::permissions(file())
             & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
         QFileDevice::Permissions());
+}
+
+// A save writes only what differs from the saved state; what is read back
+// is exactly the new state: kept, changed, added and dropped keys, keys with
+// bytes above 0x7f (ordered as SQLite orders blobs), and of two entries with
+// one key the later. Several pairs are saved in one transaction.
+TEST_F(RecordStateStoreTest, ASaveOverAnEarlierStateLeavesExactlyTheNewState)
+{
+    RecordStateStore store(file());
+    const std::string high = "A\xe9";
+    ASSERT_TRUE(store.save(QStringLiteral("1@2"),
+        { { "A1", 1.0, 1 }, { "A2", 2.0, 2 }, { high, 3.0, 3 }, { "Az", 4.0, 4 }, { "A5", 5.0, 5 } }));
+    std::vector<PairStateSave> pairs;
+    pairs.push_back({ QStringLiteral("1@2"),
+        { { "Az", 4.0, 40 }, { "A1", 1.0, 1 }, { "A0", 0.5, 9 }, { high, 3.5, 3 }, { "A6", 6.0, 6 },
+            { "A6", 6.5, 7 } } });
+    pairs.push_back({ QStringLiteral("3@4"), { { "T1", 1.0, 1 } } });
+    ASSERT_TRUE(store.saveAll(std::move(pairs)));
+
+    const std::optional<PairState> state = store.load(QStringLiteral("1@2"));
+    ASSERT_TRUE(state.has_value());
+    struct Expected {
+        std::string key;
+        double stamp;
+        std::uint64_t digest;
+    };
+    const std::vector<Expected> expected
+        = { { "A0", 0.5, 9 }, { "A1", 1.0, 1 }, { "A6", 6.5, 7 }, { "Az", 4.0, 40 }, { high, 3.5, 3 } };
+    EXPECT_EQ(state->size(), expected.size());
+    for (const Expected& e : expected) {
+        const StateEntry* found = state->find(e.key);
+        ASSERT_NE(found, nullptr) << e.key;
+        EXPECT_EQ(found->stamp, e.stamp) << e.key;
+        EXPECT_EQ(found->digest, e.digest) << e.key;
+    }
+    for (const char* dropped : { "A2", "A5" })
+        EXPECT_EQ(state->find(dropped), nullptr) << dropped;
+    EXPECT_EQ(store.load(QStringLiteral("3@4"))->size(), 1u);
+}
+
+// Closing keeps a small write-ahead log for the next run (copying it back
+// would cost flushes every run) and copies a large one back into the file.
+TEST_F(RecordStateStoreTest, ClosingKeepsASmallLogAndCopiesBackALargeOne)
+{
+    const QString log = file() + QStringLiteral("-wal");
+    {
+        RecordStateStore store(file());
+        ASSERT_TRUE(store.save(QStringLiteral("1@2"), { { "A1", 1.0, 1 } }));
+    }
+    ASSERT_TRUE(QFile::exists(log));
+    EXPECT_LE(QFileInfo(log).size(), KeptLogLimit);
+
+    std::vector<StateEntry> many;
+    for (int i = 0; i < 200'000; ++i)
+        many.push_back({ "A" + std::to_string(1'000'000 + i), 45000.0 + i, static_cast<std::uint64_t>(i) });
+    {
+        RecordStateStore store(file());
+        ASSERT_TRUE(store.save(QStringLiteral("3@4"), std::move(many)));
+        ASSERT_GT(QFileInfo(log).size(), KeptLogLimit);
+    }
+    EXPECT_FALSE(QFile::exists(log) && QFileInfo(log).size() > 0) << "the large log was kept";
+    RecordStateStore store(file());
+    EXPECT_EQ(store.load(QStringLiteral("3@4"))->size(), 200'000u);
+    EXPECT_EQ(store.load(QStringLiteral("1@2"))->size(), 1u);
 }
 
 TEST_F(RecordStateStoreTest, ADamagedFileIsSetAsideNotOverwritten)

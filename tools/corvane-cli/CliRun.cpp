@@ -11,7 +11,7 @@
 #include "engine/RecordEngine.h"
 #include "engine/RecordLayout.h"
 #include "settings/IniSettingsStore.h"
-#include "settings/KeychainPasswordVault.h"
+#include "settings/KeyringModuleVault.h"
 
 #include <QFileInfo>
 
@@ -51,6 +51,9 @@ void completeRemoteLogin(
     Wizard& wizard, const SettingsStore& settings, const PasswordVault& vault, TerminalUserInterface& ui)
 {
     const RemoteLogin login = completeRemoteLogin(wizard.destText(), settings, vault);
+    // A saved password that cannot be read for want of a part of the program is said so.
+    if (!vault.problem().isEmpty())
+        std::cerr << "corvane-cli: " << vault.problem().toStdString() << std::endl;
     QString location = login.location;
     if (login.needsPassword) {
         if (const std::optional<QString> typed = ui.askSecret(QStringLiteral("Password for ") + login.who + ": "))
@@ -225,7 +228,7 @@ RunReport runJob(const CliOptions& options)
 
     RecordEngine engine;
     IniSettingsStore settings;
-    KeychainPasswordVault vault;
+    KeyringModuleVault vault;
     TerminalUserInterface ui(options.smartDelete, options.dryRun);
     Wizard wizard(engine, settings, vault, ui);
     // A scheduled job must not change what the window shows next time.

@@ -110,12 +110,14 @@ void bindDigest(sqlite3_stmt* statement, int index, std::optional<std::uint64_t>
         sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(*digest));
 }
 
+// Bound without a copy: the blob must outlive the statement's step, and the
+// binding is cleared after it.
 void bindBlob(sqlite3_stmt* statement, int index, const std::optional<std::string>& blob)
 {
     if (!blob)
         sqlite3_bind_null(statement, index);
     else
-        sqlite3_bind_blob64(statement, index, blob->data(), blob->size(), SQLITE_TRANSIENT);
+        sqlite3_bind_blob64(statement, index, blob->data(), blob->size(), SQLITE_STATIC);
 }
 
 // A prepared statement that finalises itself.
@@ -181,8 +183,8 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::open(QString& error)
 std::unique_ptr<RecoveryJournal> RecoveryJournal::openAt(const QString& path, QString& error)
 {
     sqlite3* db = nullptr;
-    const int opened
-        = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int opened = sqlite3_open_v2(path.toUtf8().constData(), &db,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr); // one thread uses it
     if (opened != SQLITE_OK) {
         error = QStringLiteral("The recovery journal %1 could not be opened: %2")
                     .arg(path, QString::fromUtf8(sqlite3_errstr(opened)));
@@ -375,7 +377,7 @@ bool RecoveryJournal::record(const JournalEntry& entry)
     bindBlob(insert_, 4, entry.before);
     bindDigest(insert_, 5, entry.afterDigest);
     const bool done = sqlite3_step(insert_) == SQLITE_DONE;
-    sqlite3_clear_bindings(insert_); // the key was bound without a copy
+    sqlite3_clear_bindings(insert_); // the key and the record were bound without a copy
     return done;
 }
 

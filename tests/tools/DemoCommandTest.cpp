@@ -64,6 +64,24 @@ protected:
         return side;
     }
 
+    // The pair's last sync as the wizard reads it, and its settings section.
+    static QString lastSyncOf(const QString& dir, const DataSetRow& dataSet, QString& section)
+    {
+        IniSettingsStore settings;
+        RecordEngine engine;
+        DataSetRow opened = dataSet;
+        for (const auto& [side, handle] :
+            { std::pair { "/primary/", &opened.PrimaryHandle }, std::pair { "/secondary/", &opened.SecondaryHandle } })
+            EXPECT_EQ(
+                engine.VmxOpen(QFile::encodeName(dir + QString::fromLatin1(side) + dataSet.PrimaryFile).toStdString(),
+                    0, Vmx::OpenReadOnly, *handle),
+                Vmx::Ok);
+        const QString lastSync = ReadPairLastSync(engine, opened, settings, false, section);
+        engine.VmxClose(opened.PrimaryHandle);
+        engine.VmxClose(opened.SecondaryHandle);
+        return lastSync;
+    }
+
     static double days(const std::string& stamp)
     {
         const auto value = readStamp(stamp);
@@ -157,24 +175,13 @@ TEST_F(DemoCommandTest, StoresALastSyncForEachPairInTheUsersSettings)
     ASSERT_EQ(runCorvaneDb({ QStringLiteral("demo"), dir }).exitCode, 0);
     const double now = days(currentUtcStamp());
 
-    IniSettingsStore settings;
     const DataSetTable table;
     for (int row = 1; row <= DataSetTable::RowCount; ++row) {
         const auto& dataSet = table.row(row);
         SCOPED_TRACE(dataSet.Caption.toStdString());
-        RecordEngine engine;
-        DataSetRow opened = dataSet;
-        for (const auto& [side, handle] :
-            { std::pair { "/primary/", &opened.PrimaryHandle }, std::pair { "/secondary/", &opened.SecondaryHandle } })
-            ASSERT_EQ(
-                engine.VmxOpen(QFile::encodeName(dir + QString::fromLatin1(side) + dataSet.PrimaryFile).toStdString(),
-                    0, Vmx::OpenReadOnly, *handle),
-                Vmx::Ok);
         QString pairSection;
-        const QString lastSync = ReadPairLastSync(engine, opened, settings, false, pairSection);
+        const QString lastSync = lastSyncOf(dir, dataSet, pairSection);
         EXPECT_NEAR(days(lastSync.toStdString()), now - 8.65, 1.0) << pairSection.toStdString();
-        engine.VmxClose(opened.PrimaryHandle);
-        engine.VmxClose(opened.SecondaryHandle);
     }
 }
 
@@ -186,24 +193,13 @@ TEST_F(DemoCommandTest, StoresWhatBothSidesHeldAtTheLastSync)
 {
     const auto dir = path(QStringLiteral("demo"));
     ASSERT_EQ(runCorvaneDb({ QStringLiteral("demo"), dir }).exitCode, 0);
-    IniSettingsStore settings;
     RecordStateStore states(recordStateFile());
     const DataSetTable table;
     for (int row = 1; row <= DataSetTable::RowCount; ++row) {
         const auto& dataSet = table.row(row);
         SCOPED_TRACE(dataSet.Caption.toStdString());
-        RecordEngine engine;
-        DataSetRow opened = dataSet;
-        ASSERT_EQ(engine.VmxOpen((dir + "/primary/" + dataSet.PrimaryFile).toStdString(), 0, Vmx::OpenReadOnly,
-                      opened.PrimaryHandle),
-            Vmx::Ok);
-        ASSERT_EQ(engine.VmxOpen((dir + "/secondary/" + dataSet.PrimaryFile).toStdString(), 0, Vmx::OpenReadOnly,
-                      opened.SecondaryHandle),
-            Vmx::Ok);
         QString section;
-        ReadPairLastSync(engine, opened, settings, false, section);
-        engine.VmxClose(opened.PrimaryHandle);
-        engine.VmxClose(opened.SecondaryHandle);
+        lastSyncOf(dir, dataSet, section);
         const std::optional<PairState> state = states.load(section);
         ASSERT_TRUE(state.has_value()) << section.toStdString();
 

@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>

@@ -108,6 +108,7 @@ NextOutcome Wizard::cancelNext(const std::vector<int>& greyed)
 {
     for (int row : greyed)
         setDataSetCheck(row, CheckState::Ticked);
+    d->ftpConnection.close();
     d->removeTemporaryCopies();
     d->leftOutSets.clear();
     clearResultGrids(d->summary, d->details);

@@ -14,7 +14,7 @@ namespace {
 
 #ifdef CORVANE_BUILD_TREE
 // Whether the running program lies in the tree it was built in. Only builds
-// with tests or benchmarks know their tree; an installed program never does.
+// other than a package's know their tree; an installed program never does.
 bool runsFromBuildTree()
 {
     const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
@@ -28,6 +28,12 @@ struct OpenedModule {
     void* handle = nullptr;
     QString error;
 };
+
+// The loader's words, starting with the module's path; they mostly name it already.
+QString namingModule(const QString& modulePath, const QString& why)
+{
+    return why.startsWith(modulePath) ? why : modulePath + QStringLiteral(": ") + why;
+}
 
 } // namespace
 
@@ -58,15 +64,15 @@ void* programModuleFunction(const QString& modulePath, const char* symbol, QStri
         found = opened.emplace(modulePath, std::move(module)).first;
     }
     if (!found->second.handle) {
-        error = modulePath + QStringLiteral(": ") + found->second.error;
+        error = namingModule(modulePath, found->second.error);
         return nullptr;
     }
     dlerror(); // clears an earlier error
     void* function = dlsym(found->second.handle, symbol);
     if (!function) {
         const char* reason = dlerror();
-        error = modulePath + QStringLiteral(": ")
-            + (reason ? QString::fromLocal8Bit(reason) : QStringLiteral("no function ") + QLatin1String(symbol));
+        error = namingModule(modulePath,
+            reason ? QString::fromLocal8Bit(reason) : QStringLiteral("no function ") + QLatin1String(symbol));
     }
     return function;
 }

@@ -56,6 +56,7 @@ TEST_F(ProgramModuleTest, AModuleThatCannotBeUsedIsNamedWithTheReason)
         QString error;
         EXPECT_EQ(programModuleFunction(c.path, c.function, error), nullptr) << c.path.toStdString();
         EXPECT_TRUE(error.startsWith(c.path + QStringLiteral(": "))) << error.toStdString();
+        EXPECT_EQ(error.count(c.path), 1) << "named once: " << error.toStdString();
         EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
     }
 }

@@ -79,6 +79,15 @@ protected:
         }
     }
 
+    // appt.bak in a served folder, holding appointment 2.
+    bool serveAppointmentBackup(const QString& served)
+    {
+        DataSetTable table;
+        const QString staging = makeDir(QStringLiteral("staging")) + QLatin1Char('/');
+        writeDatabase(staging + "~appt.isd", DataSetKind::Appointments, { { "2", stampOf(45000.5) } });
+        return CompressToBackup(table.row(1), staging, served);
+    }
+
     // A fingerprint of every file below the folders, to prove nothing changed.
     QMap<QString, QByteArray> fingerprints()
     {
@@ -460,12 +469,7 @@ TEST_F(CliTest, RunsAJobFileAndPrintsAnFtpAddressWithItsPasswordMasked)
     EXPECT_EQ(QDir(served).entryList(QDir::Files), QStringList());
 
     // Once a backup is there, the job runs through.
-    {
-        DataSetTable table;
-        const QString staging = makeDir(QStringLiteral("staging")) + QLatin1Char('/');
-        writeDatabase(staging + "~appt.isd", DataSetKind::Appointments, { { "2", stampOf(45000.5) } });
-        ASSERT_TRUE(CompressToBackup(table.row(1), staging, served));
-    }
+    ASSERT_TRUE(serveAppointmentBackup(served));
     const CliResult result = run({ QStringLiteral("run"), job, QStringLiteral("--smart-delete=no") });
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_TRUE(result.out.contains(maskFtpPassword(server.address()))) << describe(result);
@@ -579,12 +583,7 @@ TEST_F(CliTest, AFailedDownloadLeavesItsDataSetOutAndExitsWithOne)
     CORVANE_SKIP_WITHOUT_SERVER_PORTS();
     writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
     const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
-    {
-        DataSetTable table;
-        const QString staging = makeDir(QStringLiteral("staging")) + QLatin1Char('/');
-        writeDatabase(staging + "~appt.isd", DataSetKind::Appointments, { { "2", stampOf(45000.5) } });
-        ASSERT_TRUE(CompressToBackup(table.row(1), staging, served));
-    }
+    ASSERT_TRUE(serveAppointmentBackup(served));
     test::FtpServer::Options options;
     options.root = served;
     options.dropAfter = 16;
@@ -943,12 +942,7 @@ TEST_F(CliTest, APasswordFromNetrcLogsInAndShowsNowhere)
     options.password = QStringLiteral("netrc-only-secret-4711");
     test::FtpServer server(options);
     ASSERT_TRUE(server.start()) << server.errorString().toStdString();
-    {
-        DataSetTable table;
-        const QString staging = makeDir(QStringLiteral("staging")) + QLatin1Char('/');
-        writeDatabase(staging + "~appt.isd", DataSetKind::Appointments, { { "2", stampOf(45000.5) } });
-        ASSERT_TRUE(CompressToBackup(table.row(1), staging, served));
-    }
+    ASSERT_TRUE(serveAppointmentBackup(served));
     QFile netrc(homeDir() + QStringLiteral("/.netrc"));
     ASSERT_TRUE(netrc.open(QIODevice::WriteOnly));
     netrc.write(("machine " + server.host() + " login corvane password " + options.password + "\n").toUtf8());

@@ -359,17 +359,17 @@ std::int64_t RecoveryJournal::sideOf(const JournalEntry& entry)
     return id;
 }
 
-bool RecoveryJournal::record(const JournalEntry& entry)
+std::int64_t RecoveryJournal::record(const JournalEntry& entry)
 {
     const std::int64_t side = sideOf(entry);
     if (side == 0)
-        return false;
+        return 0;
     if (!insert_
         && sqlite3_prepare_v2(db_,
                "INSERT INTO changes(side, record_key, change, before, after_digest) VALUES (?1, ?2, ?3, ?4, ?5)", -1,
                &insert_, nullptr)
             != SQLITE_OK)
-        return false;
+        return 0;
     sqlite3_reset(insert_);
     sqlite3_bind_int64(insert_, 1, side);
     sqlite3_bind_blob64(insert_, 2, entry.key.data(), entry.key.size(), SQLITE_STATIC);
@@ -378,7 +378,16 @@ bool RecoveryJournal::record(const JournalEntry& entry)
     bindDigest(insert_, 5, entry.afterDigest);
     const bool done = sqlite3_step(insert_) == SQLITE_DONE;
     sqlite3_clear_bindings(insert_); // the key and the record were bound without a copy
-    return done;
+    return done ? sqlite3_last_insert_rowid(db_) : 0;
+}
+
+bool RecoveryJournal::drop(std::int64_t change)
+{
+    Statement remove(db_, "DELETE FROM changes WHERE id = ?1");
+    if (!remove)
+        return false;
+    sqlite3_bind_int64(remove.get(), 1, change);
+    return sqlite3_step(remove.get()) == SQLITE_DONE;
 }
 
 bool RecoveryJournal::commitChanges()

@@ -77,7 +77,11 @@ public:
 
     // Changes are recorded inside one transaction, committed by commitChanges().
     bool beginChanges();
-    bool record(const JournalEntry& entry);
+    // The change's number in the journal; 0 when it could not be recorded.
+    std::int64_t record(const JournalEntry& entry);
+    // A recorded change that did not happen after all (its write failed):
+    // the journal keeps only what reached the database.
+    bool drop(std::int64_t change);
     bool commitChanges();
     void rollbackChanges();
     // A database's batch that was rolled back: its entries did not happen.

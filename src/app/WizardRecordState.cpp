@@ -8,6 +8,9 @@
 
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 namespace corvane {
 
 namespace {
@@ -17,10 +20,50 @@ bool synchronisedBefore(const DataSetRow& row)
     return dateTimeTextDays(row.LastSync).value_or(0.0) > 0;
 }
 
+// Looks up sync marks in the recovery journal, opened when first needed.
+class JournalMarks {
+public:
+    using Opener = std::function<std::unique_ptr<RecoveryJournal>()>;
+    explicit JournalMarks(Opener open)
+        : open_(std::move(open))
+    {
+    }
+
+    // A side whose mark is not the state's may carry the mark of a later
+    // sync of the same pair that did not finish (its batches went in, the
+    // state did not): then it is the copy the state speaks of, changed only
+    // by what the rules made of that state. A mark of an earlier sync, or
+    // one this computer never wrote, is another copy.
+    bool writtenSince(const QString& section, const std::string& sideMark, const std::string& stateMark)
+    {
+        if (sideMark.empty() || !open())
+            return false;
+        const std::optional<std::int64_t> side = journal_->runOfMark(section, sideMark);
+        const std::optional<std::int64_t> state = journal_->runOfMark(section, stateMark);
+        // The state's own run is gone from the journal: older than any kept.
+        return side && (!state || *side > *state);
+    }
+
+private:
+    bool open()
+    {
+        if (!journal_ && !tried_) {
+            tried_ = true;
+            journal_ = open_();
+        }
+        return journal_ != nullptr;
+    }
+
+    Opener open_;
+    std::unique_ptr<RecoveryJournal> journal_;
+    bool tried_ = false;
+};
+
 // Whether the state speaks of these two databases as they are now: each
-// carries the mark the state recorded for its side at the last sync.
+// carries the mark the state recorded for its side at the last sync, or
+// one this computer's journal shows a later, unfinished sync wrote.
 PairHistory historyOf(RecordEngine& engine, const DataSetRow& row, const QString& section,
-    const std::optional<PairState>& state, bool stateFileUsable)
+    const std::optional<PairState>& state, bool stateFileUsable, JournalMarks& journal)
 {
     if (!synchronisedBefore(row))
         return PairHistory::NeverSynchronised;
@@ -28,8 +71,12 @@ PairHistory historyOf(RecordEngine& engine, const DataSetRow& row, const QString
         return PairHistory::NoState;
     if (state->primaryMark().empty() || state->secondaryMark().empty())
         return PairHistory::Unmarked;
-    const bool primaryKept = readSyncMark(engine, row.PrimaryHandle, section) == state->primaryMark();
-    const bool secondaryKept = readSyncMark(engine, row.SecondaryHandle, section) == state->secondaryMark();
+    const auto kept = [&](EngineHandle handle, const std::string& stateMark) {
+        const std::string mark = readSyncMark(engine, handle, section);
+        return mark == stateMark || journal.writtenSince(section, mark, stateMark);
+    };
+    const bool primaryKept = kept(row.PrimaryHandle, state->primaryMark());
+    const bool secondaryKept = kept(row.SecondaryHandle, state->secondaryMark());
     if (primaryKept && secondaryKept)
         return PairHistory::Trusted;
     if (primaryKept)
@@ -47,6 +94,10 @@ void Wizard::State::loadRecordStates(AnalysisRules& rules)
     if (!recordStates)
         recordStates = std::make_unique<RecordStateStore>(recordStateFile());
     const bool usable = recordStates->opened() != RecordStateStore::Opened::Unavailable;
+    JournalMarks journal([this] {
+        QString error;
+        return openJournal(error);
+    });
     bool needed = false;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         const auto index = static_cast<std::size_t>(i);
@@ -61,7 +112,7 @@ void Wizard::State::loadRecordStates(AnalysisRules& rules)
             state = recordStates->load(section);
         if (state)
             rules.states.at(index) = &*state;
-        pairHistories.at(index) = historyOf(engine, row, section, state, usable);
+        pairHistories.at(index) = historyOf(engine, row, section, state, usable, journal);
         rules.trusted.at(index) = pairHistories.at(index) == PairHistory::Trusted;
     }
 

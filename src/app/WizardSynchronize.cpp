@@ -79,18 +79,24 @@ SynchronizeOutcome Wizard::synchronize()
     // copied. A file whose identity could not be stored (or read) cannot be
     // recognised again: such a pair is not marked at all.
     std::array<bool, DataSetTable::RowCount + 1> synchronised {};
+    bool allMarked = true;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         const auto index = static_cast<std::size_t>(i);
-        if (!d->ticked(i) || d->leftOut.at(index) || outcome.failed.at(index))
+        if (!d->ticked(i) || d->leftOut.at(index))
             continue;
         const DataSetRow& row = d->table.row(i);
-        if (row.SecondaryIsTemp && !d->WriteBackSecondary(row)) {
+        // A temporary copy goes back whatever happened: what its batch
+        // committed is journalled as done in the backup.
+        const bool wentBack = !row.SecondaryIsTemp || d->WriteBackSecondary(row);
+        if (!wentBack) {
             result.writeBackFailed = true;
             d->ui.showMessage(WizardMessages::writeBackFailed(row.Caption));
-            continue;
         }
-        synchronised.at(index) = true;
-        d->noteRecordState(i, marks.at(index).value);
+        synchronised.at(index) = wentBack && !outcome.failed.at(index);
+        if (synchronised.at(index))
+            d->noteRecordState(i, marks.at(index).value);
+        else
+            allMarked = false;
     }
     // The stamp only where the state went to disk: a pair is marked as
     // synchronised by both or by neither.
@@ -99,11 +105,13 @@ SynchronizeOutcome Wizard::synchronize()
         const auto index = static_cast<std::size_t>(i);
         if (!synchronised.at(index))
             continue;
-        if (saved.at(index))
+        if (saved.at(index)) {
             writeSetting(d->settings, SettingsKeys::LastSync(storedPairSection(d->engine, d->table.row(i))),
                 QString::fromStdString(d->analysisMoment));
-        else
+        } else {
             result.stateNotSaved = true;
+            allMarked = false;
+        }
     }
 
     d->ftpConnection.close(); // the run's last remote step is done
@@ -111,7 +119,7 @@ SynchronizeOutcome Wizard::synchronize()
     d->tab = ResultTab::Summary;
     d->actionOnTop = ActionButton::Finish;
     d->backEnabled = true;
-    if (result.failedRows > 0 || result.writeBackFailed || result.journalFailed || result.stateNotSaved)
+    if (result.failedRows > 0 || result.writeBackFailed || result.journalFailed || !allMarked)
         result.status = SynchronizeOutcome::Status::Incomplete;
     journal->finishRun(run,
         result.status == SynchronizeOutcome::Status::Synchronized ? QStringLiteral("synchronised")

@@ -208,7 +208,9 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
         const auto index = static_cast<std::size_t>(i);
         if (mark.entry.empty() || outcome.failed[index])
             continue;
+        const QString& section = journal ? journal->databases.at(index)[0].pairSection : QString();
         const bool marked = inBatch(i, false) && inBatch(i, true)
+            && (!journal || journal->journal->recordMark(journal->run, section, mark.value))
             && engine.VmxWriteDict(table.row(i).PrimaryHandle, mark.entry, mark.value) == Vmx::Ok
             && engine.VmxWriteDict(table.row(i).SecondaryHandle, mark.entry, mark.value) == Vmx::Ok;
         if (!marked)

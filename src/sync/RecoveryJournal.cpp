@@ -48,6 +48,12 @@ CREATE TABLE IF NOT EXISTS changes (
     after_digest INTEGER
 );
 CREATE INDEX IF NOT EXISTS changes_by_side ON changes(side);
+CREATE TABLE IF NOT EXISTS marks (
+    run INTEGER NOT NULL REFERENCES runs(number) ON DELETE CASCADE,
+    pair TEXT NOT NULL,  -- the pair's section, "primary-identity@secondary-identity"
+    mark TEXT NOT NULL   -- the sync mark the run wrote into both databases of the pair
+);
+CREATE INDEX IF NOT EXISTS marks_by_pair ON marks(pair, mark);
 )";
 
 // The first journals kept each change with its side's names and the whole
@@ -379,6 +385,29 @@ std::int64_t RecoveryJournal::record(const JournalEntry& entry)
     const bool done = sqlite3_step(insert_) == SQLITE_DONE;
     sqlite3_clear_bindings(insert_); // the key and the record were bound without a copy
     return done ? sqlite3_last_insert_rowid(db_) : 0;
+}
+
+bool RecoveryJournal::recordMark(std::int64_t run, const QString& pairSection, const std::string& mark)
+{
+    Statement insert(db_, "INSERT INTO marks(run, pair, mark) VALUES (?1, ?2, ?3)");
+    if (!insert)
+        return false;
+    sqlite3_bind_int64(insert.get(), 1, run);
+    bindText(insert.get(), 2, pairSection);
+    sqlite3_bind_text(insert.get(), 3, mark.data(), static_cast<int>(mark.size()), SQLITE_STATIC);
+    return sqlite3_step(insert.get()) == SQLITE_DONE;
+}
+
+std::optional<std::int64_t> RecoveryJournal::runOfMark(const QString& pairSection, const std::string& mark)
+{
+    Statement select(db_, "SELECT max(run) FROM marks WHERE pair = ?1 AND mark = ?2");
+    if (!select)
+        return std::nullopt;
+    bindText(select.get(), 1, pairSection);
+    sqlite3_bind_text(select.get(), 2, mark.data(), static_cast<int>(mark.size()), SQLITE_STATIC);
+    if (sqlite3_step(select.get()) != SQLITE_ROW || sqlite3_column_type(select.get(), 0) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_column_int64(select.get(), 0);
 }
 
 bool RecoveryJournal::drop(std::int64_t change)

@@ -23,7 +23,19 @@
 
 namespace corvane::test::model {
 
-enum class OperationKind { Add, Edit, SameStampEdit, Delete, ReuseKey, Snapshot, Restore, LoseState, Run, LockedRun, Undo };
+enum class OperationKind {
+    Add,
+    Edit,
+    SameStampEdit,
+    Delete,
+    ReuseKey,
+    Snapshot,
+    Restore,
+    LoseState,
+    Run,
+    LockedRun,
+    Undo
+};
 
 struct Operation {
     OperationKind kind = OperationKind::Run;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iostream>
 #include <sstream>
 
 namespace corvane::test::model {
@@ -322,6 +323,8 @@ void ModelRunner::syncRun(int computer, const std::string& locked, Phase phase)
         options << QStringLiteral("--conflicts=primary") << QStringLiteral("--force-delete");
     const ProgramResult result = world_.run(computer, options);
     lock.reset();
+    if (settings_.verbose)
+        std::cout << "exit code " << result.exitCode << '\n' << result.err << std::flush;
     ++counts_[phase == Phase::Random ? "runs" : "convergence runs"];
 
     std::map<std::string, Contents> afterContents;
@@ -363,6 +366,8 @@ void ModelRunner::undo(int computer, int run)
     const Databases before = readAll(beforeContents);
     const QString which = run < 0 ? QStringLiteral("last") : QString::number(run);
     const ProgramResult result = world_.cli(computer, { QStringLiteral("undo"), which });
+    if (settings_.verbose)
+        std::cout << "exit code " << result.exitCode << '\n' << result.output() << std::flush;
     ++counts_["undos"];
     std::map<std::string, Contents> afterContents;
     const Databases after = readAll(afterContents);
@@ -377,6 +382,8 @@ void ModelRunner::undo(int computer, int run)
 void ModelRunner::perform(const Operation& operation)
 {
     done_.push_back(operation.text());
+    if (settings_.verbose)
+        std::cout << "=== " << done_.size() << ": " << operation.text() << '\n' << std::flush;
     ++counts_["operation " + kindName(operation.kind)];
     if (operation.computer > world_.computers()
         || (!operation.database.empty() && operation.database != "S"
@@ -432,6 +439,8 @@ void ModelRunner::play()
     done_.push_back("(convergence)");
     for (int round = 1; round <= settings_.convergenceRounds; ++round) {
         for (int computer = 1; computer <= world_.computers(); ++computer) {
+            if (settings_.verbose)
+                std::cout << "=== convergence round " << round << ": run " << computer << '\n' << std::flush;
             syncRun(computer, std::string(), Phase::Convergence);
             if (stopped_)
                 return;

@@ -25,6 +25,7 @@ struct ModelSettings {
     int convergenceRounds = 5;
     bool keepGoing = false; // carry on after a broken rule, to count them all
     std::string script; // operations to replay instead of random ones
+    bool verbose = false; // print every operation and what each run printed
 };
 
 class ModelRunner {

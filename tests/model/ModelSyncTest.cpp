@@ -13,6 +13,7 @@
 //   CORVANE_CLI=build/release/tools/corvane-cli/corvane-cli
 //   CORVANE_MODEL_KEEP_GOING=1    carry on after a broken rule, counting them
 //   CORVANE_MODEL_SCRIPT='add P1 1001; run 1; ...'   replay (what a failure prints)
+//   CORVANE_MODEL_VERBOSE=1       print every operation and what each run printed
 
 #include "model/ModelRunner.h"
 
@@ -55,6 +56,7 @@ protected:
         settings.computers = numberFromEnvironment("CORVANE_MODEL_COMPUTERS", settings.computers);
         settings.keepGoing = qEnvironmentVariableIntValue("CORVANE_MODEL_KEEP_GOING") != 0;
         settings.script = qEnvironmentVariable("CORVANE_MODEL_SCRIPT").toStdString();
+        settings.verbose = qEnvironmentVariableIntValue("CORVANE_MODEL_VERBOSE") != 0;
         return settings;
     }
 

@@ -169,8 +169,8 @@ Contents ModelWorld::read(const std::string& database) const
     return readFile(scratch + DataFile);
 }
 
-void ModelWorld::put(const std::string& database, const std::string& key, const std::string& stamp,
-    const std::string& text)
+void ModelWorld::put(
+    const std::string& database, const std::string& key, const std::string& stamp, const std::string& text)
 {
     RecordEngine direct;
     EngineHandle handle = 0;
@@ -196,8 +196,8 @@ void ModelWorld::remove(const std::string& database, const std::string& key)
 int ModelWorld::snapshot(const std::string& database)
 {
     const int number = snapshots_[database]++;
-    const QString folder
-        = root_ + QStringLiteral("/snapshots/") + QString::fromStdString(database) + QLatin1Char('-') + QString::number(number);
+    const QString folder = root_ + QStringLiteral("/snapshots/") + QString::fromStdString(database) + QLatin1Char('-')
+        + QString::number(number);
     QDir().mkpath(folder);
     for (const QString& file : sideFiles(database))
         copyFile(folderOf(database) + file, folder + QLatin1Char('/') + file);
@@ -280,8 +280,8 @@ std::int64_t ModelWorld::lastJournalRun(int computer, std::vector<ListedChange>&
         if (const QRegularExpressionMatch match = header.match(line); match.hasMatch())
             number = match.captured(1).toLongLong();
         else if (const QRegularExpressionMatch match = entry.match(line); match.hasMatch())
-            changes.push_back(ListedChange { match.captured(1).toStdString(), match.captured(2).toStdString(),
-                match.captured(3).toStdString() });
+            changes.push_back(ListedChange {
+                match.captured(1).toStdString(), match.captured(2).toStdString(), match.captured(3).toStdString() });
     }
     return number;
 }

@@ -116,8 +116,8 @@ std::vector<std::string> SyncModel::judgeRun(const Databases& before, const Data
             continue;
         for (VersionId id : ids) {
             if (!deletedByPerson(id)) {
-                broken.push_back("record " + key + " is gone from every database, though no person deleted "
-                    + describe(id));
+                broken.push_back(
+                    "record " + key + " is gone from every database, though no person deleted " + describe(id));
                 break;
             }
         }

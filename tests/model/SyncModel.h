@@ -17,9 +17,12 @@
 //   with a later stamp: never by an ancestor (an older copy brought back on
 //   another side), never by an equal or older concurrent one. In the final
 //   phase, where the runs are told to let the primary win conflicts, any
-//   concurrent version may win.
+//   concurrent version may win, and so may either side of any record the
+//   run itself reported as a conflict (where it had no history to tell an
+//   older copy from an edit, and said so).
 // - Undo and restoring a side from a backup are person actions too: a version
-//   they bring back is no longer deleted.
+//   they bring back is no longer deleted, and stands beside its own later
+//   edits as a concurrent version would.
 // - A run loses no record: every key some database held before the run,
 //   with a version no person deleted, is still held by some database after.
 
@@ -78,7 +81,13 @@ public:
     // What one run did, judged: one line per broken rule, empty when none.
     // before and after hold every database (those the run could not touch
     // as well), read just before and just after the run.
-    std::vector<std::string> judgeRun(const Databases& before, const Databases& after, Phase phase) const;
+    // conflicts: the keys the run reported as conflicts.
+    std::vector<std::string> judgeRun(const Databases& before, const Databases& after, Phase phase,
+        const std::set<std::string>& conflicts = {}) const;
+
+    // A version the run chose in a conflict it reported (conflicts) is the
+    // person's choice from then on, like a version brought back.
+    void noteConflictChoices(const Databases& before, const Databases& after, const std::set<std::string>& conflicts);
 
     // "v12 (key 1003, from v9, stamp 45000.1234567)" for messages.
     std::string describe(VersionId id) const;
@@ -87,6 +96,7 @@ private:
     std::vector<Version> versions_;
     std::set<VersionId> personDeleted_;
     std::set<VersionId> takenAway_;
+    std::set<VersionId> broughtBack_;
 };
 
 } // namespace corvane::test::model

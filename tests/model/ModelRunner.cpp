@@ -338,7 +338,7 @@ void ModelRunner::syncRun(int computer, const std::string& locked, Phase phase)
     }
     QStringList options { QStringLiteral("--smart-delete=yes"), QStringLiteral("--json") };
     if (phase == Phase::Convergence)
-        options << QStringLiteral("--conflicts=primary") << QStringLiteral("--force-delete");
+        options << QStringLiteral("--conflicts=secondary") << QStringLiteral("--force-delete");
     const ProgramResult result = world_.run(computer, options);
     lock.reset();
     if (settings_.verbose)
@@ -455,8 +455,9 @@ void ModelRunner::play()
     if (stopped_)
         return;
 
-    // No more changes: each computer runs in turn, letting its primary win
-    // conflicts, until every database holds the same records.
+    // No more changes: each computer runs in turn, letting the shared
+    // secondary win conflicts (one version for all), until every database
+    // holds the same records.
     done_.push_back("(convergence)");
     for (int round = 1; round <= settings_.convergenceRounds; ++round) {
         for (int computer = 1; computer <= world_.computers(); ++computer) {

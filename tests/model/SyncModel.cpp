@@ -62,6 +62,14 @@ void SyncModel::noteConflictChoices(
         }
 }
 
+bool SyncModel::supersededByDeletion(VersionId id) const
+{
+    for (VersionId deleted : personDeleted_)
+        if (isAncestor(id, deleted))
+            return true;
+    return false;
+}
+
 std::set<std::string> SyncModel::deletedKeys() const
 {
     std::set<std::string> keys;
@@ -97,8 +105,9 @@ std::vector<std::string> SyncModel::judgeRun(
         for (const auto& [key, was] : held) {
             const auto found = now.find(key);
             if (found == now.end()) {
-                // Deleted: only what a person deleted.
-                if (!deletedByPerson(was))
+                // Deleted: only what a person deleted, or an older version
+                // of it (the person deleted the record having seen more).
+                if (!deletedByPerson(was) && !supersededByDeletion(was))
                     broken.push_back(name + ": deleted " + describe(was) + ", which no person deleted");
                 continue;
             }
@@ -131,7 +140,7 @@ std::vector<std::string> SyncModel::judgeRun(
         if (heldAfter.count(key) != 0)
             continue;
         for (VersionId id : ids) {
-            if (!deletedByPerson(id)) {
+            if (!deletedByPerson(id) && !supersededByDeletion(id)) {
                 broken.push_back(
                     "record " + key + " is gone from every database, though no person deleted " + describe(id));
                 break;

@@ -28,9 +28,8 @@ inline QString damaged(const QString& setAside)
 }
 inline QString unavailable(const QString& file)
 {
-    return QStringLiteral(
-        "Corvane's record of the last synchronization (%1) could not be opened.\n"
-        "Smart Delete deletes nothing: records found on one side only are copied to the other.")
+    return QStringLiteral("Corvane's record of the last synchronization (%1) could not be opened.\n"
+                          "Smart Delete deletes nothing: records found on one side only are copied to the other.")
         .arg(file.isEmpty() ? QStringLiteral("no state folder") : file);
 }
 inline QString notSaved(const QString& caption, const QString& file)
@@ -58,7 +57,7 @@ inline QString untrusted(const QString& caption, PairHistory history)
             "The %1 data in the %2 does not carry the mark of the pair's last synchronization: it looks "
             "replaced or restored from an older copy (or that synchronization did not finish).")
             .arg(caption,
-                history == PairHistory::PrimaryReplaced       ? QStringLiteral("Primary Folder")
+                history == PairHistory::PrimaryReplaced         ? QStringLiteral("Primary Folder")
                     : history == PairHistory::SecondaryReplaced ? QStringLiteral("Secondary Folder")
                                                                 : QStringLiteral("Primary and the Secondary Folder"));
     case PairHistory::NeverSynchronised:

@@ -76,8 +76,8 @@ bool refuseForeign(const PairOpening& opening, DataSetRow& row, const QString& p
 
 } // namespace
 
-PairOpenResult OpenDataSetPair(const PairOpening& opening, DataSetRow& row, QString& pairSection,
-    PasswordState& passwords, QString* foreignFile)
+PairOpenResult OpenDataSetPair(
+    const PairOpening& opening, DataSetRow& row, QString& pairSection, PasswordState& passwords, QString* foreignFile)
 {
     const QString primaryFile = opening.primaryPath + row.PrimaryFile;
     bool opened = openSide(opening, primaryFile, row.PrimaryHandle, row.PrimaryCount);
@@ -90,9 +90,8 @@ PairOpenResult OpenDataSetPair(const PairOpening& opening, DataSetRow& row, QStr
         && opened;
     // A temporary copy is named by the backup it came from (the location may
     // be an address with a password in it).
-    const QString secondaryFile = row.SecondaryIsTemp
-        ? row.BackupFile + QStringLiteral(" in the Secondary Folder")
-        : secondaryFolder + row.PrimaryFile;
+    const QString secondaryFile = row.SecondaryIsTemp ? row.BackupFile + QStringLiteral(" in the Secondary Folder")
+                                                      : secondaryFolder + row.PrimaryFile;
     if (opened && refuseForeign(opening, row, primaryFile, secondaryFile, foreignFile))
         return PairOpenResult::WrongDataSet;
 

@@ -7,8 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <optional>
+#include <string>
 
 namespace corvane {
 

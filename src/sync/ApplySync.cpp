@@ -67,8 +67,7 @@ std::int64_t journalChange(const JournalTarget* journal, const DataSetTable& tab
 // Makes one journalled change: the journal entry first, then the write;
 // an entry whose write failed is taken back, so that the journal, its
 // counts and an undo know only what reached the database.
-template <typename Write>
-bool journalledWrite(const JournalTarget* journal, std::int64_t change, Write write)
+template <typename Write> bool journalledWrite(const JournalTarget* journal, std::int64_t change, Write write)
 {
     if (change == 0)
         return false;

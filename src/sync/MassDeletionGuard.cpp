@@ -23,8 +23,8 @@ QString sideName(bool secondary)
 
 } // namespace
 
-std::vector<MassDeletion> findMassDeletions(const DataSetTable& table, const DetailsGrid& details,
-    const std::array<bool, DataSetTable::RowCount + 1>& included)
+std::vector<MassDeletion> findMassDeletions(
+    const DataSetTable& table, const DetailsGrid& details, const std::array<bool, DataSetTable::RowCount + 1>& included)
 {
     // deletions[row][side]
     std::array<std::array<std::int64_t, 2>, DataSetTable::RowCount + 1> deletions {};

@@ -198,8 +198,8 @@ int RecordStateStore::addMarkColumns()
     if (rc != SQLITE_OK)
         return rc;
     if (!hasMarks(rc) && rc == SQLITE_OK)
-        rc = exec(db_,
-            "ALTER TABLE pairs ADD COLUMN primary_mark TEXT; ALTER TABLE pairs ADD COLUMN secondary_mark TEXT;");
+        rc = exec(
+            db_, "ALTER TABLE pairs ADD COLUMN primary_mark TEXT; ALTER TABLE pairs ADD COLUMN secondary_mark TEXT;");
     if (rc == SQLITE_OK)
         rc = exec(db_, "COMMIT");
     if (rc != SQLITE_OK)
@@ -389,8 +389,8 @@ bool RecordStateStore::forgetRecords(const std::vector<PairStateKeys>& pairs)
         return false;
     bool ok = true;
     {
-        Statement remove(db_,
-            "DELETE FROM records WHERE pair = (SELECT id FROM pairs WHERE section = ?1) AND key = ?2");
+        Statement remove(
+            db_, "DELETE FROM records WHERE pair = (SELECT id FROM pairs WHERE section = ?1) AND key = ?2");
         Statement mark(db_,
             "UPDATE pairs SET primary_mark = CASE WHEN ?2 = '' THEN primary_mark ELSE ?2 END,"
             " secondary_mark = CASE WHEN ?3 = '' THEN secondary_mark ELSE ?3 END WHERE section = ?1");
@@ -398,8 +398,8 @@ bool RecordStateStore::forgetRecords(const std::vector<PairStateKeys>& pairs)
         for (std::size_t p = 0; ok && p < pairs.size(); ++p) {
             const QByteArray name = pairs[p].section.toUtf8();
             sqlite3_bind_text(mark.get(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
-            sqlite3_bind_text(mark.get(), 2, pairs[p].primaryMark.data(),
-                static_cast<int>(pairs[p].primaryMark.size()), SQLITE_STATIC);
+            sqlite3_bind_text(mark.get(), 2, pairs[p].primaryMark.data(), static_cast<int>(pairs[p].primaryMark.size()),
+                SQLITE_STATIC);
             sqlite3_bind_text(mark.get(), 3, pairs[p].secondaryMark.data(),
                 static_cast<int>(pairs[p].secondaryMark.size()), SQLITE_STATIC);
             rc = sqlite3_step(mark.get());

@@ -32,8 +32,7 @@ std::optional<double> stampDays(std::string_view text);
 class PairState {
 public:
     PairState() = default;
-    explicit PairState(
-        std::vector<StateEntry> entries, std::string primaryMark = {}, std::string secondaryMark = {});
+    explicit PairState(std::vector<StateEntry> entries, std::string primaryMark = {}, std::string secondaryMark = {});
 
     // nullptr when the key was not on both sides at the last sync.
     const StateEntry* find(std::string_view key) const;

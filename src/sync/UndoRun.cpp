@@ -1,9 +1,9 @@
 #include "sync/UndoRun.h"
 
-#include "database/RecordDigest.h"
-#include "engine/RecordEngine.h"
 #include "database/DataSetTable.h"
+#include "database/RecordDigest.h"
 #include "database/SyncMark.h"
+#include "engine/RecordEngine.h"
 #include "settings/SettingsKeys.h"
 #include "sync/RecordState.h"
 

@@ -228,7 +228,8 @@ TEST_F(RecordStateFlowTest, ADamagedStateIsSetAsideAndANewOneStarted)
         QStringLiteral("Corvane's record of the last synchronization was damaged; it was set aside as %1 and a new "
                        "one was started.\n")
             .arg(file + QStringLiteral(".damaged")));
-    ui.expectMessageStarting(QStringLiteral("There is no record of the last synchronization of the Appointments data."));
+    ui.expectMessageStarting(
+        QStringLiteral("There is no record of the last synchronization of the Appointments data."));
     // As without a state: copied, not deleted.
     EXPECT_EQ(run(true, false), (std::vector<Row> { { "A5", "--->", "" } }));
 

@@ -94,8 +94,7 @@ TEST_F(RecordStateStoreTest, ASaveOverAnEarlierStateLeavesExactlyTheNewState)
         { { "A1", 1.0, 1 }, { "A2", 2.0, 2 }, { high, 3.0, 3 }, { "Az", 4.0, 4 }, { "A5", 5.0, 5 } }));
     std::vector<PairStateSave> pairs;
     pairs.push_back({ QStringLiteral("1@2"),
-        { { "Az", 4.0, 40 }, { "A1", 1.0, 1 }, { "A0", 0.5, 9 }, { high, 3.5, 3 }, { "A6", 6.0, 6 },
-            { "A6", 6.5, 7 } },
+        { { "Az", 4.0, 40 }, { "A1", 1.0, 1 }, { "A0", 0.5, 9 }, { high, 3.5, 3 }, { "A6", 6.0, 6 }, { "A6", 6.5, 7 } },
         "p1", "s1" });
     pairs.push_back({ QStringLiteral("3@4"), { { "T1", 1.0, 1 } }, "", "" });
     ASSERT_TRUE(store.saveAll(std::move(pairs)));

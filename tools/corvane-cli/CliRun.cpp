@@ -78,8 +78,7 @@ QString wrongDataSetReason(const Wizard& wizard, int row)
 void reportLeftOut(const Wizard& wizard, const std::vector<bool>& ticked, NextOutcome outcome)
 {
     for (int row = 1; row <= DataSetTable::RowCount; ++row) {
-        if (ticked.at(static_cast<std::size_t>(row - 1)) && wizard.dataSetCheck(row) == CheckState::Greyed)
-        {
+        if (ticked.at(static_cast<std::size_t>(row - 1)) && wizard.dataSetCheck(row) == CheckState::Greyed) {
             const QString reason = wrongDataSetReason(wizard, row);
             std::cerr << "corvane-cli: " << wizard.dataSetCaption(row).toStdString() << " left out: "
                       << (reason.isEmpty() ? "no copy could be made from the secondary location" : reason.toStdString())

@@ -21,7 +21,10 @@ namespace corvane {
 
 namespace {
 
-constexpr std::int64_t BlockSize = 1024; // bytes between two progress reports
+// Bytes libcurl moves per call: an upload reads this much from the file at
+// a time (SFTP sends it as one batch of write requests, so fewer round
+// trips); a download is handed up to this much per callback.
+constexpr long TransferBlockSize = 256 * 1024;
 const char* const AgentName = "ostrander"; // told to an HTTP proxy
 // An upload lands under this name first and replaces the remote file only
 // once the server holds every byte.
@@ -139,6 +142,7 @@ struct ftpClass::Handle {
 struct ftpClass::Request {
     QByteArray url;
     bool headOnly = false;
+    bool listOnly = false; // the names in the directory of the URL, one a line
     std::function<bool(const char* data, std::size_t size)> sink; // download; false aborts
     std::function<std::size_t(char* buffer, std::size_t room)> source; // upload
     std::int64_t uploadSize = -1;
@@ -164,8 +168,7 @@ std::size_t writeToRequest(char* data, std::size_t size, std::size_t count, void
 std::size_t readFromRequest(char* buffer, std::size_t size, std::size_t count, void* userdata)
 {
     auto* source = static_cast<std::function<std::size_t(char*, std::size_t)>*>(userdata);
-    // at most one block per call, so every block is reported
-    return (*source)(buffer, std::min<std::size_t>(size * count, BlockSize));
+    return (*source)(buffer, size * count);
 }
 
 // Accepts an SSH host only when ~/.ssh/known_hosts holds its key; records
@@ -176,15 +179,24 @@ int checkKnownHost(CURL*, const curl_khkey*, const curl_khkey*, enum curl_khmatc
     return match == CURLKHMATCH_OK ? CURLKHSTAT_FINE : CURLKHSTAT_REJECT;
 }
 
-// Keeps the fingerprint libcurl reports while it compares the server's key
-// with a pinned one. Nothing else of the conversation is looked at.
-int noteKeyFingerprint(CURL*, curl_infotype type, char* data, std::size_t size, void* fingerprint)
+// What one request heard that libcurl does not otherwise tell: the
+// fingerprint it reports while it compares the server's key with a pinned
+// one, and the FTP server's last reply line, for a message that quotes it.
+struct Heard {
+    QString* keyFingerprint;
+    QString* lastReply;
+};
+
+int noteConversation(CURL*, curl_infotype type, char* data, std::size_t size, void* userdata)
 {
-    if (type != CURLINFO_TEXT)
-        return 0;
+    auto* heard = static_cast<Heard*>(userdata);
+    if (type != CURLINFO_TEXT && type != CURLINFO_HEADER_IN)
+        return 0; // the data itself, and what was sent (the password), are never looked at
     const QByteArray line(data, static_cast<qsizetype>(size));
-    if (const qsizetype at = line.indexOf(KeyHashNote); at >= 0)
-        *static_cast<QString*>(fingerprint) = QString::fromLatin1(line.mid(at + KeyHashNote.size()).trimmed());
+    if (type == CURLINFO_HEADER_IN)
+        *heard->lastReply = QString::fromUtf8(line.trimmed());
+    else if (const qsizetype at = line.indexOf(KeyHashNote); at >= 0)
+        *heard->keyFingerprint = QString::fromLatin1(line.mid(at + KeyHashNote.size()).trimmed());
     return 0;
 }
 
@@ -335,10 +347,13 @@ std::int16_t ftpClass::FtpSession_Close()
     return 1;
 }
 
-// Every step has its own total bound, from its start.
+// Every step has its own total bound, from its start, unless the caller
+// set one deadline for several steps.
 void ftpClass::startStep()
 {
     deadline_ = std::chrono::steady_clock::now() + timeouts_.total;
+    if (stepDeadline_)
+        deadline_ = std::min(deadline_, *stepDeadline_);
 }
 
 // FTPS: the fingerprint of the certificate the server shows, learnt from a
@@ -511,9 +526,6 @@ void ftpClass::setOptions(Request& request)
             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
             curl_easy_setopt(curl, CURLOPT_PINNEDPUBLICKEY, probingKey_ ? NoKeyFingerprint : pinnedKey_.constData());
-            curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &noteKeyFingerprint);
-            curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &seenKeyFingerprint_);
-            curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
         }
     }
     if (isSftp()) {
@@ -551,6 +563,8 @@ void ftpClass::setOptions(Request& request)
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts_.stall.count()));
 
     curl_easy_setopt(curl, CURLOPT_NOBODY, request.headOnly ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, request.listOnly ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, TransferBlockSize);
     request.countedSink = [&request](const char* data, std::size_t size) {
         request.moved += static_cast<std::int64_t>(size);
         return !request.sink || request.sink(data, size);
@@ -565,6 +579,7 @@ void ftpClass::setOptions(Request& request)
             return given;
         };
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, TransferBlockSize);
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, &readFromRequest);
         curl_easy_setopt(curl, CURLOPT_READDATA, &request.countedSource);
         curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.uploadSize));
@@ -623,6 +638,11 @@ bool ftpClass::performOnce(Request& request, long& responseCode)
         return false;
     }
     setOptions(request);
+    lastReply_.clear();
+    Heard heard { &seenKeyFingerprint_, &lastReply_ };
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &noteConversation);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &heard);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
 
     curl_slist* commands = nullptr;
     for (const QByteArray& command : request.postQuote) {
@@ -671,10 +691,11 @@ bool ftpClass::performOnce(Request& request, long& responseCode)
     if (result == CURLE_OK && curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
         request.contentLength = static_cast<std::int64_t>(length);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &responseCode);
+    lastCurlCode_ = result;
     if (cancelled)
         fail(FtpFailure::Cancelled, QStringLiteral("The transfer was cancelled."));
     else if (result != CURLE_OK)
-        failFrom(result, responseCode, std::chrono::steady_clock::now() - started);
+        failFrom(result, responseCode, std::chrono::steady_clock::now() - started, request);
     // nothing of this request (credentials, callbacks, the list) may outlive it in the handle
     curl_easy_reset(curl);
     return result == CURLE_OK && !cancelled;
@@ -682,7 +703,8 @@ bool ftpClass::performOnce(Request& request, long& responseCode)
 
 // Names the failure in plain words; libcurl's own text only where it says
 // more than a person needs (it never holds the password).
-void ftpClass::failFrom(int curlCode, long responseCode, std::chrono::steady_clock::duration waited)
+void ftpClass::failFrom(
+    int curlCode, long responseCode, std::chrono::steady_clock::duration waited, const Request& request)
 {
     const auto code = static_cast<CURLcode>(curlCode);
     const QString detail
@@ -699,6 +721,21 @@ void ftpClass::failFrom(int curlCode, long responseCode, std::chrono::steady_clo
         if (responseCode == 421) // libcurl files the server's "421 not available" under time-outs
             return fail(FtpFailure::Other,
                 QStringLiteral("The server turned the connection away for now (too many connections?)."));
+        if (request.moved > 0) {
+            // Some bytes came, too slowly: say what was measured.
+            const QString verb = request.source ? QStringLiteral("sent") : QStringLiteral("received");
+            const bool atTheBound = std::chrono::steady_clock::now() + std::chrono::milliseconds(100) >= deadline_;
+            return fail(FtpFailure::TimedOut,
+                atTheBound
+                    ? QStringLiteral("The server was too slow: %1 %2 bytes in %3 s.")
+                          .arg(verb)
+                          .arg(request.moved)
+                          .arg(secondsRoundedUp(waited))
+                    : QStringLiteral("The transfer stalled: %1 %2 bytes, then nothing for %3 s.")
+                          .arg(verb)
+                          .arg(request.moved)
+                          .arg(timeouts_.stall.count()));
+        }
         return fail(FtpFailure::TimedOut,
             QStringLiteral("The server stopped answering: timed out after %1 s.").arg(secondsRoundedUp(waited)));
     case CURLE_REMOTE_FILE_NOT_FOUND:
@@ -746,6 +783,105 @@ ftpClass::RemoteSize ftpClass::remoteSize(const QString& fileName, std::int64_t&
     return RemoteSize::Found;
 }
 
+// Where a file stands before its download. The server's "no such file" to
+// a size request is not taken at its word: only the directory's listing
+// says that a file is missing. A backup that a broken-off replace left set
+// aside is put back first. `listed`: the listing showed the file.
+ftpClass::RemoteSize ftpClass::locate(const QString& fileName, std::int64_t& size, bool& listed)
+{
+    listed = false;
+    const RemoteSize state = remoteSize(fileName, size);
+    if (state != RemoteSize::Missing)
+        return state;
+    const std::optional<QStringList> names = listNames();
+    if (!names)
+        return RemoteSize::Failed; // cannot tell: never "missing"
+    if (names->contains(fileName)) {
+        listed = true;
+        return RemoteSize::Unknown; // there, though the server would not size it
+    }
+    switch (finishInterruptedReplace(fileName, *names)) {
+    case LeftOver::None:
+        fail(FtpFailure::NotFound, QStringLiteral("The file is not on the server."));
+        return RemoteSize::Missing;
+    case LeftOver::Stuck:
+        return RemoteSize::Failed;
+    case LeftOver::PutBack:
+        break;
+    }
+    listed = true;
+    const RemoteSize again = remoteSize(fileName, size);
+    return again == RemoteSize::Missing ? RemoteSize::Unknown : again;
+}
+
+// The names in the current directory; nullopt (failure set) when the server
+// would not list it.
+std::optional<QStringList> ftpClass::listNames()
+{
+    QByteArray text;
+    Request list;
+    list.url = urlFor(currentDirectory_, QString());
+    list.listOnly = true;
+    list.sink = [&text](const char* data, std::size_t size) {
+        text.append(data, static_cast<qsizetype>(size));
+        return true;
+    };
+    if (list.url.isEmpty() || !perform(list)) {
+        fail(failure_ == FtpFailure::None ? FtpFailure::Other : failure_,
+            QStringLiteral("The server would not list the directory, so whether the file is there cannot be told: ")
+                + lastError_);
+        return std::nullopt;
+    }
+    QStringList names;
+    for (const QByteArray& line : text.split('\n')) {
+        const QString name = QString::fromUtf8(line.trimmed());
+        if (!name.isEmpty())
+            names.push_back(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1)); // some servers list "dir/name"
+    }
+    return names;
+}
+
+// SFTP cannot rename over a file, so its replace sets the old file aside
+// first (replaceRemote). A run that ended between the two renames left no
+// file under its name: the old one set aside and the new one, complete,
+// under its upload name (an upload only steps the old file aside once the
+// server holds every byte of the new one). Finishes that replace; without
+// the new file, puts the old one back. Stuck (failure set) when a
+// set-aside file is there and cannot be put back.
+ftpClass::LeftOver ftpClass::finishInterruptedReplace(const QString& fileName, const QStringList& names)
+{
+    const QString aside = fileName + ReplacedSuffix;
+    const QString uploaded = fileName + UploadSuffix;
+    if (!names.contains(aside))
+        return LeftOver::None;
+    if (names.contains(uploaded) && renameRemote(uploaded, fileName)) {
+        deleteRemote(aside);
+        return LeftOver::PutBack;
+    }
+    if (renameRemote(aside, fileName))
+        return LeftOver::PutBack;
+    fail(FtpFailure::Other,
+        QStringLiteral("A replace that broke off left %1 set aside as %2, and it cannot be put back: %3")
+            .arg(fileName, aside, lastError_));
+    return LeftOver::Stuck;
+}
+
+// The server refused to send a file: it is not readable when the server
+// sized or listed it, missing only when the listing lacks it.
+void ftpClass::failRefusedDownload(const QString& fileName, bool seen)
+{
+    // FTP: the server's own reply says why ("550 Failed to open file.").
+    const QString why = !isSftp() && !lastReply_.isEmpty() ? lastReply_ : lastError_;
+    if (!seen) {
+        const std::optional<QStringList> names = listNames();
+        if (!names)
+            return;
+        if (!names->contains(fileName))
+            return fail(FtpFailure::NotFound, QStringLiteral("The file is not on the server."));
+    }
+    fail(FtpFailure::NotReadable, QStringLiteral("The server will not send %1: %2").arg(fileName, why));
+}
+
 std::int32_t ftpClass::Get_FileSize(const QString& tFileName)
 {
     fail(FtpFailure::None, {});
@@ -765,9 +901,10 @@ bool ftpClass::DownloadFile(const QString& RemoteFile, const QString& LocalFile,
     if (!sessionOpen_ || RemoteFile.isEmpty())
         return false;
     std::int64_t total = 0;
-    const RemoteSize state = remoteSize(RemoteFile, total);
+    bool listed = false;
+    const RemoteSize state = locate(RemoteFile, total, listed);
     if (state == RemoteSize::Missing || state == RemoteSize::Failed)
-        return false; // told why: not there, or no answer
+        return false; // told why: not listed, or no answer
     const bool sizeKnown = state == RemoteSize::Found;
 
     // The bytes go to a temporary file beside LocalFile, which replaces it
@@ -779,27 +916,22 @@ bool ftpClass::DownloadFile(const QString& RemoteFile, const QString& LocalFile,
         return false;
     }
     std::int64_t received = 0;
-    std::int64_t reported = 0;
-    const auto report = [&](std::int64_t count) {
-        reported = count;
-        if (progress)
-            progress(count, total, transferCaption("Downloading ", RemoteFile, count));
-    };
     Request download;
     download.url = urlFor(currentDirectory_, RemoteFile);
     download.sink = [&](const char* data, std::size_t size) {
         if (local.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size))
             return false;
         received += static_cast<std::int64_t>(size);
-        while (reported + BlockSize <= received)
-            report(reported + BlockSize);
+        if (progress)
+            progress(received, total, transferCaption("Downloading ", RemoteFile, received));
         return true;
     };
     const bool transferred = !download.url.isEmpty() && perform(download);
-    if (received > reported)
-        report(received);
     blankProgress(progress);
 
+    if (!transferred && received == 0
+        && (failure_ == FtpFailure::NotFound || lastCurlCode_ == CURLE_REMOTE_ACCESS_DENIED))
+        failRefusedDownload(RemoteFile, sizeKnown || listed);
     if (!transferred || received == 0) {
         if (transferred)
             fail(FtpFailure::EmptyFile, QStringLiteral("The file on the server is empty."));

@@ -12,7 +12,9 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <poll.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,6 +104,30 @@ QByteArray quotedPath(const QString& path)
         quoted += c;
     }
     return quoted + '"';
+}
+
+// Closes a connection only once the server has closed its side (or after
+// a short wait). libcurl closes an FTPS data connection of TLS 1.3 while
+// the server's session tickets still wait unread on it, and the system then
+// resets the connection: the server loses the end of an upload ("426
+// Failure reading network stream", curl's known bug "FTPS upload data loss
+// with TLS 1.3") and, as the TLS session ended badly, refuses to resume it
+// for the next data connection ("522 ... session reuse required"), so the
+// run logs in again. Reading to the end first leaves no unread byte.
+int closeGently(void*, curl_socket_t socket)
+{
+    shutdown(socket, SHUT_WR);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    char buffer[4096];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd waiting { socket, POLLIN, 0 };
+        if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        if (read(socket, buffer, sizeof buffer) <= 0)
+            break;
+    }
+    return close(socket);
 }
 
 long secondsRoundedUp(std::chrono::steady_clock::duration waited)
@@ -515,6 +541,8 @@ void ftpClass::setOptions(Request& request)
         curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
         curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS)); // "AUTH TLS" first
         curl_easy_setopt(curl, CURLOPT_FTP_SSL_CCC, static_cast<long>(CURLFTPSSL_CCC_NONE));
+        curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &closeGently);
         // The system's trusted certificates, or the bundle the environment
         // names for this program's OpenSSL, as other OpenSSL programs do.
         if (const QByteArray bundle = qgetenv("SSL_CERT_FILE"); !bundle.isEmpty())

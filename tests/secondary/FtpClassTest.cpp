@@ -419,6 +419,23 @@ TEST_F(FtpClassTest, TransferEndsAtItsTotalBound)
     ASSERT_TRUE(openClient(ftp, server->address()));
     EXPECT_FALSE(ftp.DownloadFile(QStringLiteral("appt.bak"), local(QStringLiteral("appt.bak")), {}));
     EXPECT_EQ(ftp.lastFailure(), FtpFailure::TimedOut);
+    // what was measured, not "stopped answering": the server did send
+    EXPECT_EQ(ftp.lastError(), QStringLiteral("The server was too slow: received 3000 bytes in 2 s."));
+}
+
+// A caller's deadline for several calls (the FTP secondary: one bound for a
+// data set, retries included) ends each of them, whatever its own bound.
+TEST_F(FtpClassTest, AStepDeadlineBoundsEveryCall)
+{
+    FtpServer::Options options;
+    options.stallAfter = 3000;
+    startServer(options);
+    writeFile(remote(QStringLiteral("appt.bak")), patternBytes(100000));
+    ftpClass ftp;
+    ASSERT_TRUE(openClient(ftp, server->address()));
+    ftp.setStepDeadline(std::chrono::steady_clock::now() + std::chrono::seconds(2));
+    EXPECT_FALSE(ftp.DownloadFile(QStringLiteral("appt.bak"), local(QStringLiteral("appt.bak")), {}));
+    EXPECT_EQ(ftp.lastError(), QStringLiteral("The server was too slow: received 3000 bytes in 2 s."));
 }
 
 // The bound counts from each step's start: a session kept open between the

@@ -130,7 +130,8 @@ bool connect(FtpConnection::Session& session, const QString& address, StepResult
 // An SFTP address with no password whose server refused the user's keys
 // and agent: the person is asked for the password, as for an FTP login,
 // and the login is tried with each entry (a few at most).
-bool logInWithTypedPassword(const SecondaryContext& ctx, FtpConnection::Session& session, StepResult& result)
+bool logInWithTypedPassword(const SecondaryContext& ctx, FtpConnection::Session& session,
+    std::chrono::steady_clock::time_point& deadline, StepResult& result)
 {
     const std::optional<RemoteAddress> address = parseRemoteAddress(ctx.secondaryPath);
     if (result.failure != FtpFailure::LoginRefused || !address || address->scheme != RemoteScheme::Sftp
@@ -145,6 +146,9 @@ bool logInWithTypedPassword(const SecondaryContext& ctx, FtpConnection::Session&
     int tries = 0;
     ctx.ui.promptPassword(request, [&](const QString& entry, bool) {
         ++tries;
+        // the time the person took to type is not the server's
+        deadline = std::chrono::steady_clock::now() + StepBound;
+        session.client->setStepDeadline(deadline);
         if (connect(session, addressWithPassword(ctx.secondaryPath, entry), result)) {
             session.typedPassword = entry;
             loggedIn = true;
@@ -162,7 +166,7 @@ bool logInWithTypedPassword(const SecondaryContext& ctx, FtpConnection::Session&
 // it already; answers whether it was open before. A refusal the run met
 // before is answered at once, without asking the server again.
 bool openFor(const SecondaryContext& ctx, FtpConnection::Session& session,
-    std::chrono::steady_clock::time_point deadline, StepResult& result)
+    std::chrono::steady_clock::time_point& deadline, StepResult& result)
 {
     QString proxyServer;
     QString proxyPort;
@@ -198,7 +202,7 @@ bool openFor(const SecondaryContext& ctx, FtpConnection::Session& session,
     session.client->setStepDeadline(deadline);
     const QString address
         = session.typedPassword ? addressWithPassword(ctx.secondaryPath, *session.typedPassword) : ctx.secondaryPath;
-    if (connect(session, address, result) || logInWithTypedPassword(ctx, session, result))
+    if (connect(session, address, result) || logInWithTypedPassword(ctx, session, deadline, result))
         return false;
     if (isRefusal(result.failure))
         session.refusal = result;
@@ -214,7 +218,7 @@ StepResult runStep(
     const SecondaryContext& ctx, FtpConnection& connection, const std::function<bool(RemoteClient&)>& step)
 {
     FtpConnection::Session& session = connection.session();
-    const auto deadline = std::chrono::steady_clock::now() + StepBound; // one bound, retry included
+    auto deadline = std::chrono::steady_clock::now() + StepBound; // one bound, retry included
     for (int attempt = 1;; ++attempt) {
         StepResult result;
         const bool reused = openFor(ctx, session, deadline, result);

@@ -574,6 +574,20 @@ TEST_F(FtpClassTest, MissingDirectoryStillOpensAndUsesLoginDirectory)
     EXPECT_EQ(readFile(remote(QStringLiteral("home/todo.bak"))), "uploaded");
 }
 
+// An address percent-encoded as URLs are logs in with the decoded parts.
+TEST_F(FtpClassTest, PercentEncodedAddressLogsInWithTheDecodedPassword)
+{
+    FtpServer::Options options;
+    options.password = QStringLiteral("Pa55#w0rd @home");
+    startServer(options);
+    writeFile(remote(QStringLiteral("my backups/appt.bak")), "encoded");
+    ftpClass ftp;
+    ASSERT_TRUE(openClient(ftp, QStringLiteral("ftp://corvan%65:Pa55%23w0rd%20%40home@%1/my%20backups/").arg(server->host())))
+        << ftp.lastError().toStdString();
+    ASSERT_TRUE(ftp.DownloadFile(QStringLiteral("appt.bak"), local(QStringLiteral("appt.bak")), {}));
+    EXPECT_EQ(readFile(local(QStringLiteral("appt.bak"))), "encoded");
+}
+
 TEST_F(FtpClassTest, AddressWithoutDirectoryStaysInLoginDirectory)
 {
     FtpServer::Options options;

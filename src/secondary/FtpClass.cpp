@@ -106,14 +106,27 @@ QByteArray quotedPath(const QString& path)
     return quoted + '"';
 }
 
+// libcurl before 8.9 closes an FTPS data connection of TLS 1.3 without
+// reading what the server sent on it (curl's known bug "FTPS upload data
+// loss with TLS 1.3"): the new session tickets stay unread and the next
+// data connection may offer one the server no longer takes ("522 SSL
+// connection failed: session reuse required", from vsftpd with its default
+// require_ssl_reuse), so the run would log in again; and a server may lose
+// the end of an upload ("426 Failure reading network stream"). TLS 1.2 has
+// one session that every data connection resumes: FTPS uses it where the
+// server offers it.
+bool ftpsTls13Troubled()
+{
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    return !info || info->version_num < 0x080900;
+}
+
 // Closes a connection only once the server has closed its side (or after
-// a short wait). libcurl closes an FTPS data connection of TLS 1.3 while
-// the server's session tickets still wait unread on it, and the system then
-// resets the connection: the server loses the end of an upload ("426
-// Failure reading network stream", curl's known bug "FTPS upload data loss
-// with TLS 1.3") and, as the TLS session ended badly, refuses to resume it
-// for the next data connection ("522 ... session reuse required"), so the
-// run logs in again. Reading to the end first leaves no unread byte.
+// a short wait), so that no byte the server sent lies unread: the system
+// would answer it with a reset, and a server reading the end of an upload
+// on a TLS 1.3 data connection (where a server offers nothing older) then
+// loses it ("426 Failure reading network stream") and ends the session
+// badly.
 int closeGently(void*, curl_socket_t socket)
 {
     shutdown(socket, SHUT_WR);
@@ -343,7 +356,15 @@ bool ftpClass::FtpSession_Open(const QString& ServerName)
     Request login;
     login.url = urlFor(QString(), QString());
     login.headOnly = true;
-    if (login.url.isEmpty() || !perform(login)) {
+    tls13Allowed_ = !ftpsTls13Troubled();
+    bool loggedIn = !login.url.isEmpty() && perform(login);
+    if (!loggedIn && address_.scheme == RemoteScheme::Ftps && !tls13Allowed_ && lastCurlCode_ == CURLE_SSL_CONNECT_ERROR) {
+        // A server that speaks nothing older than TLS 1.3, or no cipher of
+        // TLS 1.2 this client knows: TLS 1.3 it is, with its risks above.
+        tls13Allowed_ = true;
+        loggedIn = perform(login);
+    }
+    if (!loggedIn) {
         if (login.url.isEmpty())
             fail(FtpFailure::BadAddress, QStringLiteral("The address cannot be used."));
         const FtpFailure failure = failure_;
@@ -541,7 +562,9 @@ void ftpClass::setOptions(Request& request)
         curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
         curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS)); // "AUTH TLS" first
         curl_easy_setopt(curl, CURLOPT_FTP_SSL_CCC, static_cast<long>(CURLFTPSSL_CCC_NONE));
-        curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        const long atLeast12 = CURL_SSLVERSION_TLSv1_2;
+        const long atMost12 = CURL_SSLVERSION_MAX_TLSv1_2;
+        curl_easy_setopt(curl, CURLOPT_SSLVERSION, tls13Allowed_ ? atLeast12 : (atLeast12 | atMost12));
         curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &closeGently);
         // The system's trusted certificates, or the bundle the environment
         // names for this program's OpenSSL, as other OpenSSL programs do.

@@ -130,6 +130,7 @@ private:
     std::chrono::steady_clock::time_point deadline_;
     std::optional<std::chrono::steady_clock::time_point> stepDeadline_; // set by the caller for several calls
     int lastCurlCode_ = 0; // libcurl's result of the last request
+    bool tls13Allowed_ = true; // FTPS: TLS 1.3 may be negotiated (see ftpsTls13Troubled)
     QString lastReply_; // FTP: the server's last reply line ("550 Failed to open file.")
     FtpFailure failure_ = FtpFailure::None;
     QString lastError_;

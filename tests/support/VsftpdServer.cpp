@@ -129,13 +129,15 @@ bool VsftpdServer::startOnce(const QString& host)
     return false;
 }
 
+// An RSA certificate, as the system's own (snakeoil) one is: vsftpd's
+// default cipher list for TLS 1.2 is ECDHE-RSA-AES256-GCM-SHA384.
 bool VsftpdServer::makeCertificate(const QString& host)
 {
     QProcess openssl;
     openssl.setWorkingDirectory(files_.path());
     openssl.setProcessChannelMode(QProcess::MergedChannels);
     openssl.start(QStringLiteral("openssl"),
-        { "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
+        { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
             "-subj", "/CN=" + host, "-addext", "subjectAltName=IP:" + host, "-keyout", "server.key", "-out",
             "server.pem" });
     if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {

@@ -248,7 +248,7 @@ void BM_AnalysisWithState(benchmark::State& state)
         RecordCollection secondaryRecords;
         DetailsGrid details;
         AnalysisCounts counts;
-        AgreedRecords agreed;
+        AnalysisFindings findings;
         const QString primaryCaption = QStringLiteral("Scanning Primary Database(s)...");
         const QString secondaryCaption = QStringLiteral("Scanning Secondary Database(s)...");
         check(ScanDatabase(engine, table, 1, primaryRecords, row.PrimaryHandle, primaryCaption, ui).complete, "scan");
@@ -257,7 +257,8 @@ void BM_AnalysisWithState(benchmark::State& state)
         AnalysisRules rules;
         rules.smartDelete = true;
         rules.states[1] = &*pairState;
-        analyzeRecords(primaryRecords, secondaryRecords, rules, details, counts, ui, &agreed);
+        rules.trusted[1] = true;
+        analyzeRecords(primaryRecords, secondaryRecords, rules, details, counts, ui, &findings);
         benchmark::DoNotOptimize(details.rows.size());
     }
     state.SetItemsProcessed(state.iterations() * 2 * RecordCount);

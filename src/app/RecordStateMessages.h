@@ -1,6 +1,10 @@
 #pragma once
 
+#include "app/PairHistory.h"
+
 #include <QString>
+
+#include <cstdint>
 
 namespace corvane::RecordStateMessages {
 
@@ -9,8 +13,8 @@ inline QString missing(const QString& file)
 {
     return QStringLiteral(
         "Corvane's record of the last synchronization was not found (%1).\n"
-        "This time Smart Delete tells deleted records from new ones by the date of the last sync alone; "
-        "from this sync on it is kept again.")
+        "Until a pair is synchronised again, Smart Delete deletes nothing in it: records found on one side "
+        "only are copied to the other.")
         .arg(file);
 }
 inline QString damaged(const QString& setAside)
@@ -18,23 +22,59 @@ inline QString damaged(const QString& setAside)
     return QStringLiteral(
         "Corvane's record of the last synchronization was damaged; it was set aside as %1 and a new one "
         "was started.\n"
-        "This time Smart Delete tells deleted records from new ones by the date of the last sync alone.")
+        "Until a pair is synchronised again, Smart Delete deletes nothing in it: records found on one side "
+        "only are copied to the other.")
         .arg(setAside);
 }
 inline QString unavailable(const QString& file)
 {
     return QStringLiteral(
         "Corvane's record of the last synchronization (%1) could not be opened.\n"
-        "Smart Delete tells deleted records from new ones by the date of the last sync alone, and this "
-        "sync is not recorded for it.")
+        "Smart Delete deletes nothing: records found on one side only are copied to the other.")
         .arg(file.isEmpty() ? QStringLiteral("no state folder") : file);
 }
-inline QString notSaved(const QString& caption)
+inline QString notSaved(const QString& caption, const QString& file)
 {
     return QStringLiteral(
-        "Corvane's record of this synchronization of the %1 data could not be saved; the next Smart Delete "
-        "goes by the record saved before.")
-        .arg(caption);
+        "Corvane's record of this synchronization of the %1 data could not be saved (%2); the pair is not "
+        "marked as synchronised, and its next Smart Delete deletes nothing.")
+        .arg(caption, file.isEmpty() ? QStringLiteral("no state folder") : file);
+}
+
+// Why a pair that was synchronised before has no history to trust.
+inline QString untrusted(const QString& caption, PairHistory history)
+{
+    switch (history) {
+    case PairHistory::NoState:
+        return QStringLiteral("There is no record of the last synchronization of the %1 data.").arg(caption);
+    case PairHistory::Unmarked:
+        return QStringLiteral(
+            "The record of the last synchronization of the %1 data was kept by an older version of Corvane.")
+            .arg(caption);
+    case PairHistory::PrimaryReplaced:
+    case PairHistory::SecondaryReplaced:
+    case PairHistory::BothReplaced:
+        return QStringLiteral(
+            "The %1 data in the %2 does not carry the mark of the pair's last synchronization: it looks "
+            "replaced or restored from an older copy (or that synchronization did not finish).")
+            .arg(caption,
+                history == PairHistory::PrimaryReplaced       ? QStringLiteral("Primary Folder")
+                    : history == PairHistory::SecondaryReplaced ? QStringLiteral("Secondary Folder")
+                                                                : QStringLiteral("Primary and the Secondary Folder"));
+    case PairHistory::NeverSynchronised:
+    case PairHistory::Trusted:
+        break;
+    }
+    return QString();
+}
+
+// What Smart Delete did instead, for a pair without a history to trust.
+inline QString keptInstead(std::int64_t kept)
+{
+    return QStringLiteral(
+        "Nothing is deleted in it this time: %1 record(s) found on one side only that would have been taken "
+        "as deleted on the other side are copied back instead.")
+        .arg(kept);
 }
 
 } // namespace corvane::RecordStateMessages

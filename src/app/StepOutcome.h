@@ -54,6 +54,9 @@ struct SynchronizeOutcome {
     bool writeBackFailed = false;
     // The recovery journal could not be opened or written: nothing was changed.
     bool journalFailed = false;
+    // A pair's record state could not be saved: it is not marked as
+    // synchronised (a message named it).
+    bool stateNotSaved = false;
 };
 
 // Why a ticked data set took no part in a run.
@@ -63,6 +66,7 @@ enum class LeftOutReason {
     BackupDamaged, // the backup held no readable database
     DownloadFailed, // the backup could not be downloaded from the FTP directory
     DatabaseUnreadable, // a database could not be read to the end
+    WrongDataSet, // a file under the data set's name holds another data set's records
 };
 
 // A ticked data set that Next or Analyze left out; the others went on.
@@ -87,6 +91,8 @@ inline QString leftOutReasonText(LeftOutReason reason)
         return QStringLiteral("download failed");
     case LeftOutReason::DatabaseUnreadable:
         return QStringLiteral("database could not be read completely");
+    case LeftOutReason::WrongDataSet:
+        return QStringLiteral("file holds another data set");
     }
     return QString();
 }

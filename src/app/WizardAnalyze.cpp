@@ -89,17 +89,22 @@ AnalyzeOutcome Wizard::analyze()
     }
 
     d->loadRecordStates(rules);
-    analyzeRecords(d->primaryRecords, d->secondaryRecords, rules, d->details, d->counts, d->ui, &d->agreed);
-    // The states are large; what the mass-deletion guard needs of them is kept.
-    for (std::size_t i = 0; i < d->pairStates.size(); ++i)
-        d->stateRecordCounts.at(i) = d->pairStates.at(i) ? d->pairStates.at(i)->size() : 0;
-    d->pairStates = {};
+    analyzeRecords(d->primaryRecords, d->secondaryRecords, rules, d->details, d->counts, d->ui, &d->findings);
+    d->pairStates = {}; // large, and no longer needed
     d->primaryRecords.clear();
     d->secondaryRecords.clear();
     ShowAnalysisCounts(d->summary, d->counts);
     d->tab = ResultTab::Summary;
+    d->tellUntrustedHistories();
 
     if (d->details.rows.empty()) {
+        // Both sides hold the same records: that is what each pair's state
+        // says from now on, so a record deleted on both sides since is
+        // forgotten and never deleted again when it comes back.
+        if (!d->dryRun) {
+            d->noteIdenticalStates();
+            d->saveRecordStates();
+        }
         if (d->autoRunMode) {
             unload();
             return AnalyzeOutcome::Identical;

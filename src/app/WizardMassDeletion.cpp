@@ -11,7 +11,7 @@ bool Wizard::State::confirmMassDeletions()
     std::array<bool, DataSetTable::RowCount + 1> included {};
     for (int i = 1; i <= DataSetTable::RowCount; ++i)
         included.at(static_cast<std::size_t>(i)) = ticked(i) && !leftOut.at(static_cast<std::size_t>(i));
-    const std::vector<MassDeletion> found = findMassDeletions(table, details, included, stateRecordCounts);
+    const std::vector<MassDeletion> found = findMassDeletions(table, details, included);
     if (found.empty())
         return true;
     const QString counts = massDeletionText(found);

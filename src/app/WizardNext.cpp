@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -75,10 +77,17 @@ NextOutcome Wizard::next()
         if (!d->ticked(i))
             continue;
         DataSetRow& row = d->table.row(i);
-        const PairOpenResult opened = OpenDataSetPair(opening, row, d->pairSection, d->passwords);
+        QString foreignFile;
+        const PairOpenResult opened = OpenDataSetPair(opening, row, d->pairSection, d->passwords, &foreignFile);
         if (opened == PairOpenResult::AccessDenied) {
             unload();
             return NextOutcome::AccessDenied;
+        }
+        // Another data set's file is left out; the other data sets go on.
+        if (opened == PairOpenResult::WrongDataSet) {
+            setDataSetCheck(i, CheckState::Greyed);
+            d->addLeftOut(i, LeftOutReason::WrongDataSet, foreignFile);
+            continue;
         }
         // A pair never synchronised cannot tell deleted records from new ones.
         if (row.LastSync == QLatin1String("0")) {
@@ -91,6 +100,11 @@ NextOutcome Wizard::next()
         }
         primaryTotal += row.PrimaryCount;
         secondaryTotal += row.SecondaryCount;
+    }
+
+    if (std::none_of(d->checks.begin(), d->checks.end(), [](CheckState c) { return c == CheckState::Ticked; })) {
+        d->nextEnabled = true;
+        return NextOutcome::NothingSelected;
     }
 
     d->summary.cell(SummaryGrid::TotalCount, 0) = QString::number(primaryTotal);

@@ -2,8 +2,14 @@
 #include "app/WizardState.h"
 #include "base/UserInterface.h"
 #include "database/DatabaseIdentity.h"
+#include "database/SyncMark.h"
 #include "database/TimeStamps.h"
 #include "engine/RecordEngine.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
 
 namespace corvane {
 
@@ -14,19 +20,90 @@ bool synchronisedBefore(const DataSetRow& row)
     return dateTimeTextDays(row.LastSync).value_or(0.0) > 0;
 }
 
+// Looks up sync marks in the recovery journal, opened when first needed.
+class JournalMarks {
+public:
+    using Opener = std::function<std::unique_ptr<RecoveryJournal>()>;
+    explicit JournalMarks(Opener open)
+        : open_(std::move(open))
+    {
+    }
+
+    // A side whose mark is not the state's may carry the mark of a later
+    // sync of the same pair that did not finish (its batches went in, the
+    // state did not): then it is the copy the state speaks of, changed only
+    // by what the rules made of that state. A mark of an earlier sync, or
+    // one this computer never wrote, is another copy.
+    bool writtenSince(const QString& section, const std::string& sideMark, const std::string& stateMark)
+    {
+        if (sideMark.empty() || !open())
+            return false;
+        const std::optional<std::int64_t> side = journal_->runOfMark(section, sideMark);
+        const std::optional<std::int64_t> state = journal_->runOfMark(section, stateMark);
+        // The state's own run is gone from the journal: older than any kept.
+        return side && (!state || *side > *state);
+    }
+
+private:
+    bool open()
+    {
+        if (!journal_ && !tried_) {
+            tried_ = true;
+            journal_ = open_();
+        }
+        return journal_ != nullptr;
+    }
+
+    Opener open_;
+    std::unique_ptr<RecoveryJournal> journal_;
+    bool tried_ = false;
+};
+
+// Whether the state speaks of these two databases as they are now: each
+// carries the mark the state recorded for its side at the last sync, or
+// one this computer's journal shows a later, unfinished sync wrote.
+PairHistory historyOf(RecordEngine& engine, const DataSetRow& row, const QString& section,
+    const std::optional<PairState>& state, bool stateFileUsable, JournalMarks& journal)
+{
+    if (!synchronisedBefore(row))
+        return PairHistory::NeverSynchronised;
+    if (!state || !stateFileUsable)
+        return PairHistory::NoState;
+    if (state->primaryMark().empty() || state->secondaryMark().empty())
+        return PairHistory::Unmarked;
+    const auto kept = [&](EngineHandle handle, const std::string& stateMark) {
+        const std::string mark = readSyncMark(engine, handle, section);
+        return mark == stateMark || journal.writtenSince(section, mark, stateMark);
+    };
+    const bool primaryKept = kept(row.PrimaryHandle, state->primaryMark());
+    const bool secondaryKept = kept(row.SecondaryHandle, state->secondaryMark());
+    if (primaryKept && secondaryKept)
+        return PairHistory::Trusted;
+    if (primaryKept)
+        return PairHistory::SecondaryReplaced;
+    return secondaryKept ? PairHistory::PrimaryReplaced : PairHistory::BothReplaced;
+}
+
 } // namespace
 
 void Wizard::State::loadRecordStates(AnalysisRules& rules)
 {
-    agreed = AgreedRecords {};
+    findings = AnalysisFindings {};
     directionsBeforeSync.clear();
+    pairHistories = {};
     if (!recordStates)
         recordStates = std::make_unique<RecordStateStore>(recordStateFile());
+    const bool usable = recordStates->opened() != RecordStateStore::Opened::Unavailable;
+    JournalMarks journal([this] {
+        QString error;
+        return openJournal(error);
+    });
     bool needed = false;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
-        auto& state = pairStates.at(static_cast<std::size_t>(i));
+        const auto index = static_cast<std::size_t>(i);
+        auto& state = pairStates.at(index);
         state.reset();
-        if (!ticked(i) || leftOut.at(static_cast<std::size_t>(i)))
+        if (!ticked(i) || leftOut.at(index))
             continue;
         const DataSetRow& row = table.row(i);
         needed = needed || synchronisedBefore(row);
@@ -34,7 +111,9 @@ void Wizard::State::loadRecordStates(AnalysisRules& rules)
         if (!section.isEmpty())
             state = recordStates->load(section);
         if (state)
-            rules.states.at(static_cast<std::size_t>(i)) = &*state;
+            rules.states.at(index) = &*state;
+        pairHistories.at(index) = historyOf(engine, row, section, state, usable, journal);
+        rules.trusted.at(index) = pairHistories.at(index) == PairHistory::Trusted;
     }
 
     // Trouble with the file matters only where a pair was synchronised before
@@ -57,6 +136,27 @@ void Wizard::State::loadRecordStates(AnalysisRules& rules)
     recordStateNoticeShown = true;
 }
 
+void Wizard::State::tellUntrustedHistories()
+{
+    // With Smart Delete off nothing is deleted anyway.
+    if (!smartDeleteChecked)
+        return;
+    QStringList lines;
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        const PairHistory history = pairHistories.at(index);
+        const std::int64_t kept = findings.notDeleted.at(index);
+        const bool replaced = history == PairHistory::PrimaryReplaced || history == PairHistory::SecondaryReplaced
+            || history == PairHistory::BothReplaced;
+        if (history == PairHistory::Trusted || history == PairHistory::NeverSynchronised || (kept == 0 && !replaced))
+            continue;
+        lines << RecordStateMessages::untrusted(table.row(i).Caption, history) + QLatin1Char(' ')
+                + RecordStateMessages::keptInstead(kept);
+    }
+    if (!lines.isEmpty())
+        ui.showMessage(lines.join(QLatin1Char('\n')));
+}
+
 void Wizard::State::noteDirectionsBeforeSync()
 {
     // A row applied by an earlier Synchronize (after Back) keeps the
@@ -67,21 +167,33 @@ void Wizard::State::noteDirectionsBeforeSync()
             directionsBeforeSync[r] = details.rows[r].direction;
 }
 
-void Wizard::State::noteRecordState(int rowNumber)
+std::array<PairMark, DataSetTable::RowCount + 1> Wizard::State::newSyncMarks()
+{
+    std::array<PairMark, DataSetTable::RowCount + 1> marks;
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        if (!ticked(i) || leftOut.at(static_cast<std::size_t>(i)))
+            continue;
+        const QString section = storedPairSection(engine, table.row(i));
+        if (!section.isEmpty())
+            marks.at(static_cast<std::size_t>(i)) = PairMark { syncMarkEntry(section), newSyncMark() };
+    }
+    return marks;
+}
+
+void Wizard::State::noteRecordState(int rowNumber, const std::string& mark)
 {
     const auto index = static_cast<std::size_t>(rowNumber);
-    if (!recordStates || recordStates->opened() == RecordStateStore::Opened::Unavailable || !ticked(rowNumber)
-        || leftOut.at(index))
-        return;
     const DataSetRow& dataSet = table.row(rowNumber);
     const QString section = storedPairSection(engine, dataSet);
-    if (section.isEmpty())
+    if (section.isEmpty() || mark.empty()) {
+        ui.showMessage(RecordStateMessages::notSaved(dataSet.Caption, recordStateFile()));
         return;
+    }
 
     // What is now on both sides, equal: the records that were, and the copies
     // this sync applied (a row shows "=" only when its copy was written and
     // committed). Deleted, ignored and failed rows are not on both sides.
-    std::vector<StateEntry> entries = agreed.at(index); // kept for a Synchronize again after Back
+    std::vector<StateEntry> entries = findings.agreed.at(index); // kept for a Synchronize again after Back
     for (std::size_t r = 0; r < details.rows.size() && r < directionsBeforeSync.size(); ++r) {
         const DetailsRow& row = details.rows[r];
         if (row.direction != Direction::Applied || row.primaryCell.empty() || row.primaryCell[0] != dataSet.TypeCode)
@@ -95,22 +207,46 @@ void Wizard::State::noteRecordState(int rowNumber)
             entries.push_back(StateEntry { fromPrimary ? row.primaryCell : row.secondaryCell, *days,
                 fromPrimary ? row.primaryDigest : row.secondaryDigest });
     }
-    statesToSave.push_back(PairStateSave { section, std::move(entries) });
-    statesToSaveCaptions.push_back(dataSet.Caption);
+    statesToSave.push_back(PairStateSave { section, std::move(entries), mark, mark });
+    statesToSaveRows.push_back(rowNumber);
 }
 
-void Wizard::State::saveRecordStates()
+void Wizard::State::noteIdenticalStates()
+{
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        if (!ticked(i) || leftOut.at(index))
+            continue;
+        const DataSetRow& row = table.row(i);
+        const QString section = storedPairSection(engine, row);
+        if (section.isEmpty())
+            continue;
+        // Both sides hold exactly these records: the state is true of them
+        // as they are, whichever marks they carry.
+        statesToSave.push_back(PairStateSave { section, findings.agreed.at(index),
+            readSyncMark(engine, row.PrimaryHandle, section), readSyncMark(engine, row.SecondaryHandle, section) });
+        statesToSaveRows.push_back(i);
+    }
+}
+
+std::array<bool, DataSetTable::RowCount + 1> Wizard::State::saveRecordStates()
 {
     std::vector<PairStateSave> pairs = std::move(statesToSave);
-    const std::vector<QString> captions = std::move(statesToSaveCaptions);
+    const std::vector<int> rows = std::move(statesToSaveRows);
     statesToSave.clear();
-    statesToSaveCaptions.clear();
-    if (pairs.empty() || !recordStates)
-        return;
+    statesToSaveRows.clear();
+    std::array<bool, DataSetTable::RowCount + 1> saved {};
+    if (pairs.empty())
+        return saved;
     // One transaction, so one flush to the disk, however many pairs.
-    if (!recordStates->saveAll(std::move(pairs)))
-        for (const QString& caption : captions)
-            ui.showMessage(RecordStateMessages::notSaved(caption));
+    if (recordStates && recordStates->saveAll(std::move(pairs))) {
+        for (const int row : rows)
+            saved.at(static_cast<std::size_t>(row)) = true;
+        return saved;
+    }
+    for (const int row : rows)
+        ui.showMessage(RecordStateMessages::notSaved(table.row(row).Caption, recordStateFile()));
+    return saved;
 }
 
 } // namespace corvane

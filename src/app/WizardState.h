@@ -2,6 +2,7 @@
 
 // The wizard's state, shared by the files that implement its steps.
 
+#include "app/PairHistory.h"
 #include "app/TempFolder.h"
 #include "app/Wizard.h"
 #include "database/PasswordCheck.h"
@@ -92,25 +93,34 @@ struct Wizard::State {
     std::string analysisMoment; // stamp of the last Analyze's start: what LastSync records
 
     // The record state (WizardRecordState.cpp): which records both sides of
-    // each pair held at its last sync, read for Analyze and saved after
-    // Synchronize.
+    // each pair held at its last complete sync, read for Analyze and saved
+    // after Synchronize (or an identical Analyze).
     std::unique_ptr<RecordStateStore> recordStates;
     std::array<std::optional<PairState>, DataSetTable::RowCount + 1> pairStates;
-    // Records in each pair's state at the last Analyze (0: no state).
-    std::array<std::size_t, DataSetTable::RowCount + 1> stateRecordCounts {};
-    AgreedRecords agreed; // from the last Analyze
+    std::array<PairHistory, DataSetTable::RowCount + 1> pairHistories {};
+    AnalysisFindings findings; // from the last Analyze
     std::vector<Direction> directionsBeforeSync; // the Details directions Synchronize started from
     bool recordStateNoticeShown = false; // its trouble is told once a run
-    // Fills rules.states for the ticked pairs that have a state.
+    // Fills rules.states and rules.trusted for the ticked pairs.
     void loadRecordStates(AnalysisRules& rules);
+    // Tells the person which pairs' histories could not be trusted, and what
+    // was copied instead of deleted (after the analysis).
+    void tellUntrustedHistories();
     void noteDirectionsBeforeSync();
-    // Notes the state of row's pair to save: what this sync left on both sides.
-    void noteRecordState(int row);
+    // The sync marks to write into the pairs that take part (data-set rows 1..3).
+    std::array<PairMark, DataSetTable::RowCount + 1> newSyncMarks();
+    // Notes the state of row's pair to save: what this sync left on both
+    // sides, and the mark both now carry.
+    void noteRecordState(int row, const std::string& mark);
+    // Notes every pair's state after an analysis that found both sides
+    // identical, with the marks the sides carry.
+    void noteIdenticalStates();
     // Saves the noted states of every pair in one transaction, after the
-    // databases' batches committed; says which could not be saved.
-    void saveRecordStates();
+    // databases' batches committed; says which could not be saved and
+    // answers the rows (1..3) whose state was saved.
+    std::array<bool, DataSetTable::RowCount + 1> saveRecordStates();
     std::vector<PairStateSave> statesToSave; // noted by noteRecordState
-    std::vector<QString> statesToSaveCaptions; // their data sets' captions
+    std::vector<int> statesToSaveRows; // their data-set rows
 
     bool ticked(int row) const { return checks.at(static_cast<std::size_t>(row - 1)) == CheckState::Ticked; }
     std::vector<LeftOutDataSet> leftOutSets; // what Next and Analyze left out, and why

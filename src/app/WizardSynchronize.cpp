@@ -55,7 +55,8 @@ SynchronizeOutcome Wizard::synchronize()
     // Every change is committed here, before any stamp is saved or any copy
     // is packed for its way back.
     d->noteDirectionsBeforeSync();
-    const ApplyOutcome outcome = applySyncRows(d->engine, d->table, d->details, d->ui, &target);
+    const std::array<PairMark, DataSetTable::RowCount + 1> marks = d->newSyncMarks();
+    const ApplyOutcome outcome = applySyncRows(d->engine, d->table, d->details, d->ui, &target, &marks);
     result.failedRows = outcome.failedRows;
     if (outcome.journalFailed) {
         d->ui.showMessage(WizardMessages::noJournal(QString()));
@@ -72,38 +73,53 @@ SynchronizeOutcome Wizard::synchronize()
     }
     ShowActualCounts(d->summary, primaryTotal, secondaryTotal);
 
+    // The state and the stamp say both sides held the same records at this
+    // moment; a failed change or a backup that did not get back makes that
+    // untrue, and a later Smart Delete would then delete what was never
+    // copied. A file whose identity could not be stored (or read) cannot be
+    // recognised again: such a pair is not marked at all.
+    std::array<bool, DataSetTable::RowCount + 1> synchronised {};
+    bool allMarked = true;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
-        if (!d->ticked(i))
+        const auto index = static_cast<std::size_t>(i);
+        if (!d->ticked(i) || d->leftOut.at(index))
             continue;
         const DataSetRow& row = d->table.row(i);
-        const auto index = static_cast<std::size_t>(i);
-        if (d->leftOut.at(index))
-            continue;
-        // The stamp says both sides held the same records at this moment; a
-        // failed change or a backup that did not get back makes that untrue,
-        // and a later Smart Delete would then delete what was never copied.
-        bool synchronised = !outcome.failed.at(index);
-        if (row.SecondaryIsTemp && !d->WriteBackSecondary(row)) {
+        // A temporary copy goes back whatever happened: what its batch
+        // committed is journalled as done in the backup.
+        const bool wentBack = !row.SecondaryIsTemp || d->WriteBackSecondary(row);
+        if (!wentBack) {
             result.writeBackFailed = true;
-            synchronised = false;
             d->ui.showMessage(WizardMessages::writeBackFailed(row.Caption));
         }
-        // A file whose identity could not be stored (or read) cannot be
-        // recognised again: such a pair is not marked at all.
-        const QString section = storedPairSection(d->engine, row);
-        if (synchronised && !section.isEmpty()) {
-            writeSetting(d->settings, SettingsKeys::LastSync(section), QString::fromStdString(d->analysisMoment));
-            d->noteRecordState(i);
+        synchronised.at(index) = wentBack && !outcome.failed.at(index);
+        if (synchronised.at(index))
+            d->noteRecordState(i, marks.at(index).value);
+        else
+            allMarked = false;
+    }
+    // The stamp only where the state went to disk: a pair is marked as
+    // synchronised by both or by neither.
+    const std::array<bool, DataSetTable::RowCount + 1> saved = d->saveRecordStates();
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        if (!synchronised.at(index))
+            continue;
+        if (saved.at(index)) {
+            writeSetting(d->settings, SettingsKeys::LastSync(storedPairSection(d->engine, d->table.row(i))),
+                QString::fromStdString(d->analysisMoment));
+        } else {
+            result.stateNotSaved = true;
+            allMarked = false;
         }
     }
-    d->saveRecordStates();
 
     d->ftpConnection.close(); // the run's last remote step is done
     d->ui.showProgress(0, 1, QStringLiteral("Complete"));
     d->tab = ResultTab::Summary;
     d->actionOnTop = ActionButton::Finish;
     d->backEnabled = true;
-    if (result.failedRows > 0 || result.writeBackFailed || result.journalFailed)
+    if (result.failedRows > 0 || result.writeBackFailed || result.journalFailed || !allMarked)
         result.status = SynchronizeOutcome::Status::Incomplete;
     journal->finishRun(run,
         result.status == SynchronizeOutcome::Status::Synchronized ? QStringLiteral("synchronised")

@@ -23,6 +23,12 @@ inline QString cannotOpenDatabase(const QString& path)
 {
     return QStringLiteral("Unable to locate or open database!\n") + path;
 }
+// A data file that holds the records of another data set than its name says.
+inline QString wrongDataSet(const QString& file, const QString& caption, const QString& heldCaption)
+{
+    return QStringLiteral("%1 holds %2 records, not %3; the %3 are left out of this run.")
+        .arg(file, heldCaption, caption);
+}
 inline QString noBackupInSecondary(const QString& caption)
 {
     return QStringLiteral("There are no ") + caption + QStringLiteral(" in the specified Secondary Folder.");

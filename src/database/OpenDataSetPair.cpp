@@ -5,6 +5,8 @@
 #include "database/DatabaseIdentity.h"
 #include "engine/RecordEngine.h"
 
+#include <string>
+
 namespace corvane {
 
 EngineResult OpenDatabaseFile(RecordEngine& engine, const QString& path, EngineHandle& handle, std::int16_t option)
@@ -32,12 +34,53 @@ bool openSide(const PairOpening& opening, const QString& path, EngineHandle& han
     return opened;
 }
 
+// The data-set row (1..3) whose records an open database holds when it is
+// not row's own: by the layout it was made with, or by the letter of its
+// identity. 0 when it is row's (or nothing tells otherwise).
+int foreignDataSet(RecordEngine& engine, EngineHandle handle, const DataSetRow& row)
+{
+    const DataSetTable table;
+    DataSetKind kind = DataSetKind::Appointments;
+    if (engine.VmxDataSet(handle, kind) == Vmx::Ok && table.row(static_cast<int>(kind)).TypeCode != row.TypeCode)
+        return static_cast<int>(kind);
+    std::string identity;
+    if (engine.VmxReadDict(handle, "ID", identity, Vmx::DictExact) != Vmx::Ok || identity.empty()
+        || identity.front() == row.TypeCode)
+        return 0;
+    for (int i = 1; i <= DataSetTable::RowCount; ++i)
+        if (table.row(i).TypeCode == identity.front())
+            return i;
+    return 0;
+}
+
+// Closes both sides when either holds another data set, and says which.
+bool refuseForeign(const PairOpening& opening, DataSetRow& row, const QString& primaryFile,
+    const QString& secondaryFile, QString* foreignFile)
+{
+    for (const bool secondary : { false, true }) {
+        const int held = foreignDataSet(opening.engine, secondary ? row.SecondaryHandle : row.PrimaryHandle, row);
+        if (held == 0)
+            continue;
+        const QString& file = secondary ? secondaryFile : primaryFile;
+        opening.ui.showMessage(Messages::wrongDataSet(file, row.Caption, DataSetTable().row(held).Caption));
+        if (foreignFile)
+            *foreignFile = file;
+        opening.engine.VmxClose(row.PrimaryHandle);
+        opening.engine.VmxClose(row.SecondaryHandle);
+        row.PrimaryHandle = 0;
+        row.SecondaryHandle = 0;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
-PairOpenResult OpenDataSetPair(
-    const PairOpening& opening, DataSetRow& row, QString& pairSection, PasswordState& passwords)
+PairOpenResult OpenDataSetPair(const PairOpening& opening, DataSetRow& row, QString& pairSection,
+    PasswordState& passwords, QString* foreignFile)
 {
-    bool opened = openSide(opening, opening.primaryPath + row.PrimaryFile, row.PrimaryHandle, row.PrimaryCount);
+    const QString primaryFile = opening.primaryPath + row.PrimaryFile;
+    bool opened = openSide(opening, primaryFile, row.PrimaryHandle, row.PrimaryCount);
     const QString secondaryFolder = row.SecondaryIsTemp ? opening.tempPath : opening.secondaryPath;
     // A temporary copy is packed and written back whole after the sync, and
     // made afresh from the backup after a crash: its commits need no flush.
@@ -45,6 +88,13 @@ PairOpenResult OpenDataSetPair(
     opened
         = openSide(opening, secondaryFolder + row.PrimaryFile, row.SecondaryHandle, row.SecondaryCount, secondaryOption)
         && opened;
+    // A temporary copy is named by the backup it came from (the location may
+    // be an address with a password in it).
+    const QString secondaryFile = row.SecondaryIsTemp
+        ? row.BackupFile + QStringLiteral(" in the Secondary Folder")
+        : secondaryFolder + row.PrimaryFile;
+    if (opened && refuseForeign(opening, row, primaryFile, secondaryFile, foreignFile))
+        return PairOpenResult::WrongDataSet;
 
     row.LastSync = ReadPairLastSync(opening.engine, row, opening.settings, opening.writeIdentities, pairSection);
     const bool granted = CheckPairPasswords(

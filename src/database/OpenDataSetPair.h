@@ -35,13 +35,16 @@ enum class PairOpenResult {
     Opened,
     Failed, // a file could not be opened (the message was shown)
     AccessDenied, // the password prompt was given up ("Access Denied" was shown)
+    WrongDataSet, // a file holds another data set (the message was shown); both are closed again
 };
 
 // Opens both databases of a data set, records their handles and counts in
 // row, reads the pair's last-sync stamp (settling pairSection) and checks the
 // databases' passwords. Both sides are always attempted, so a failed primary
-// still shows the message for a failed secondary.
-PairOpenResult OpenDataSetPair(
-    const PairOpening& opening, DataSetRow& row, QString& pairSection, PasswordState& passwords);
+// still shows the message for a failed secondary. A file whose layout or
+// identity belongs to another data set is refused before anything is written
+// into either database; foreignFile then names it.
+PairOpenResult OpenDataSetPair(const PairOpening& opening, DataSetRow& row, QString& pairSection,
+    PasswordState& passwords, QString* foreignFile = nullptr);
 
 } // namespace corvane

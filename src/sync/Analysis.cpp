@@ -29,12 +29,18 @@ bool unchangedSince(const SyncData& record, const StateEntry& entry)
     return stamp && *stamp == entry.stamp && (record.Digest == 0 || record.Digest == entry.digest);
 }
 
-// Whether a one-sided record was deleted on the other side since the last
-// sync. An unreadable stamp always means "copy".
-bool deletedOnOtherSide(const SyncData& record, const AnalysisRules& rules, const QLocale& locale)
+// The pair's state, where it tells the truth about both sides now.
+const PairState* trustedStateOf(const SyncData& record, const AnalysisRules& rules)
 {
-    if (!rules.smartDelete || !inTable(record))
-        return false;
+    const PairState* state = stateOf(record, rules);
+    return state && rules.trusted[static_cast<std::size_t>(record.DataSetNumber)] ? state : nullptr;
+}
+
+// Whether the pair's history says a one-sided record was deleted on the
+// other side since the last sync: its state, or without one, the record's
+// stamp against the last sync. An unreadable stamp always means "copy".
+bool historySaysDeleted(const SyncData& record, const AnalysisRules& rules, const QLocale& locale)
+{
     if (const PairState* state = stateOf(record, rules)) {
         const StateEntry* entry = state->find(record.PrimaryKey);
         return entry && unchangedSince(record, *entry);
@@ -42,6 +48,38 @@ bool deletedOnOtherSide(const SyncData& record, const AnalysisRules& rules, cons
     const double lastSync = rules.lastSyncDays[static_cast<std::size_t>(record.DataSetNumber)];
     const std::optional<double> stamp = readStamp(record.LastMod, locale);
     return stamp && lastSync > *stamp;
+}
+
+// Whether a one-sided record is deleted. Only a trusted state deletes; where
+// the history says deleted but cannot be trusted, the record is copied and
+// counted, so the person learns what was kept.
+bool deletedOnOtherSide(
+    const SyncData& record, const AnalysisRules& rules, const QLocale& locale, AnalysisFindings* findings)
+{
+    if (!rules.smartDelete || !inTable(record) || !historySaysDeleted(record, rules, locale))
+        return false;
+    if (trustedStateOf(record, rules))
+        return true;
+    if (findings)
+        ++findings->notDeleted[static_cast<std::size_t>(record.DataSetNumber)];
+    return false;
+}
+
+// Two versions with equal stamps and different contents: the side that
+// still holds the trusted state's version was not edited, so the other
+// side's edit (one that kept its stamp) is copied over it. Ignore when
+// both differ from the state or nothing can be trusted: a conflict.
+Direction sameStampDirection(const SyncData& p, const SyncData& s, const AnalysisRules& rules)
+{
+    const PairState* state = trustedStateOf(p, rules);
+    const StateEntry* entry = state ? state->find(p.PrimaryKey) : nullptr;
+    if (!entry)
+        return Direction::Ignore;
+    if (p.Digest == entry->digest)
+        return Direction::ToPrimary;
+    if (s.Digest == entry->digest)
+        return Direction::ToSecondary;
+    return Direction::Ignore;
 }
 
 // Two records with different stamps: a conflict when the pair has a state
@@ -77,22 +115,22 @@ void addRow(
     details.rows.push_back(std::move(row));
 }
 
-void addAgreed(AgreedRecords* agreed, const SyncData& record)
+void addAgreed(AnalysisFindings* findings, const SyncData& record)
 {
-    if (!agreed || !inTable(record))
+    if (!findings || !inTable(record))
         return;
     // A stamp that reads as no number is left out: the record then counts as
     // new at the next analysis, and is copied rather than deleted.
     const std::optional<double> stamp = stampDays(record.LastMod);
     if (stamp)
-        (*agreed)[static_cast<std::size_t>(record.DataSetNumber)].push_back(
+        findings->agreed[static_cast<std::size_t>(record.DataSetNumber)].push_back(
             StateEntry { record.PrimaryKey, *stamp, record.Digest });
 }
 
 } // namespace
 
 void analyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondaryRecords, const AnalysisRules& rules,
-    DetailsGrid& details, AnalysisCounts& counts, UserInterface& ui, AgreedRecords* agreed)
+    DetailsGrid& details, AnalysisCounts& counts, UserInterface& ui, AnalysisFindings* findings)
 {
     const QLocale locale = userLocale();
 
@@ -103,7 +141,7 @@ void analyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondar
     primaryRecords.forEach([&](const SyncData& p) {
         const SyncData* s = secondaryRecords.find(p.PrimaryKey);
         if (!s) {
-            if (deletedOnOtherSide(p, rules, locale)) {
+            if (deletedOnOtherSide(p, rules, locale, findings)) {
                 addRow(details, &p, Direction::Delete, nullptr);
                 ++counts.DeleteFromPrimaryCount;
             } else {
@@ -113,12 +151,18 @@ void analyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondar
         } else {
             // Stamps compare as texts, character code by character code.
             const int order = std::string_view(p.LastMod).compare(s->LastMod);
-            if (order == 0) {
-                ++counts.IdenticalCount;
-                if (p.Digest != s->Digest && p.Digest != 0 && s->Digest != 0)
-                    addRow(details, &p, Direction::Ignore, s, Conflict::SameStampContent);
+            if (order == 0 && p.Digest != s->Digest && p.Digest != 0 && s->Digest != 0) {
+                const Direction edit = sameStampDirection(p, *s, rules);
+                if (edit == Direction::ToSecondary)
+                    ++counts.NewerInPrimaryCount;
+                else if (edit == Direction::ToPrimary)
+                    ++counts.NewerInSecondaryCount;
                 else
-                    addAgreed(agreed, p);
+                    ++counts.IdenticalCount;
+                addRow(details, &p, edit, s, edit == Direction::Ignore ? Conflict::SameStampContent : Conflict::None);
+            } else if (order == 0) {
+                ++counts.IdenticalCount;
+                addAgreed(findings, p);
             } else if (order < 0) {
                 addRow(details, &p, Direction::ToPrimary, s, conflictOf(p, *s, rules));
                 ++counts.NewerInSecondaryCount;
@@ -137,7 +181,7 @@ void analyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondar
     const QString secondaryCaption = QStringLiteral("Preparing Sync Recommendations...");
     examined = 0;
     secondaryRecords.forEach([&](const SyncData& s) {
-        if (deletedOnOtherSide(s, rules, locale)) {
+        if (deletedOnOtherSide(s, rules, locale, findings)) {
             addRow(details, nullptr, Direction::Delete, &s);
             ++counts.DeleteFromSecondaryCount;
         } else {

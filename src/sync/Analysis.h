@@ -23,13 +23,13 @@ struct AnalysisCounts {
     std::int32_t DeleteFromSecondaryCount = 0; // only in the secondary, to be deleted there
 };
 
-// What decides a one-sided record, with Smart Delete on. Where the pair has a
-// record state, a record whose key both sides held at the last sync was
-// deleted on the other side since: it is deleted when unchanged here since,
-// and copied back when edited (an edit wins over a deletion); a key not in
-// the state is new and is copied, whatever its stamp. Without a state, a
-// record older than the pair's last sync is taken as deleted on the other
-// side. With Smart Delete off every one-sided record is copied.
+// What decides a one-sided record, with Smart Delete on. Where the pair's
+// record state can be trusted (see trusted), a record whose key both sides
+// held at the last sync was deleted on the other side since: it is deleted
+// when unchanged here since, and copied back when edited (an edit wins over
+// a deletion); a key not in the state is new and is copied, whatever its
+// stamp. Where it cannot, nothing is deleted: every one-sided record is
+// copied. With Smart Delete off every one-sided record is copied too.
 struct AnalysisRules {
     bool smartDelete = false;
     // Per data-set row (index 1..3): the pair's last-sync moment in days
@@ -37,22 +37,41 @@ struct AnalysisRules {
     std::array<double, 4> lastSyncDays {};
     // Per data-set row: the pair's record state; nullptr for none.
     std::array<const PairState*, 4> states {};
+    // Per data-set row: the state tells the truth about both databases as
+    // they are now: the pair was synchronised before and each side carries
+    // the sync mark the state recorded for it. Only then does a one-sided
+    // record count as deleted on the other side, and does an edit that kept
+    // its stamp travel to the side that still holds the state's version.
+    std::array<bool, 4> trusted {};
 };
 
 // Per data-set row (index 1..3): the records found on both sides with equal
 // stamps and contents, what the record state after Synchronize starts from.
 using AgreedRecords = std::array<std::vector<StateEntry>, 4>;
 
+// What an analysis learns besides its rows, per data-set row (index 1..3).
+struct AnalysisFindings {
+    AgreedRecords agreed;
+    // One-sided records copied, with Smart Delete on, because the pair's
+    // history could not be trusted, which would otherwise have counted as
+    // deleted on the other side: by the state, or where there is none, by
+    // being older than the pair's last sync.
+    std::array<std::int64_t, 4> notDeleted {};
+};
+
 // Matches the two collections by key and appends one Details row for every
 // record that differs: first the primary records in their order, then the
 // records found only in the secondary. Both collections are empty afterwards.
 // Progress is reported for every record examined. A record on both sides
-// that changed on both since the last sync (or has equal stamps but
-// different contents, shown as an "Ignore" row and counted as identical) is
-// marked as a conflict; its recommendation stays the stamp's. agreed, when
-// given, receives the records both sides hold equal.
+// that changed on both since the last sync is marked as a conflict; its
+// recommendation stays the stamp's. Two versions with equal stamps but
+// different contents are an edit that kept its stamp where the trusted
+// state holds one of them (the other is copied, counted as more recent);
+// otherwise a conflict shown as an "Ignore" row and counted as identical.
+// findings, when given, receives the records both sides hold equal and the
+// records kept for want of a trusted history.
 void analyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondaryRecords, const AnalysisRules& rules,
-    DetailsGrid& details, AnalysisCounts& counts, UserInterface& ui, AgreedRecords* agreed = nullptr);
+    DetailsGrid& details, AnalysisCounts& counts, UserInterface& ui, AnalysisFindings* findings = nullptr);
 
 // Drops every entry of one data set (row 1..3) from a collection.
 void removeDataSet(RecordCollection& records, int row);

@@ -43,12 +43,13 @@ bool readRecord(RecordEngine& engine, EngineHandle handle, const std::string& ke
     return true;
 }
 
-// Journals one change of a data set's side; true without a journal.
-bool journalChange(const JournalTarget* journal, const DataSetTable& table, int dataSet, bool secondary,
+// Journals one change of a data set's side: the change's number in the
+// journal, -1 without a journal, 0 when it could not be journalled.
+std::int64_t journalChange(const JournalTarget* journal, const DataSetTable& table, int dataSet, bool secondary,
     const std::string& key, std::optional<RecordData> before, const RecordData* after)
 {
     if (!journal)
-        return true;
+        return -1;
     JournalEntry entry;
     entry.run = journal->run;
     entry.dataSet = dataSet;
@@ -63,6 +64,21 @@ bool journalChange(const JournalTarget* journal, const DataSetTable& table, int 
     return journal->journal->record(entry);
 }
 
+// Makes one journalled change: the journal entry first, then the write;
+// an entry whose write failed is taken back, so that the journal, its
+// counts and an undo know only what reached the database.
+template <typename Write>
+bool journalled(const JournalTarget* journal, std::int64_t change, Write write)
+{
+    if (change == 0)
+        return false;
+    if (write())
+        return true;
+    if (change > 0)
+        journal->journal->drop(change);
+    return false;
+}
+
 bool copyRecord(RecordEngine& engine, const DataSetTable& table, const JournalTarget* journal, int dataSet,
     bool toSecondary, EngineHandle from, EngineHandle to, const std::string& key)
 {
@@ -72,22 +88,22 @@ bool copyRecord(RecordEngine& engine, const DataSetTable& table, const JournalTa
     std::optional<RecordData> before;
     if (journal && !readRecord(engine, to, key, before))
         return false;
-    if (!journalChange(journal, table, dataSet, toSecondary, key, std::move(before), &*data))
-        return false;
-    return engine.VmxPut(to, key, *data, Vmx::PutAddOrReplace) == Vmx::Ok;
+    const std::int64_t change = journalChange(journal, table, dataSet, toSecondary, key, std::move(before), &*data);
+    return journalled(
+        journal, change, [&] { return engine.VmxPut(to, key, *data, Vmx::PutAddOrReplace) == Vmx::Ok; });
 }
 
 bool deleteRecord(RecordEngine& engine, const DataSetTable& table, const JournalTarget* journal, int dataSet,
     bool inSecondary, EngineHandle handle, const std::string& key)
 {
+    std::int64_t change = -1;
     if (journal) {
         std::optional<RecordData> before;
         if (!readRecord(engine, handle, key, before) || !before)
             return false;
-        if (!journalChange(journal, table, dataSet, inSecondary, key, std::move(before), nullptr))
-            return false;
+        change = journalChange(journal, table, dataSet, inSecondary, key, std::move(before), nullptr);
     }
-    return dbDeleteRecord(engine, table, handle, key) == Vmx::Ok;
+    return journalled(journal, change, [&] { return dbDeleteRecord(engine, table, handle, key) == Vmx::Ok; });
 }
 
 // Commits a database's batch; one that cannot be committed is rolled back,
@@ -112,7 +128,7 @@ struct AppliedChange {
 } // namespace
 
 ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, DetailsGrid& details, UserInterface& ui,
-    const JournalTarget* journal)
+    const JournalTarget* journal, const std::array<PairMark, 4>* marks)
 {
     ApplyOutcome outcome;
     if (journal && !journal->journal->beginChanges()) {
@@ -120,14 +136,18 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
         outcome.failed.fill(true);
         return outcome;
     }
-    // Only batches that began are committed; a database the engine would not
-    // batch (never opened) takes its writes one by one.
+    // Every change is made inside its database's batch, which commits after
+    // the journal: a database the engine would not batch (never opened, or
+    // open read-only) takes no change at all.
     std::array<std::array<bool, 2>, 4> batched {};
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         auto& began = batched[static_cast<std::size_t>(i)];
         began[0] = engine.VmxBeginBatch(table.row(i).PrimaryHandle) == Vmx::Ok;
         began[1] = engine.VmxBeginBatch(table.row(i).SecondaryHandle) == Vmx::Ok;
     }
+    const auto inBatch = [&batched](int dataSet, bool secondary) {
+        return batched[static_cast<std::size_t>(dataSet)][secondary ? 1 : 0];
+    };
 
     std::array<std::vector<AppliedChange>, 4> applied;
     const auto total = static_cast<std::int64_t>(details.rows.size());
@@ -147,7 +167,7 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
             std::string& target = toSecondary ? row.secondaryCell : row.primaryCell;
             dataSet = dataSetOfCell(table, source);
             const std::string key = SplitRecordCell(table, source, primary, secondary);
-            ok = dataSet != 0
+            ok = dataSet != 0 && inBatch(dataSet, toSecondary)
                 && copyRecord(engine, table, journal, dataSet, toSecondary, toSecondary ? primary : secondary,
                     toSecondary ? secondary : primary, key);
             if (ok) {
@@ -163,7 +183,7 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
             const std::string& cell = fromPrimary ? row.primaryCell : row.secondaryCell;
             dataSet = dataSetOfCell(table, cell);
             const std::string key = SplitRecordCell(table, cell, primary, secondary);
-            ok = dataSet != 0
+            ok = dataSet != 0 && inBatch(dataSet, !fromPrimary)
                 && deleteRecord(engine, table, journal, dataSet, !fromPrimary, fromPrimary ? primary : secondary, key);
             if (ok)
                 applied[static_cast<std::size_t>(dataSet)].push_back(
@@ -179,6 +199,22 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
             outcome.failed[static_cast<std::size_t>(dataSet)] = true;
         }
         ui.showProgress(static_cast<std::int64_t>(r) + 1, total, caption);
+    }
+
+    // A pair whose changes all went in carries this sync's mark on both
+    // sides, committed with the changes themselves.
+    for (int i = 1; marks && i <= DataSetTable::RowCount; ++i) {
+        const PairMark& mark = (*marks)[static_cast<std::size_t>(i)];
+        const auto index = static_cast<std::size_t>(i);
+        if (mark.entry.empty() || outcome.failed[index])
+            continue;
+        const QString& section = journal ? journal->databases.at(index)[0].pairSection : QString();
+        const bool marked = inBatch(i, false) && inBatch(i, true)
+            && (!journal || journal->journal->recordMark(journal->run, section, mark.value))
+            && engine.VmxWriteDict(table.row(i).PrimaryHandle, mark.entry, mark.value) == Vmx::Ok
+            && engine.VmxWriteDict(table.row(i).SecondaryHandle, mark.entry, mark.value) == Vmx::Ok;
+        if (!marked)
+            outcome.failed[index] = true;
     }
 
     // What was replaced is kept before anything is replaced: a journal that

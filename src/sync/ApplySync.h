@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace corvane {
 
@@ -30,6 +31,13 @@ struct JournalTarget {
     std::array<std::array<JournalDatabase, 2>, 4> databases {};
 };
 
+// The mark a sync leaves in the dictionaries of both databases of a pair
+// (SyncMark.h); an empty entry leaves none.
+struct PairMark {
+    std::string entry;
+    std::string value;
+};
+
 // Carries out the Details rows top to bottom: "--->" and "<---" copy the
 // record unchanged from one database of the pair into the other (the row then
 // shows "="), "DELETE" deletes it with a log entry; anything else is left.
@@ -37,8 +45,10 @@ struct JournalTarget {
 // returns; when a commit fails, that data set's rows show their arrows again.
 // With a journal, every record overwritten, deleted or created goes into it
 // first, committed before any database's batch; a change that cannot be
-// journalled is not made.
+// journalled is not made, and a change that fails leaves no entry. With
+// marks, each data set (index 1..3) none of whose changes failed gets its
+// pair's mark written into both databases inside their batches.
 ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, DetailsGrid& details, UserInterface& ui,
-    const JournalTarget* journal = nullptr);
+    const JournalTarget* journal = nullptr, const std::array<PairMark, 4>* marks = nullptr);
 
 } // namespace corvane

@@ -24,8 +24,7 @@ QString sideName(bool secondary)
 } // namespace
 
 std::vector<MassDeletion> findMassDeletions(const DataSetTable& table, const DetailsGrid& details,
-    const std::array<bool, DataSetTable::RowCount + 1>& included,
-    const std::array<std::size_t, DataSetTable::RowCount + 1>& stateRecords)
+    const std::array<bool, DataSetTable::RowCount + 1>& included)
 {
     // deletions[row][side]
     std::array<std::array<std::int64_t, 2>, DataSetTable::RowCount + 1> deletions {};
@@ -44,17 +43,12 @@ std::vector<MassDeletion> findMassDeletions(const DataSetTable& table, const Det
             continue;
         const DataSetRow& row = table.row(i);
         const std::array<std::int64_t, 2> records { row.PrimaryCount, row.SecondaryCount };
-        const bool synchronisedBefore = !row.LastSync.isEmpty() && row.LastSync != QLatin1String("0");
         for (const bool secondary : { false, true }) {
             const std::int64_t mine = records[secondary ? 1 : 0];
-            const std::int64_t other = records[secondary ? 0 : 1];
+            const bool otherEmpty = records[secondary ? 0 : 1] == 0;
             const std::int64_t deleted = deletions[static_cast<std::size_t>(i)][secondary ? 1 : 0];
-            const bool mostlyDeleted = deleted > SmallDataSet && deleted * 2 > mine;
-            const bool heldRecords = stateRecords[static_cast<std::size_t>(i)] > 0;
-            const bool emptySide
-                = mine == 0 && other > 0 && (heldRecords || (synchronisedBefore && other > SmallDataSet));
-            if (mostlyDeleted || emptySide)
-                found.push_back(MassDeletion { i, row.Caption, secondary, deleted, mine, emptySide });
+            if (deleted > 0 && deleted * 2 > mine && (deleted > SmallDataSet || otherEmpty))
+                found.push_back(MassDeletion { i, row.Caption, secondary, deleted, mine, otherEmpty });
         }
     }
     return found;
@@ -64,16 +58,13 @@ QString massDeletionText(const std::vector<MassDeletion>& found)
 {
     QStringList lines;
     for (const MassDeletion& side : found) {
-        if (side.emptySide && side.deletions == 0)
-            lines << QStringLiteral(
-                "The %1 data in the %2 Folder holds no record, though it held records when the pair "
-                "was last synchronised.")
-                         .arg(side.caption, sideName(side.secondary));
-        else
-            lines << QStringLiteral("This run would delete %1 of the %2 %3 records in the %4 Folder.")
-                         .arg(side.deletions)
-                         .arg(side.records)
-                         .arg(side.caption, sideName(side.secondary));
+        lines << QStringLiteral("This run would delete %1 of the %2 %3 records in the %4 Folder.")
+                     .arg(side.deletions)
+                     .arg(side.records)
+                     .arg(side.caption, sideName(side.secondary));
+        if (side.otherSideEmpty)
+            lines << QStringLiteral("The %1 data in the %2 Folder holds no record.")
+                         .arg(side.caption, sideName(!side.secondary));
     }
     return lines.join(QLatin1Char('\n'));
 }

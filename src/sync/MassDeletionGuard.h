@@ -19,18 +19,16 @@ struct MassDeletion {
     bool secondary = false; // the side concerned
     std::int64_t deletions = 0; // Details rows that delete from that side
     std::int64_t records = 0; // the side's records when it was opened
-    bool emptySide = false; // the side holds no record while the other holds many
+    bool otherSideEmpty = false; // the other side holds no record: most likely emptied by mistake
 };
 
-// The sides a run would cut down: more than half of the side's records (and
-// more than 10) deleted, or an empty side facing records: a side that held
-// records at the pair's last sync by its record state (stateRecords, 0 where
-// the pair has no state), or without a state, one facing more than 10
-// records in a pair synchronised before. included: data-set rows (1..3)
-// taking part.
+// The sides a run would cut down, counted by the deletions it would really
+// make: more than half of a side's records deleted, where that is more than
+// 10 records or the other side holds none (an emptied side whose deletions
+// would follow it). A side that is only refilled deletes nothing and is not
+// listed. included: data-set rows (1..3) taking part.
 std::vector<MassDeletion> findMassDeletions(const DataSetTable& table, const DetailsGrid& details,
-    const std::array<bool, DataSetTable::RowCount + 1>& included,
-    const std::array<std::size_t, DataSetTable::RowCount + 1>& stateRecords);
+    const std::array<bool, DataSetTable::RowCount + 1>& included);
 
 // The counts for the person: one line per side.
 QString massDeletionText(const std::vector<MassDeletion>& found);

@@ -22,7 +22,8 @@ namespace {
 constexpr int BusyTimeoutMs = 60000;
 
 constexpr const char* Schema
-    = "CREATE TABLE IF NOT EXISTS pairs(id INTEGER PRIMARY KEY, section TEXT NOT NULL UNIQUE, saved TEXT);"
+    = "CREATE TABLE IF NOT EXISTS pairs(id INTEGER PRIMARY KEY, section TEXT NOT NULL UNIQUE, saved TEXT,"
+      " primary_mark TEXT, secondary_mark TEXT);"
       "CREATE TABLE IF NOT EXISTS records(pair INTEGER NOT NULL, key BLOB NOT NULL, stamp REAL NOT NULL,"
       " digest INTEGER NOT NULL, PRIMARY KEY(pair, key)) WITHOUT ROWID;";
 
@@ -106,8 +107,10 @@ std::optional<double> stampDays(std::string_view text)
     return days;
 }
 
-PairState::PairState(std::vector<StateEntry> entries)
+PairState::PairState(std::vector<StateEntry> entries, std::string primaryMark, std::string secondaryMark)
     : entries_(std::move(entries))
+    , primaryMark_(std::move(primaryMark))
+    , secondaryMark_(std::move(secondaryMark))
 {
     const auto byKey = [](const StateEntry& a, const StateEntry& b) { return a.key < b.key; };
     if (!std::is_sorted(entries_.begin(), entries_.end(), byKey))
@@ -167,6 +170,40 @@ int RecordStateStore::openFile()
     rc = exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
     if (rc == SQLITE_OK)
         rc = exec(db_, Schema);
+    if (rc == SQLITE_OK)
+        rc = addMarkColumns();
+    return rc;
+}
+
+int RecordStateStore::addMarkColumns()
+{
+    // A file from before sync marks has no place for them; its states read
+    // as carrying none. Checked again under the write lock: another run may
+    // be adding them at this moment.
+    const auto hasMarks = [this](int& rc) {
+        Statement columns(db_, "SELECT 1 FROM pragma_table_info('pairs') WHERE name = 'primary_mark'");
+        rc = columns.prepared();
+        if (rc != SQLITE_OK)
+            return false;
+        rc = sqlite3_step(columns.get());
+        const bool present = rc == SQLITE_ROW;
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+        return present;
+    };
+    int rc = SQLITE_OK;
+    if (hasMarks(rc) || rc != SQLITE_OK)
+        return rc;
+    rc = exec(db_, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK)
+        return rc;
+    if (!hasMarks(rc) && rc == SQLITE_OK)
+        rc = exec(db_,
+            "ALTER TABLE pairs ADD COLUMN primary_mark TEXT; ALTER TABLE pairs ADD COLUMN secondary_mark TEXT;");
+    if (rc == SQLITE_OK)
+        rc = exec(db_, "COMMIT");
+    if (rc != SQLITE_OK)
+        exec(db_, "ROLLBACK");
     return rc;
 }
 
@@ -201,15 +238,19 @@ std::optional<PairState> RecordStateStore::load(const QString& section)
     int rc = SQLITE_OK;
     std::optional<PairState> result;
     {
-        Statement pair(db_, "SELECT id FROM pairs WHERE section = ?1");
+        Statement pair(db_, "SELECT id, primary_mark, secondary_mark FROM pairs WHERE section = ?1");
         rc = pair.prepared();
         std::int64_t id = 0;
         bool found = false;
+        std::string marks[2];
         if (rc == SQLITE_OK) {
             sqlite3_bind_text(pair.get(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
             rc = sqlite3_step(pair.get());
             if (rc == SQLITE_ROW) {
                 id = sqlite3_column_int64(pair.get(), 0);
+                for (int side = 0; side < 2; ++side)
+                    if (const unsigned char* text = sqlite3_column_text(pair.get(), side + 1))
+                        marks[side] = reinterpret_cast<const char*>(text);
                 found = true;
                 rc = SQLITE_OK;
             }
@@ -218,7 +259,7 @@ std::optional<PairState> RecordStateStore::load(const QString& section)
             std::vector<StateEntry> entries;
             rc = readEntries(db_, id, entries);
             if (rc == SQLITE_DONE)
-                result.emplace(std::move(entries));
+                result.emplace(std::move(entries), std::move(marks[0]), std::move(marks[1]));
         }
     }
     if (isDamage(rc))
@@ -226,10 +267,11 @@ std::optional<PairState> RecordStateStore::load(const QString& section)
     return result;
 }
 
-bool RecordStateStore::save(const QString& section, std::vector<StateEntry> entries)
+bool RecordStateStore::save(
+    const QString& section, std::vector<StateEntry> entries, std::string primaryMark, std::string secondaryMark)
 {
     std::vector<PairStateSave> one;
-    one.push_back(PairStateSave { section, std::move(entries) });
+    one.push_back(PairStateSave { section, std::move(entries), std::move(primaryMark), std::move(secondaryMark) });
     return saveAll(std::move(one));
 }
 
@@ -242,7 +284,7 @@ bool RecordStateStore::saveAll(std::vector<PairStateSave> pairs)
         return false;
     bool ok = true;
     for (std::size_t p = 0; ok && p < pairs.size(); ++p)
-        ok = savePair(pairs[p].section, pairs[p].entries, rc);
+        ok = savePair(pairs[p], rc);
     if (ok) {
         rc = exec(db_, "COMMIT");
         ok = rc == SQLITE_OK;
@@ -254,23 +296,32 @@ bool RecordStateStore::saveAll(std::vector<PairStateSave> pairs)
     return ok;
 }
 
-bool RecordStateStore::savePair(const QString& section, std::vector<StateEntry>& entries, int& rc)
+bool RecordStateStore::savePair(PairStateSave& save, int& rc)
 {
+    std::vector<StateEntry>& entries = save.entries;
     // Inserting in key order keeps the table's pages filled in one sweep.
     std::stable_sort(
         entries.begin(), entries.end(), [](const StateEntry& a, const StateEntry& b) { return a.key < b.key; });
-    const QByteArray name = section.toUtf8();
+    const QByteArray name = save.section.toUtf8();
     const QByteArray savedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8();
     bool ok = true;
     std::int64_t id = 0;
     {
         Statement pair(db_,
-            "INSERT INTO pairs(section, saved) VALUES(?1, ?2) ON CONFLICT(section) DO UPDATE SET "
-            "saved = excluded.saved RETURNING id");
+            "INSERT INTO pairs(section, saved, primary_mark, secondary_mark) VALUES(?1, ?2, ?3, ?4)"
+            " ON CONFLICT(section) DO UPDATE SET saved = excluded.saved, primary_mark = excluded.primary_mark,"
+            " secondary_mark = excluded.secondary_mark RETURNING id");
         ok = pair.prepared() == SQLITE_OK;
         if (ok) {
             sqlite3_bind_text(pair.get(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
             sqlite3_bind_text(pair.get(), 2, savedAt.constData(), static_cast<int>(savedAt.size()), SQLITE_STATIC);
+            for (int side = 0; side < 2; ++side) {
+                const std::string& mark = side == 0 ? save.primaryMark : save.secondaryMark;
+                if (mark.empty())
+                    sqlite3_bind_null(pair.get(), side + 3);
+                else
+                    sqlite3_bind_text(pair.get(), side + 3, mark.data(), static_cast<int>(mark.size()), SQLITE_STATIC);
+            }
             rc = sqlite3_step(pair.get());
             ok = rc == SQLITE_ROW;
             if (ok) {
@@ -326,6 +377,41 @@ bool RecordStateStore::savePair(const QString& section, std::vector<StateEntry>&
         while (ok && old < saved.size())
             ok = removeKey(saved[old++].key);
     }
+    return ok;
+}
+
+bool RecordStateStore::forgetRecords(const std::vector<PairStateKeys>& pairs)
+{
+    if (!db_)
+        return false;
+    int rc = exec(db_, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK)
+        return false;
+    bool ok = true;
+    {
+        Statement remove(db_,
+            "DELETE FROM records WHERE pair = (SELECT id FROM pairs WHERE section = ?1) AND key = ?2");
+        ok = remove.prepared() == SQLITE_OK;
+        for (std::size_t p = 0; ok && p < pairs.size(); ++p) {
+            const QByteArray name = pairs[p].section.toUtf8();
+            for (std::size_t k = 0; ok && k < pairs[p].keys.size(); ++k) {
+                const std::string& key = pairs[p].keys[k];
+                sqlite3_bind_text(remove.get(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
+                sqlite3_bind_blob(remove.get(), 2, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+                rc = sqlite3_step(remove.get());
+                sqlite3_reset(remove.get());
+                ok = rc == SQLITE_DONE;
+            }
+        }
+    }
+    if (ok) {
+        rc = exec(db_, "COMMIT");
+        ok = rc == SQLITE_OK;
+    }
+    if (!ok)
+        exec(db_, "ROLLBACK");
+    if (isDamage(rc))
+        setAsideDamaged();
     return ok;
 }
 

@@ -26,24 +26,40 @@ struct StateEntry {
 // run that wrote them; nullopt when the text is no stamp.
 std::optional<double> stampDays(std::string_view text);
 
-// The record state of one pair: the keys both sides held at its last sync.
+// The record state of one pair: the keys both sides held at its last sync,
+// and the sync mark (database/SyncMark.h) each side carried then; a mark is
+// empty when that side carried none (a state kept by an older version).
 class PairState {
 public:
     PairState() = default;
-    explicit PairState(std::vector<StateEntry> entries);
+    explicit PairState(
+        std::vector<StateEntry> entries, std::string primaryMark = {}, std::string secondaryMark = {});
 
     // nullptr when the key was not on both sides at the last sync.
     const StateEntry* find(std::string_view key) const;
     std::size_t size() const { return entries_.size(); }
+    const std::string& primaryMark() const { return primaryMark_; }
+    const std::string& secondaryMark() const { return secondaryMark_; }
 
 private:
     std::vector<StateEntry> entries_; // sorted by key, bytewise
+    std::string primaryMark_;
+    std::string secondaryMark_;
 };
 
-// One pair's state to save: its settings section and the entries.
+// One pair's state to save: its settings section, the entries and the marks
+// both sides carry.
 struct PairStateSave {
     QString section;
     std::vector<StateEntry> entries;
+    std::string primaryMark;
+    std::string secondaryMark;
+};
+
+// Keys to drop from one pair's state (type letter and key, as in the state).
+struct PairStateKeys {
+    QString section;
+    std::vector<std::string> keys;
 };
 
 // The record states of every pair, in one SQLite file kept by Corvane outside
@@ -71,16 +87,23 @@ public:
     // The pair's state; nullopt when none was ever saved for it, or it
     // cannot be read (opened() then tells whether the file was set aside).
     std::optional<PairState> load(const QString& section);
-    // Replaces the pair's state by entries; false when it could not be
-    // saved (the previous state then stays).
-    bool save(const QString& section, std::vector<StateEntry> entries);
+    // Replaces the pair's state by entries and marks; false when it could
+    // not be saved (the previous state then stays).
+    bool save(const QString& section, std::vector<StateEntry> entries, std::string primaryMark = {},
+        std::string secondaryMark = {});
     // Replaces the states of several pairs in one transaction (one flush to
     // the disk): all are saved, or none is and the previous ones stay.
     bool saveAll(std::vector<PairStateSave> pairs);
+    // Drops keys from the pairs' states in one transaction: where the two
+    // sides may no longer hold what the state says (an undo put records
+    // back or took them out), the next sync copies those records rather
+    // than deleting them. False when it could not be written.
+    bool forgetRecords(const std::vector<PairStateKeys>& pairs);
 
 private:
     int openFile(); // SQLite result code
-    bool savePair(const QString& section, std::vector<StateEntry>& entries, int& rc);
+    int addMarkColumns(); // SQLite result code
+    bool savePair(PairStateSave& pair, int& rc);
     void setAsideDamaged();
     void close();
 

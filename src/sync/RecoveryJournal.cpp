@@ -48,6 +48,12 @@ CREATE TABLE IF NOT EXISTS changes (
     after_digest INTEGER
 );
 CREATE INDEX IF NOT EXISTS changes_by_side ON changes(side);
+CREATE TABLE IF NOT EXISTS marks (
+    run INTEGER NOT NULL REFERENCES runs(number) ON DELETE CASCADE,
+    pair TEXT NOT NULL,  -- the pair's section, "primary-identity@secondary-identity"
+    mark TEXT NOT NULL   -- the sync mark the run wrote into both databases of the pair
+);
+CREATE INDEX IF NOT EXISTS marks_by_pair ON marks(pair, mark);
 )";
 
 // The first journals kept each change with its side's names and the whole
@@ -359,17 +365,17 @@ std::int64_t RecoveryJournal::sideOf(const JournalEntry& entry)
     return id;
 }
 
-bool RecoveryJournal::record(const JournalEntry& entry)
+std::int64_t RecoveryJournal::record(const JournalEntry& entry)
 {
     const std::int64_t side = sideOf(entry);
     if (side == 0)
-        return false;
+        return 0;
     if (!insert_
         && sqlite3_prepare_v2(db_,
                "INSERT INTO changes(side, record_key, change, before, after_digest) VALUES (?1, ?2, ?3, ?4, ?5)", -1,
                &insert_, nullptr)
             != SQLITE_OK)
-        return false;
+        return 0;
     sqlite3_reset(insert_);
     sqlite3_bind_int64(insert_, 1, side);
     sqlite3_bind_blob64(insert_, 2, entry.key.data(), entry.key.size(), SQLITE_STATIC);
@@ -378,7 +384,39 @@ bool RecoveryJournal::record(const JournalEntry& entry)
     bindDigest(insert_, 5, entry.afterDigest);
     const bool done = sqlite3_step(insert_) == SQLITE_DONE;
     sqlite3_clear_bindings(insert_); // the key and the record were bound without a copy
-    return done;
+    return done ? sqlite3_last_insert_rowid(db_) : 0;
+}
+
+bool RecoveryJournal::recordMark(std::int64_t run, const QString& pairSection, const std::string& mark)
+{
+    Statement insert(db_, "INSERT INTO marks(run, pair, mark) VALUES (?1, ?2, ?3)");
+    if (!insert)
+        return false;
+    sqlite3_bind_int64(insert.get(), 1, run);
+    bindText(insert.get(), 2, pairSection);
+    sqlite3_bind_text(insert.get(), 3, mark.data(), static_cast<int>(mark.size()), SQLITE_STATIC);
+    return sqlite3_step(insert.get()) == SQLITE_DONE;
+}
+
+std::optional<std::int64_t> RecoveryJournal::runOfMark(const QString& pairSection, const std::string& mark)
+{
+    Statement select(db_, "SELECT max(run) FROM marks WHERE pair = ?1 AND mark = ?2");
+    if (!select)
+        return std::nullopt;
+    bindText(select.get(), 1, pairSection);
+    sqlite3_bind_text(select.get(), 2, mark.data(), static_cast<int>(mark.size()), SQLITE_STATIC);
+    if (sqlite3_step(select.get()) != SQLITE_ROW || sqlite3_column_type(select.get(), 0) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_column_int64(select.get(), 0);
+}
+
+bool RecoveryJournal::drop(std::int64_t change)
+{
+    Statement remove(db_, "DELETE FROM changes WHERE id = ?1");
+    if (!remove)
+        return false;
+    sqlite3_bind_int64(remove.get(), 1, change);
+    return sqlite3_step(remove.get()) == SQLITE_DONE;
 }
 
 bool RecoveryJournal::commitChanges()

@@ -77,7 +77,17 @@ public:
 
     // Changes are recorded inside one transaction, committed by commitChanges().
     bool beginChanges();
-    bool record(const JournalEntry& entry);
+    // The change's number in the journal; 0 when it could not be recorded.
+    std::int64_t record(const JournalEntry& entry);
+    // A recorded change that did not happen after all (its write failed):
+    // the journal keeps only what reached the database.
+    bool drop(std::int64_t change);
+    // The sync mark a run writes into both databases of a pair, kept with
+    // the run's changes (so on disk before the databases take it).
+    bool recordMark(std::int64_t run, const QString& pairSection, const std::string& mark);
+    // The latest run that wrote mark into the pair; nullopt for none (or a
+    // run pruned since).
+    std::optional<std::int64_t> runOfMark(const QString& pairSection, const std::string& mark);
     bool commitChanges();
     void rollbackChanges();
     // A database's batch that was rolled back: its entries did not happen.

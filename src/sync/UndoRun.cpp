@@ -2,12 +2,15 @@
 
 #include "database/RecordDigest.h"
 #include "engine/RecordEngine.h"
+#include "database/DataSetTable.h"
 #include "settings/SettingsKeys.h"
+#include "sync/RecordState.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -142,7 +145,7 @@ private:
             const EngineResult written = entry.before
                 ? engine_.VmxPut(handle, entry.key, *entry.before, Vmx::PutAddOrReplace)
                 : engine_.VmxDelete(handle, entry.key);
-            ok = ok && written == Vmx::Ok && journal_.record(undone);
+            ok = ok && written == Vmx::Ok && journal_.record(undone) != 0;
         }
         // What the undo replaces is journalled before its batch commits.
         const bool journalled = ok && journal_.commitChanges();
@@ -216,10 +219,36 @@ std::vector<DatabaseEntries> byDatabase(std::vector<JournalEntry> entries)
     return databases;
 }
 
+// Drops every record the run changed from its pair's state, in one
+// transaction; false when the state could not be written.
+bool forgetRecords(const std::vector<JournalEntry>& entries, RecordStateStore* states)
+{
+    std::map<QString, std::vector<std::string>> keys;
+    const DataSetTable table;
+    for (const JournalEntry& entry : entries)
+        if (!entry.database.pairSection.isEmpty() && entry.dataSet >= 1 && entry.dataSet <= DataSetTable::RowCount)
+            keys[entry.database.pairSection].push_back(table.row(entry.dataSet).TypeCode + entry.key);
+    if (keys.empty())
+        return true;
+    std::vector<PairStateKeys> pairs;
+    for (auto& [section, pairKeys] : keys)
+        pairs.push_back(PairStateKeys { section, std::move(pairKeys) });
+    std::unique_ptr<RecordStateStore> own;
+    if (!states) {
+        own = std::make_unique<RecordStateStore>(recordStateFile());
+        states = own.get();
+    }
+    // A state that is not there has nothing to forget: the next sync of
+    // its pairs deletes nothing anyway.
+    if (states->opened() == RecordStateStore::Opened::Created || states->opened() == RecordStateStore::Opened::Replaced)
+        return true;
+    return states->forgetRecords(pairs);
+}
+
 } // namespace
 
 UndoOutcome undoJournalRun(RecordEngine& engine, SettingsStore& settings, RecoveryJournal& journal, std::int64_t run,
-    bool dryRun, BackupCopies* backups)
+    bool dryRun, BackupCopies* backups, RecordStateStore* states)
 {
     UndoOutcome outcome;
     const std::optional<JournalRun> undone = journal.run(run);
@@ -237,9 +266,17 @@ UndoOutcome undoJournalRun(RecordEngine& engine, SettingsStore& settings, Recove
         }
     }
 
+    std::vector<JournalEntry> entries = journal.entries(run);
+    // The records the undo may touch leave their pairs' states before any of
+    // them changes: the two sides no longer hold them as the state says, and
+    // a later Smart Delete would take a record put back on one side for one
+    // deleted on the other. Out of the state, they are copied at the next
+    // sync, never deleted. Where the state cannot be written, the pairs are
+    // marked as never synchronised instead: the next sync deletes nothing.
+    const bool forgotten = dryRun || forgetRecords(entries, states);
     std::set<QString> touchedPairs;
     DatabaseUndo undo(engine, journal, outcome, dryRun, backups);
-    for (const DatabaseEntries& database : byDatabase(journal.entries(run))) {
+    for (const DatabaseEntries& database : byDatabase(std::move(entries))) {
         if (!undo.undo(database))
             outcome.complete = false;
         touchedPairs.insert(database.database.pairSection);
@@ -248,11 +285,8 @@ UndoOutcome undoJournalRun(RecordEngine& engine, SettingsStore& settings, Recove
         return outcome;
 
     journal.finishRun(outcome.undoRun, outcome.complete ? QStringLiteral("undo") : QStringLiteral("undo, incomplete"));
-    // The two sides of a pair no longer match as of its last sync; a later
-    // Smart Delete would take a record put back on one side for one deleted
-    // on the other. Never synchronised: the next run copies, deletes nothing.
     for (const QString& section : touchedPairs)
-        if (!section.isEmpty())
+        if (!forgotten && !section.isEmpty())
             writeSetting(settings, SettingsKeys::LastSync(section), QStringLiteral("0"));
     return outcome;
 }

@@ -11,6 +11,7 @@
 namespace corvane {
 
 class RecordEngine;
+class RecordStateStore;
 class SettingsStore;
 
 // What undoing a run does (or would do) with one journalled record.
@@ -53,13 +54,15 @@ public:
 
 // Undoes a journalled run: each database it changed is opened and, in one
 // batch, gets back what the run overwrote or deleted and loses what the run
-// created; a record changed again since is left alone and listed. The pairs
-// touched are marked as never synchronised, so the next run copies rather
-// than deletes. The undo is itself journalled as a run. A dry run opens the
-// databases read-only and only says what would be done. Databases in backup
-// files are reached through backups; without it they are listed as
-// unreachable.
+// created; a record changed again since is left alone and listed. First the
+// run's records leave their pairs' record states (states; the state file in
+// the state folder when null), so the next sync copies them rather than
+// deleting any; where that cannot be written, the pairs touched are marked
+// as never synchronised instead. The undo is itself journalled as a run. A
+// dry run opens the databases read-only and only says what would be done.
+// Databases in backup files are reached through backups; without it they
+// are listed as unreachable.
 UndoOutcome undoJournalRun(RecordEngine& engine, SettingsStore& settings, RecoveryJournal& journal, std::int64_t run,
-    bool dryRun, BackupCopies* backups = nullptr);
+    bool dryRun, BackupCopies* backups = nullptr, RecordStateStore* states = nullptr);
 
 } // namespace corvane

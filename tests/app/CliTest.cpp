@@ -671,8 +671,8 @@ TEST_F(CliUndoTest, UndoPutsBackWhatACopyOverwroteAndRemovesWhatItCreated)
     EXPECT_EQ(undone.exitCode, 0) << describe(undone);
     EXPECT_EQ(test::readRecords(primary + "~appt.isd"), primaryBefore);
     EXPECT_EQ(test::readRecords(secondary + "~appt.isd"), secondaryBefore);
-    // The pair no longer matches its last sync: the next run copies, deletes nothing.
-    EXPECT_EQ(lastSyncOf(primary + "~appt.isd", secondary + "~appt.isd"), QStringLiteral("0"));
+    // The records the undo touched left the pair's state: the next run, with
+    // Smart Delete, copies them and deletes nothing.
     const CliResult again = runAppointments(QStringLiteral("yes"));
     EXPECT_EQ(again.exitCode, 0) << describe(again);
     EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 4u) << describe(again);
@@ -884,17 +884,18 @@ TEST_F(MassDeletionTest, AnUnattendedRunThatWouldDeleteMostOfADataSetStopsUnless
     EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 5u);
 }
 
-TEST_F(MassDeletionTest, AnEmptiedSideOfAPairSynchronisedBeforeStopsAnUnattendedRun)
+// Refilling an emptied side deletes nothing: no question.
+TEST_F(MassDeletionTest, AnEmptiedSideIsRefilledWithoutAQuestionWhenNothingWouldBeDeleted)
 {
     writeSynchronisedPair();
     for (int i = 1; i <= 20; ++i)
         deleteRecord(primary + "~appt.isd", std::to_string(i));
     const auto secondaryBefore = test::readRecords(secondary + "~appt.isd");
-    const CliResult stopped = runAppointments(QStringLiteral("no"));
-    EXPECT_EQ(stopped.exitCode, 1) << describe(stopped);
-    EXPECT_TRUE(stopped.err.contains(QStringLiteral("The Appointments data in the Primary Folder holds no record")))
-        << describe(stopped);
+    const CliResult refilled = runAppointments(QStringLiteral("no"));
+    EXPECT_EQ(refilled.exitCode, 0) << describe(refilled);
+    EXPECT_FALSE(refilled.err.contains(QStringLiteral("holds no record"))) << describe(refilled);
     EXPECT_EQ(test::readRecords(secondary + "~appt.isd"), secondaryBefore);
+    EXPECT_EQ(test::readRecords(primary + "~appt.isd"), secondaryBefore);
 }
 
 // A small data set emptied on one side: too few deletions for the counts
@@ -914,6 +915,9 @@ TEST_F(MassDeletionTest, ASmallSideEmptiedSinceItsRecordStateStopsAnUnattendedRu
 
     const CliResult stopped = runAppointments(QStringLiteral("yes"));
     EXPECT_EQ(stopped.exitCode, 1) << describe(stopped);
+    EXPECT_TRUE(stopped.err.contains(
+        QStringLiteral("This run would delete 5 of the 5 Appointments records in the Secondary Folder.")))
+        << describe(stopped);
     EXPECT_TRUE(stopped.err.contains(QStringLiteral("The Appointments data in the Primary Folder holds no record")))
         << describe(stopped);
     EXPECT_EQ(test::readRecords(secondary + "~appt.isd"), secondaryBefore);

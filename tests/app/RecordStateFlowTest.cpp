@@ -4,7 +4,6 @@
 #include "RecordEdits.h"
 #include "WizardFixture.h"
 
-#include "app/RecordStateMessages.h"
 #include "app/WizardMessages.h"
 #include "sync/RecordState.h"
 
@@ -173,7 +172,9 @@ TEST_F(RecordStateFlowTest, EditsOnBothSidesAreMarkedAsConflicts)
     EXPECT_TRUE(hover.contains(QString::fromLatin1(conflictText(Conflict::BothChanged)))) << hover.toStdString();
 }
 
-TEST_F(RecordStateFlowTest, WithoutAStateTheLastSyncDateDecidesAndTheRunSaysSo)
+// Without a state nothing tells another computer's new record from one
+// deleted here: it is copied, and the run says what it kept.
+TEST_F(RecordStateFlowTest, WithoutAStateNothingIsDeletedAndTheRunSaysWhatItKept)
 {
     writeFolder(primary, { { "1", stampOf(old) }, { "2", stampOf(old) } });
     writeFolder(secondary, { { "1", stampOf(old) } });
@@ -185,16 +186,24 @@ TEST_F(RecordStateFlowTest, WithoutAStateTheLastSyncDateDecidesAndTheRunSaysSo)
         QFile::remove(recordStateFile() + QLatin1String(suffix));
 
     putAppointment(primary + "~appt.isd", "5", old, "new, older than the last sync");
-    ui.expectMessage(RecordStateMessages::missing(recordStateFile()));
+    const QString kept = QStringLiteral(
+        "There is no record of the last synchronization of the Appointments data. Nothing is deleted in it this "
+        "time: 1 record(s) found on one side only that would have been taken as deleted on the other side are "
+        "copied back instead.");
+    ui.expectMessage(QStringLiteral("Corvane's record of the last synchronization was not found (%1).\n"
+                                    "Until a pair is synchronised again, Smart Delete deletes nothing in it: "
+                                    "records found on one side only are copied to the other.")
+                         .arg(recordStateFile()));
+    ui.expectMessage(kept);
     Wizard& w = startWizard();
     ASSERT_EQ(w.next(), NextOutcome::Opened);
     w.setSmartDeleteChecked(true);
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
-    EXPECT_EQ(rowsOf(w), (std::vector<Row> { { "A5", "DELETE", "" } }));
-    // Told once a run, not again at the next Analyze.
+    EXPECT_EQ(rowsOf(w), (std::vector<Row> { { "A5", "--->", "" } }));
+    // The file's trouble is told once a run; what an analysis kept, at each.
+    ui.expectMessage(kept);
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
     ui.verifyScriptDone();
-    EXPECT_EQ(ui.messages().size(), 1);
     w.finish();
     EXPECT_EQ(appointmentKeys(primary), (std::set<std::string> { "1", "2", "5" }));
 }
@@ -215,9 +224,13 @@ TEST_F(RecordStateFlowTest, ADamagedStateIsSetAsideAndANewOneStarted)
     QFile::remove(file + QStringLiteral("-shm"));
 
     putAppointment(primary + "~appt.isd", "5", old, "new, older than the last sync");
-    ui.expectMessage(RecordStateMessages::damaged(file + QStringLiteral(".damaged")));
-    // The stamp rule, as without a state.
-    EXPECT_EQ(run(true, false), (std::vector<Row> { { "A5", "DELETE", "" } }));
+    ui.expectMessageStarting(
+        QStringLiteral("Corvane's record of the last synchronization was damaged; it was set aside as %1 and a new "
+                       "one was started.\n")
+            .arg(file + QStringLiteral(".damaged")));
+    ui.expectMessageStarting(QStringLiteral("There is no record of the last synchronization of the Appointments data."));
+    // As without a state: copied, not deleted.
+    EXPECT_EQ(run(true, false), (std::vector<Row> { { "A5", "--->", "" } }));
 
     QFile setAside(file + QStringLiteral(".damaged"));
     ASSERT_TRUE(setAside.open(QIODevice::ReadOnly));

@@ -172,7 +172,6 @@ TEST_F(WizardBackupTest, ABackupThatCannotGoBackKeepsItsPairUnsynchronisedAndSay
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(ini.readAll());
     EXPECT_FALSE(text.contains(QStringLiteral("[%1@").arg(QString::fromStdString(primaryId)))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("LastSync="))) << text.toStdString(); // the other pairs have theirs
 }
 
 TEST_F(WizardBackupTest, AnFtpDirectoryOfBackupsIsDownloadedSynchronisedAndUploaded)

@@ -45,13 +45,14 @@ void PrintTo(const Row& row, std::ostream* out)
 
 class Analysis : public ::testing::Test {
 protected:
-    void analyze() { analyzeRecords(primary, secondary, rules, details, counts, ui); }
+    void analyze() { analyzeRecords(primary, secondary, rules, details, counts, ui, &findings); }
 
     RecordCollection primary;
     RecordCollection secondary;
     AnalysisRules rules;
     DetailsGrid details;
     AnalysisCounts counts;
+    AnalysisFindings findings;
     ScriptedUserInterface ui;
 };
 
@@ -94,6 +95,9 @@ TEST_F(Analysis, ComparesStampsAsTextsSoALongerStampIsLaterAndEqualTextsAreIdent
     EXPECT_EQ(counts.IdenticalCount, 1);
 }
 
+// Without a record state nothing tells a deletion from a new record: the
+// one-sided record is copied, and counted where the date of the last sync
+// alone would have taken it for deleted.
 struct SmartDeleteCase {
     const char* name;
     bool smartDelete;
@@ -101,11 +105,12 @@ struct SmartDeleteCase {
     std::string stamp; // of the one-sided record
     bool primarySide;
     const char* expectedDirection;
+    std::int64_t notDeleted; // counted as kept
 };
 
 class SmartDelete : public Analysis, public ::testing::WithParamInterface<SmartDeleteCase> { };
 
-TEST_P(SmartDelete, DeletesOnlyOneSidedRecordsOlderThanTheLastSync)
+TEST_P(SmartDelete, WithoutAStateCopiesAndCountsWhatTheLastSyncDateWouldDelete)
 {
     const SmartDeleteCase& c = GetParam();
     rules.smartDelete = c.smartDelete;
@@ -114,25 +119,24 @@ TEST_P(SmartDelete, DeletesOnlyOneSidedRecordsOlderThanTheLastSync)
     analyze();
     ASSERT_EQ(details.rows.size(), 1u);
     EXPECT_STREQ(directionText(details.rows[0].direction), c.expectedDirection);
-    const bool deleted = std::string(c.expectedDirection) == "DELETE";
-    EXPECT_EQ(counts.DeleteFromPrimaryCount, deleted && c.primarySide ? 1 : 0);
-    EXPECT_EQ(counts.DeleteFromSecondaryCount, deleted && !c.primarySide ? 1 : 0);
-    EXPECT_EQ(counts.NewInPrimaryCount, !deleted && c.primarySide ? 1 : 0);
-    EXPECT_EQ(counts.NewInSecondaryCount, !deleted && !c.primarySide ? 1 : 0);
+    EXPECT_EQ(counts.DeleteFromPrimaryCount + counts.DeleteFromSecondaryCount, 0);
+    EXPECT_EQ(counts.NewInPrimaryCount, c.primarySide ? 1 : 0);
+    EXPECT_EQ(counts.NewInSecondaryCount, c.primarySide ? 0 : 1);
+    EXPECT_EQ(findings.notDeleted[1], c.notDeleted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SmartDelete,
-    ::testing::Values(SmartDeleteCase { "OffNeverDeletes", false, 45000.0, stamp(44000.0), true, "--->" },
-        SmartDeleteCase { "PrimaryOlderThanLastSync", true, 45000.0, stamp(44999.9), true, "DELETE" },
-        SmartDeleteCase { "SecondaryOlderThanLastSync", true, 45000.0, stamp(44999.9), false, "DELETE" },
-        SmartDeleteCase { "StampedAtTheLastSync", true, 45000.0, stamp(45000.0), true, "--->" },
-        SmartDeleteCase { "StampedAfterTheLastSync", true, 45000.0, stamp(45000.1), false, "<---" },
-        SmartDeleteCase { "NeverSynchronised", true, 0.0, stamp(44000.0), true, "--->" },
-        SmartDeleteCase { "UnreadableStampIsCopied", true, 45000.0, "not a stamp", true, "--->" },
-        SmartDeleteCase { "EmptyStampIsCopied", true, 45000.0, "", false, "<---" }),
+    ::testing::Values(SmartDeleteCase { "OffNeverDeletes", false, 45000.0, stamp(44000.0), true, "--->", 0 },
+        SmartDeleteCase { "PrimaryOlderThanLastSync", true, 45000.0, stamp(44999.9), true, "--->", 1 },
+        SmartDeleteCase { "SecondaryOlderThanLastSync", true, 45000.0, stamp(44999.9), false, "<---", 1 },
+        SmartDeleteCase { "StampedAtTheLastSync", true, 45000.0, stamp(45000.0), true, "--->", 0 },
+        SmartDeleteCase { "StampedAfterTheLastSync", true, 45000.0, stamp(45000.1), false, "<---", 0 },
+        SmartDeleteCase { "NeverSynchronised", true, 0.0, stamp(44000.0), true, "--->", 0 },
+        SmartDeleteCase { "UnreadableStampIsCopied", true, 45000.0, "not a stamp", true, "--->", 0 },
+        SmartDeleteCase { "EmptyStampIsCopied", true, 45000.0, "", false, "<---", 0 }),
     [](const ::testing::TestParamInfo<SmartDeleteCase>& info) { return std::string(info.param.name); });
 
-TEST_F(Analysis, UsesEachRecordsOwnDataSetsLastSync)
+TEST_F(Analysis, CountsByEachRecordsOwnDataSetsLastSync)
 {
     rules.smartDelete = true;
     rules.lastSyncDays[1] = 45000.0; // Appointments synchronised before
@@ -140,7 +144,9 @@ TEST_F(Analysis, UsesEachRecordsOwnDataSetsLastSync)
     add(primary, "A1", stamp(44000.0), 1);
     add(primary, "T1", stamp(44000.0), 2);
     analyze();
-    EXPECT_EQ(rowsOf(details), (std::vector<Row> { { "A1", "DELETE", "" }, { "T1", "--->", "" } }));
+    EXPECT_EQ(rowsOf(details), (std::vector<Row> { { "A1", "--->", "" }, { "T1", "--->", "" } }));
+    EXPECT_EQ(findings.notDeleted[1], 1);
+    EXPECT_EQ(findings.notDeleted[2], 0);
 }
 
 TEST_F(Analysis, BothSidesEmptyGiveNoRows)

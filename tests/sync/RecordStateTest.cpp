@@ -95,8 +95,9 @@ TEST_F(RecordStateStoreTest, ASaveOverAnEarlierStateLeavesExactlyTheNewState)
     std::vector<PairStateSave> pairs;
     pairs.push_back({ QStringLiteral("1@2"),
         { { "Az", 4.0, 40 }, { "A1", 1.0, 1 }, { "A0", 0.5, 9 }, { high, 3.5, 3 }, { "A6", 6.0, 6 },
-            { "A6", 6.5, 7 } } });
-    pairs.push_back({ QStringLiteral("3@4"), { { "T1", 1.0, 1 } } });
+            { "A6", 6.5, 7 } },
+        "p1", "s1" });
+    pairs.push_back({ QStringLiteral("3@4"), { { "T1", 1.0, 1 } }, "", "" });
     ASSERT_TRUE(store.saveAll(std::move(pairs)));
 
     const std::optional<PairState> state = store.load(QStringLiteral("1@2"));
@@ -117,7 +118,50 @@ TEST_F(RecordStateStoreTest, ASaveOverAnEarlierStateLeavesExactlyTheNewState)
     }
     for (const char* dropped : { "A2", "A5" })
         EXPECT_EQ(state->find(dropped), nullptr) << dropped;
-    EXPECT_EQ(store.load(QStringLiteral("3@4"))->size(), 1u);
+    EXPECT_EQ(state->primaryMark(), "p1");
+    EXPECT_EQ(state->secondaryMark(), "s1");
+    const std::optional<PairState> other = store.load(QStringLiteral("3@4"));
+    EXPECT_EQ(other->size(), 1u);
+    EXPECT_EQ(other->primaryMark(), "");
+
+    // An undo's records leave the state; the others and the marks stay.
+    ASSERT_TRUE(store.forgetRecords({ { QStringLiteral("1@2"), { "A0", "A1", "A404" } },
+        { QStringLiteral("3@4"), { "T1" } }, { QStringLiteral("no@pair"), { "A1" } } }));
+    const std::optional<PairState> after = store.load(QStringLiteral("1@2"));
+    EXPECT_EQ(after->size(), expected.size() - 2);
+    EXPECT_EQ(after->find("A0"), nullptr);
+    EXPECT_NE(after->find("A6"), nullptr);
+    EXPECT_EQ(after->primaryMark(), "p1");
+    EXPECT_EQ(store.load(QStringLiteral("3@4"))->size(), 0u);
+}
+
+// A state file kept before sync marks: its states read as unmarked, and a
+// save gives them marks.
+TEST_F(RecordStateStoreTest, AFileFromBeforeSyncMarksReadsAsUnmarkedAndTakesMarks)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file().toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                  "CREATE TABLE pairs(id INTEGER PRIMARY KEY, section TEXT NOT NULL UNIQUE, saved TEXT);"
+                  "CREATE TABLE records(pair INTEGER NOT NULL, key BLOB NOT NULL, stamp REAL NOT NULL,"
+                  " digest INTEGER NOT NULL, PRIMARY KEY(pair, key)) WITHOUT ROWID;"
+                  "INSERT INTO pairs VALUES(1, '1@2', '2026-01-01T00:00:00Z');"
+                  "INSERT INTO records VALUES(1, CAST('A1' AS BLOB), 1.0, 1);",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+
+    RecordStateStore store(file());
+    ASSERT_EQ(store.opened(), RecordStateStore::Opened::Existing);
+    std::optional<PairState> state = store.load(QStringLiteral("1@2"));
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(state->size(), 1u);
+    EXPECT_EQ(state->primaryMark(), "");
+    EXPECT_EQ(state->secondaryMark(), "");
+    ASSERT_TRUE(store.save(QStringLiteral("1@2"), { { "A1", 1.0, 1 } }, "m1", "m2"));
+    state = store.load(QStringLiteral("1@2"));
+    EXPECT_EQ(state->primaryMark(), "m1");
+    EXPECT_EQ(state->secondaryMark(), "m2");
 }
 
 // Closing keeps a small write-ahead log for the next run (copying it back
@@ -173,67 +217,104 @@ TEST_F(RecordStateStoreTest, ADamagedFileIsSetAsideNotOverwritten)
     EXPECT_EQ(first.readAll(), QByteArray(4096, 'x'));
 }
 
-// The analysis with a state: a table of one-sided and two-sided records.
+// The analysis with a state: a table of one-sided and two-sided records,
+// once with a state that speaks of both databases as they are (trusted), and
+// once with one that does not (a side replaced since): then nothing is
+// deleted, what would have been is counted, and an edit that kept its stamp
+// is a conflict.
 TEST(AnalysisWithState, TheStateTellsDeletedFromNewAndMarksConflicts)
 {
     const auto sync = [](std::string key, std::string stamp, std::uint64_t digest) {
         return SyncData { std::move(key), std::move(stamp), 1, digest };
     };
-    PairState state(
-        { { "A1", 100.5, 11 }, { "A2", 100.5, 22 }, { "A3", 100.5, 33 }, { "A4", 100.5, 44 }, { "A6", 100.5, 66 } });
-    RecordCollection primary;
-    RecordCollection secondary;
-    primary.add(sync("A1", "100.5", 11)); // in the state, unchanged: deleted in the secondary
-    primary.add(sync("A2", "100,75", 23)); // in the state, edited: copied back
-    primary.add(sync("A5", "50.5", 55)); // not in the state, very old: new
-    primary.add(sync("A4", "101.5", 45)); // both sides edited: conflict
-    secondary.add(sync("A4", "102.5", 46));
-    primary.add(sync("A6", "100.5", 66)); // only the secondary edited: no conflict
-    secondary.add(sync("A6", "103.5", 67));
-    primary.add(sync("A7", "100.5", 70)); // equal stamps, different contents
-    secondary.add(sync("A7", "100.5", 71));
-    primary.add(sync("A8", "100.5", 80)); // equal: agreed
-    secondary.add(sync("A8", "100.5", 80));
-    secondary.add(sync("A3", "100.5", 33)); // deleted in the primary
-
-    AnalysisRules rules;
-    rules.smartDelete = true;
-    rules.lastSyncDays[1] = 1000; // the stamp rule would delete every one-sided record
-    rules.states[1] = &state;
-    DetailsGrid details;
-    AnalysisCounts counts;
-    AgreedRecords agreed;
-    test::ScriptedUserInterface ui;
-    analyzeRecords(primary, secondary, rules, details, counts, ui, &agreed);
-
+    const PairState state({ { "A1", 100.5, 11 }, { "A2", 100.5, 22 }, { "A3", 100.5, 33 }, { "A4", 100.5, 44 },
+        { "A6", 100.5, 66 }, { "A9", 100.5, 90 }, { "A10", 100.5, 100 } });
     struct Expected {
         const char* primary;
         Direction direction;
         const char* secondary;
         Conflict conflict;
     };
-    const Expected expected[] = {
-        { "A1", Direction::Delete, "", Conflict::None },
-        { "A2", Direction::ToSecondary, "", Conflict::None },
-        { "A5", Direction::ToSecondary, "", Conflict::None },
-        { "A4", Direction::ToPrimary, "A4", Conflict::BothChanged },
-        { "A6", Direction::ToPrimary, "A6", Conflict::None },
-        { "A7", Direction::Ignore, "A7", Conflict::SameStampContent },
-        { "", Direction::Delete, "A3", Conflict::None },
+    struct Case {
+        bool trusted;
+        std::vector<Expected> rows;
+        std::int32_t identical;
+        std::int64_t notDeleted;
     };
-    ASSERT_EQ(details.rows.size(), std::size(expected));
-    for (std::size_t i = 0; i < details.rows.size(); ++i) {
-        const DetailsRow& row = details.rows[i];
-        EXPECT_EQ(row.primaryCell, expected[i].primary) << i;
-        EXPECT_EQ(row.direction, expected[i].direction) << i;
-        EXPECT_EQ(row.secondaryCell, expected[i].secondary) << i;
-        EXPECT_EQ(row.conflict, expected[i].conflict) << i;
+    const Case cases[] = {
+        { true,
+            {
+                { "A1", Direction::Delete, "", Conflict::None },
+                { "A2", Direction::ToSecondary, "", Conflict::None },
+                { "A5", Direction::ToSecondary, "", Conflict::None },
+                { "A4", Direction::ToPrimary, "A4", Conflict::BothChanged },
+                { "A6", Direction::ToPrimary, "A6", Conflict::None },
+                { "A7", Direction::Ignore, "A7", Conflict::SameStampContent },
+                { "A9", Direction::ToPrimary, "A9", Conflict::None },
+                { "A10", Direction::ToSecondary, "A10", Conflict::None },
+                { "", Direction::Delete, "A3", Conflict::None },
+            },
+            2, 0 },
+        { false,
+            {
+                { "A1", Direction::ToSecondary, "", Conflict::None },
+                { "A2", Direction::ToSecondary, "", Conflict::None },
+                { "A5", Direction::ToSecondary, "", Conflict::None },
+                { "A4", Direction::ToPrimary, "A4", Conflict::BothChanged },
+                { "A6", Direction::ToPrimary, "A6", Conflict::None },
+                { "A7", Direction::Ignore, "A7", Conflict::SameStampContent },
+                { "A9", Direction::Ignore, "A9", Conflict::SameStampContent },
+                { "A10", Direction::Ignore, "A10", Conflict::SameStampContent },
+                { "", Direction::ToPrimary, "A3", Conflict::None },
+            },
+            4, 2 },
+    };
+    for (const Case& c : cases) {
+        RecordCollection primary;
+        RecordCollection secondary;
+        primary.add(sync("A1", "100.5", 11)); // in the state, unchanged: deleted in the secondary
+        primary.add(sync("A2", "100,75", 23)); // in the state, edited: copied back
+        primary.add(sync("A5", "50.5", 55)); // not in the state, very old: new
+        primary.add(sync("A4", "101.5", 45)); // both sides edited: conflict
+        secondary.add(sync("A4", "102.5", 46));
+        primary.add(sync("A6", "100.5", 66)); // only the secondary edited: no conflict
+        secondary.add(sync("A6", "103.5", 67));
+        primary.add(sync("A7", "100.5", 70)); // equal stamps, different contents, neither the state's
+        secondary.add(sync("A7", "100.5", 71));
+        primary.add(sync("A8", "100.5", 80)); // equal: agreed
+        secondary.add(sync("A8", "100.5", 80));
+        primary.add(sync("A9", "100.5", 90)); // the secondary edited, keeping the stamp
+        secondary.add(sync("A9", "100.5", 91));
+        primary.add(sync("A10", "100.5", 101)); // the primary edited, keeping the stamp
+        secondary.add(sync("A10", "100.5", 100));
+        secondary.add(sync("A3", "100.5", 33)); // deleted in the primary
+
+        AnalysisRules rules;
+        rules.smartDelete = true;
+        rules.lastSyncDays[1] = 1000; // the date rule would delete every one-sided record
+        rules.states[1] = &state;
+        rules.trusted[1] = c.trusted;
+        DetailsGrid details;
+        AnalysisCounts counts;
+        AnalysisFindings findings;
+        test::ScriptedUserInterface ui;
+        analyzeRecords(primary, secondary, rules, details, counts, ui, &findings);
+
+        ASSERT_EQ(details.rows.size(), c.rows.size()) << "trusted " << c.trusted;
+        for (std::size_t i = 0; i < details.rows.size(); ++i) {
+            const DetailsRow& row = details.rows[i];
+            EXPECT_EQ(row.primaryCell, c.rows[i].primary) << i << " trusted " << c.trusted;
+            EXPECT_EQ(row.direction, c.rows[i].direction) << i << " trusted " << c.trusted;
+            EXPECT_EQ(row.secondaryCell, c.rows[i].secondary) << i << " trusted " << c.trusted;
+            EXPECT_EQ(row.conflict, c.rows[i].conflict) << i << " trusted " << c.trusted;
+        }
+        EXPECT_EQ(counts.IdenticalCount, c.identical) << "trusted " << c.trusted;
+        EXPECT_EQ(findings.notDeleted[1], c.notDeleted) << "trusted " << c.trusted;
+        ASSERT_EQ(findings.agreed[1].size(), 1u);
+        EXPECT_EQ(findings.agreed[1][0].key, "A8");
+        EXPECT_EQ(findings.agreed[1][0].stamp, 100.5);
+        EXPECT_EQ(findings.agreed[1][0].digest, 80u);
     }
-    EXPECT_EQ(counts.IdenticalCount, 2);
-    ASSERT_EQ(agreed[1].size(), 1u);
-    EXPECT_EQ(agreed[1][0].key, "A8");
-    EXPECT_EQ(agreed[1][0].stamp, 100.5);
-    EXPECT_EQ(agreed[1][0].digest, 80u);
 }
 
 } // namespace

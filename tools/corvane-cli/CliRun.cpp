@@ -63,14 +63,28 @@ void completeRemoteLogin(
         wizard.setDestText(location);
 }
 
-// Says which ticked data sets Next left out (their secondary copy could not
-// be made; the message above says why), or that none was left at all.
+// "file holds another data set" where Next refused a data set's file; empty
+// where the data set was left out for want of a secondary copy.
+QString wrongDataSetReason(const Wizard& wizard, int row)
+{
+    for (const LeftOutDataSet& set : wizard.leftOutDataSets())
+        if (set.row == row && set.reason == LeftOutReason::WrongDataSet)
+            return leftOutReasonText(set.reason);
+    return QString();
+}
+
+// Says which ticked data sets Next left out (the message above says why),
+// or that none was left at all.
 void reportLeftOut(const Wizard& wizard, const std::vector<bool>& ticked, NextOutcome outcome)
 {
     for (int row = 1; row <= DataSetTable::RowCount; ++row) {
         if (ticked.at(static_cast<std::size_t>(row - 1)) && wizard.dataSetCheck(row) == CheckState::Greyed)
-            std::cerr << "corvane-cli: " << wizard.dataSetCaption(row).toStdString()
-                      << " left out: no copy could be made from the secondary location (see above)." << std::endl;
+        {
+            const QString reason = wrongDataSetReason(wizard, row);
+            std::cerr << "corvane-cli: " << wizard.dataSetCaption(row).toStdString() << " left out: "
+                      << (reason.isEmpty() ? "no copy could be made from the secondary location" : reason.toStdString())
+                      << " (see above)." << std::endl;
+        }
     }
     if (outcome == NextOutcome::NothingSelected)
         std::cerr << "corvane-cli: no data set is left to synchronise." << std::endl;
@@ -109,7 +123,8 @@ void noteOpened(const Wizard& wizard, RunReport& report)
         if (!set.selected)
             continue;
         if (wizard.dataSetCheck(i) != CheckState::Ticked) {
-            set.leftOut = QStringLiteral("no secondary copy could be made from its backup");
+            const QString reason = wrongDataSetReason(wizard, i);
+            set.leftOut = reason.isEmpty() ? QStringLiteral("no secondary copy could be made from its backup") : reason;
             continue;
         }
         const DataSetRow& row = wizard.dataSetTable().row(i);

@@ -5,6 +5,7 @@
 #include "database/DataSetTable.h"
 #include "database/DatabaseIdentity.h"
 #include "database/RecordDigest.h"
+#include "database/SyncMark.h"
 #include "database/TimeStamps.h"
 #include "engine/EngineResultText.h"
 #include "engine/RecordEngine.h"
@@ -59,6 +60,22 @@ bool writeSide(const QString& file, DataSetKind kind, const std::vector<DemoReco
     }
     const EngineResult closed = engine.VmxClose(handle);
     if (result == Vmx::Ok && handle != 0)
+        result = closed;
+    if (result != Vmx::Ok)
+        error = message(file, result);
+    return result == Vmx::Ok;
+}
+
+// Leaves the mark of the pair's last sync in a database, as a sync does.
+bool writeSyncMark(const QString& file, const QString& section, const std::string& mark, QString& error)
+{
+    RecordEngine engine;
+    EngineHandle handle = 0;
+    EngineResult result = engine.VmxOpen(QFile::encodeName(file).toStdString(), 0, Vmx::OpenReadWrite, handle);
+    if (result == Vmx::Ok)
+        result = engine.VmxWriteDict(handle, syncMarkEntry(section), mark);
+    const EngineResult closed = engine.VmxClose(handle);
+    if (result == Vmx::Ok)
         result = closed;
     if (result != Vmx::Ok)
         error = message(file, result);
@@ -168,12 +185,16 @@ private:
             || !writeSide(secondary + row.PrimaryFile, set.kind, set.secondary, row.TypeCode, secondaryIdentity, error))
             return false;
         const QString section = primaryIdentity + QLatin1Char('@') + secondaryIdentity;
+        const std::string mark = newSyncMark();
+        if (!writeSyncMark(folder(QStringLiteral("primary")) + row.PrimaryFile, section, mark, error)
+            || !writeSyncMark(secondary + row.PrimaryFile, section, mark, error))
+            return false;
         IniSettingsStore settings;
         writeSetting(settings, SettingsKeys::LastSync(section),
             QString::fromStdString(stampText(demoLastSyncDays(clock), clock.locale)));
         // With the last sync goes what both sides held then, as a sync keeps it.
         RecordStateStore states(recordStateFile());
-        if (!states.save(section, stateOf(row, set))) {
+        if (!states.save(section, stateOf(row, set), mark, mark)) {
             error = QStringLiteral("cannot save the record state in ") + recordStateFile();
             return false;
         }

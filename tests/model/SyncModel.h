@@ -1,0 +1,92 @@
+#pragma once
+
+// The reference model of what a sync may do, against which the real programs
+// are checked. It does not predict a run's result; it knows every version of
+// every record that a person made, which of them a person deleted, and from
+// that judges what a run did:
+//
+// - A version is made by a person action (a new record, an edit, an edit that
+//   keeps the stamp, a new record under a key used before) and carries a
+//   unique text ("v12"), its key, the version it was edited from (none for a
+//   new record) and its stamp.
+// - A run may delete a record only where a person deleted that very version
+//   on some side; a newer edit of it, or a new record under the same key, is
+//   never deleted by a deletion of the old one.
+// - A run may replace a version only by a descendant of it (an edit of it,
+//   through any number of edits) or, in a conflict, by a concurrent version
+//   with a later stamp: never by an ancestor (an older copy brought back on
+//   another side), never by an equal or older concurrent one. In the final
+//   phase, where the runs are told to let the primary win conflicts, any
+//   concurrent version may win.
+// - Undo and restoring a side from a backup are person actions too: a version
+//   they bring back is no longer deleted.
+// - A run loses no record: every key some database held before the run,
+//   with a version no person deleted, is still held by some database after.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace corvane::test::model {
+
+using VersionId = int; // 1, 2, 3, ...; 0: none
+
+struct Version {
+    VersionId id = 0;
+    std::string key;
+    VersionId parent = 0; // the version this one was edited from; 0 for a new record
+    std::int64_t stamp = 0; // units of 1e-7 day since 1899-12-30 00:00 UTC
+};
+
+// What one database holds: key -> version.
+using Holdings = std::map<std::string, VersionId>;
+// Every database the model watches, by name ("P1", "P2", ..., "S").
+using Databases = std::map<std::string, Holdings>;
+
+enum class Phase {
+    Random, // newer wins a conflict
+    Convergence, // --conflicts=primary: a conflict may go either way
+};
+
+class SyncModel {
+public:
+    VersionId make(const std::string& key, VersionId parent, std::int64_t stamp);
+    const Version& version(VersionId id) const { return versions_.at(static_cast<std::size_t>(id - 1)); }
+    bool known(VersionId id) const { return id >= 1 && id <= static_cast<VersionId>(versions_.size()); }
+    static std::string textOf(VersionId id) { return "v" + std::to_string(id); }
+    // The version a record's text names; nullopt when the text names none the model made.
+    std::optional<VersionId> versionOfText(const std::string& text) const;
+
+    // Whether older is newer's parent, or its parent's parent, and so on.
+    bool isAncestor(VersionId older, VersionId newer) const;
+
+    // A person deleted version id from a database that held it.
+    void personDeletes(VersionId id);
+    // A person action (undo, restore) changed a database from before to
+    // after: every version it brought back is no longer deleted. Versions it
+    // took away are remembered, so a failure can say so.
+    void personRestores(const Holdings& before, const Holdings& after);
+    bool deletedByPerson(VersionId id) const { return personDeleted_.count(id) != 0; }
+    bool takenAwayByUndoOrRestore(VersionId id) const { return takenAway_.count(id) != 0; }
+    // Keys with a version a person deleted: candidates for a reused key.
+    std::set<std::string> deletedKeys() const;
+    std::size_t versionCount() const { return versions_.size(); }
+
+    // What one run did, judged: one line per broken rule, empty when none.
+    // before and after hold every database (those the run could not touch
+    // as well), read just before and just after the run.
+    std::vector<std::string> judgeRun(const Databases& before, const Databases& after, Phase phase) const;
+
+    // "v12 (key 1003, from v9, stamp 45000.1234567)" for messages.
+    std::string describe(VersionId id) const;
+
+private:
+    std::vector<Version> versions_;
+    std::set<VersionId> personDeleted_;
+    std::set<VersionId> takenAway_;
+};
+
+} // namespace corvane::test::model

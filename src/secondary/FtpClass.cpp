@@ -133,7 +133,8 @@ int closeGently(void*, curl_socket_t socket)
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     char buffer[4096];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         pollfd waiting { socket, POLLIN, 0 };
         if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0)
             break;
@@ -358,7 +359,8 @@ bool ftpClass::FtpSession_Open(const QString& ServerName)
     login.headOnly = true;
     tls13Allowed_ = !ftpsTls13Troubled();
     bool loggedIn = !login.url.isEmpty() && perform(login);
-    if (!loggedIn && address_.scheme == RemoteScheme::Ftps && !tls13Allowed_ && lastCurlCode_ == CURLE_SSL_CONNECT_ERROR) {
+    if (!loggedIn && address_.scheme == RemoteScheme::Ftps && !tls13Allowed_
+        && lastCurlCode_ == CURLE_SSL_CONNECT_ERROR) {
         // A server that speaks nothing older than TLS 1.3, or no cipher of
         // TLS 1.2 this client knows: TLS 1.3 it is, with its risks above.
         tls13Allowed_ = true;
@@ -777,15 +779,14 @@ void ftpClass::failFrom(
             const QString verb = request.source ? QStringLiteral("sent") : QStringLiteral("received");
             const bool atTheBound = std::chrono::steady_clock::now() + std::chrono::milliseconds(100) >= deadline_;
             return fail(FtpFailure::TimedOut,
-                atTheBound
-                    ? QStringLiteral("The server was too slow: %1 %2 bytes in %3 s.")
-                          .arg(verb)
-                          .arg(request.moved)
-                          .arg(secondsRoundedUp(waited))
-                    : QStringLiteral("The transfer stalled: %1 %2 bytes, then nothing for %3 s.")
-                          .arg(verb)
-                          .arg(request.moved)
-                          .arg(timeouts_.stall.count()));
+                atTheBound ? QStringLiteral("The server was too slow: %1 %2 bytes in %3 s.")
+                                 .arg(verb)
+                                 .arg(request.moved)
+                                 .arg(secondsRoundedUp(waited))
+                           : QStringLiteral("The transfer stalled: %1 %2 bytes, then nothing for %3 s.")
+                                 .arg(verb)
+                                 .arg(request.moved)
+                                 .arg(timeouts_.stall.count()));
         }
         return fail(FtpFailure::TimedOut,
             QStringLiteral("The server stopped answering: timed out after %1 s.").arg(secondsRoundedUp(waited)));

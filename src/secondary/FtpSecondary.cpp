@@ -137,11 +137,10 @@ bool logInWithTypedPassword(const SecondaryContext& ctx, FtpConnection::Session&
     if (result.failure != FtpFailure::LoginRefused || !address || address->scheme != RemoteScheme::Sftp
         || address->password)
         return false;
-    const UserInterface::PasswordRequest request {
-        QStringLiteral("The SSH server refused your keys and asks for a password\n")
+    const UserInterface::PasswordRequest request { QStringLiteral(
+                                                       "The SSH server refused your keys and asks for a password\n")
             + addressWithoutPassword(ctx.secondaryPath),
-        QString(), false
-    };
+        QString(), false };
     bool loggedIn = false;
     int tries = 0;
     ctx.ui.promptPassword(request, [&](const QString& entry, bool) {

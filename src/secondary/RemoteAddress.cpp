@@ -65,7 +65,8 @@ QString encodePart(const QString& text, const QString& ending)
     written.reserve(text.size());
     for (const QChar c : text) {
         if (c == QLatin1Char('%') || ending.contains(c))
-            written += QLatin1Char('%') + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            written
+                += QLatin1Char('%') + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
         else
             written += c;
     }

@@ -188,8 +188,8 @@ TEST_P(FtpUploadBlockTest, HandsOverBlocksAndReplacesRemoteFile)
     }
 }
 
-const auto BlockCases = ::testing::Values(BlockCase { 1 }, BlockCase { 1024 }, BlockCase { 1025 },
-    BlockCase { 2049 }, BlockCase { 64 * 1024 }, BlockCase { 300000 }, BlockCase { 2 * 1024 * 1024 + 3 });
+const auto BlockCases = ::testing::Values(BlockCase { 1 }, BlockCase { 1024 }, BlockCase { 1025 }, BlockCase { 2049 },
+    BlockCase { 64 * 1024 }, BlockCase { 300000 }, BlockCase { 2 * 1024 * 1024 + 3 });
 std::string blockCaseName(const ::testing::TestParamInfo<BlockCase>& info)
 {
     return "Bytes" + std::to_string(info.param.size);
@@ -582,7 +582,8 @@ TEST_F(FtpClassTest, PercentEncodedAddressLogsInWithTheDecodedPassword)
     startServer(options);
     writeFile(remote(QStringLiteral("my backups/appt.bak")), "encoded");
     ftpClass ftp;
-    ASSERT_TRUE(openClient(ftp, QStringLiteral("ftp://corvan%65:Pa55%23w0rd%20%40home@%1/my%20backups/").arg(server->host())))
+    ASSERT_TRUE(
+        openClient(ftp, QStringLiteral("ftp://corvan%65:Pa55%23w0rd%20%40home@%1/my%20backups/").arg(server->host())))
         << ftp.lastError().toStdString();
     ASSERT_TRUE(ftp.DownloadFile(QStringLiteral("appt.bak"), local(QStringLiteral("appt.bak")), {}));
     EXPECT_EQ(readFile(local(QStringLiteral("appt.bak"))), "encoded");

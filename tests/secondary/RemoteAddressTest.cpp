@@ -30,7 +30,8 @@ TEST(RemoteAddress, PartsSurviveTheWrittenFormAndBack)
             QStringLiteral("ftps://bob:p%40ss:w/rd with space@host:2121/a/b/") },
         { address(S::Sftp, QStringLiteral("me@example.com"), {}, QStringLiteral("host"), {}, "/backups/"),
             QStringLiteral("sftp://me%40example.com@host/backups/") },
-        { address(S::Sftp, QStringLiteral("a:b"), QStringLiteral("100%40 %25 %20 50%"), QStringLiteral("host"), 22, "/"),
+        { address(
+              S::Sftp, QStringLiteral("a:b"), QStringLiteral("100%40 %25 %20 50%"), QStringLiteral("host"), 22, "/"),
             QStringLiteral("sftp://a%3Ab:100%2540 %2525 %2520 50%25@host:22/") },
         { address(S::Ftp, QStringLiteral("u/v"), QStringLiteral("p"), QStringLiteral("h"), {}, "/100% sure/"),
             QStringLiteral("ftp://u%2Fv:p@h/100%25 sure/") },
@@ -61,8 +62,8 @@ TEST(RemoteAddress, AddressesWrittenByHandAreReadAsTheyWereMeant)
     using S = RemoteScheme;
     const Case cases[] = {
         { QStringLiteral("ftp://corvane:pa:s%20s#?@127.1.2.3/"),
-            address(S::Ftp, QStringLiteral("corvane"), QStringLiteral("pa:s s#?"), QStringLiteral("127.1.2.3"), {},
-                "/") },
+            address(
+                S::Ftp, QStringLiteral("corvane"), QStringLiteral("pa:s s#?"), QStringLiteral("127.1.2.3"), {}, "/") },
         { QStringLiteral("FTP://me@ex.com:pw@host/dir/"),
             address(S::Ftp, QStringLiteral("me@ex.com"), QStringLiteral("pw"), QStringLiteral("host"), {}, "/dir/") },
         { QStringLiteral("ftp://u:pass/word@host/d/"),

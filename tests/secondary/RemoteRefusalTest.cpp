@@ -42,8 +42,8 @@ protected:
     {
         IniSettingsStore settings(configHome());
         FtpConnection connection;
-        const SecondaryContext ctx { makeDir(QStringLiteral("primary")) + QLatin1Char('/'), address, temp, ui,
-            settings, trusted, &connection };
+        const SecondaryContext ctx { makeDir(QStringLiteral("primary")) + QLatin1Char('/'), address, temp, ui, settings,
+            trusted, &connection };
         int fetched = 0;
         for (int row = 1; row <= DataSetTable::RowCount; ++row)
             fetched += DownloadSecondary(ctx, table.row(row)) ? 1 : 0;
@@ -98,8 +98,8 @@ TEST_F(RemoteRefusalTest, ARefusalByTheServerIsToldOnceARun)
     ASSERT_TRUE(ssh.start()) << ssh.errorString().toStdString();
     ASSERT_TRUE(ssh.installClientFiles(homeDir(), /*knownKey=*/false));
     ScriptedUserInterface sshUi;
-    sshUi.expectMessage(QStringLiteral(
-        "Error opening ftp site.\nThe server's host key differs from the one in ~/.ssh/known_hosts."));
+    sshUi.expectMessage(
+        QStringLiteral("Error opening ftp site.\nThe server's host key differs from the one in ~/.ssh/known_hosts."));
     EXPECT_EQ(downloadAll(ssh.address(QStringLiteral("backups")), sshUi), 0);
 
     FtpServer::Options options;

@@ -99,8 +99,8 @@ bool VsftpdServer::startOnce(const QString& host)
     if (tls_)
         text += "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\nforce_anon_data_ssl=YES\n"
                 "rsa_cert_file="
-            + QFile::encodeName(certificateFile()) + "\nrsa_private_key_file="
-            + QFile::encodeName(files_.filePath(QStringLiteral("server.key"))) + "\n";
+            + QFile::encodeName(certificateFile())
+            + "\nrsa_private_key_file=" + QFile::encodeName(files_.filePath(QStringLiteral("server.key"))) + "\n";
     const QString config = files_.filePath(QStringLiteral("vsftpd.conf"));
     if (!writeWhole(config, text))
         return false;
@@ -137,9 +137,8 @@ bool VsftpdServer::makeCertificate(const QString& host)
     openssl.setWorkingDirectory(files_.path());
     openssl.setProcessChannelMode(QProcess::MergedChannels);
     openssl.start(QStringLiteral("openssl"),
-        { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-            "-subj", "/CN=" + host, "-addext", "subjectAltName=IP:" + host, "-keyout", "server.key", "-out",
-            "server.pem" });
+        { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=" + host, "-addext",
+            "subjectAltName=IP:" + host, "-keyout", "server.key", "-out", "server.pem" });
     if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
         error_ = QStringLiteral("openssl failed: ") + QString::fromUtf8(openssl.readAll());
         return false;

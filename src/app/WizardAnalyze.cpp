@@ -91,6 +91,7 @@ AnalyzeOutcome Wizard::analyze()
     d->loadRecordStates(rules);
     analyzeRecords(d->primaryRecords, d->secondaryRecords, rules, d->details, d->counts, d->ui, &d->findings);
     d->pairStates = {}; // large, and no longer needed
+    d->analysisJournal.reset();
     d->primaryRecords.clear();
     d->secondaryRecords.clear();
     ShowAnalysisCounts(d->summary, d->counts);

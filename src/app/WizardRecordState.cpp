@@ -20,50 +20,27 @@ bool synchronisedBefore(const DataSetRow& row)
     return dateTimeTextDays(row.LastSync).value_or(0.0) > 0;
 }
 
-// Looks up sync marks in the recovery journal, opened when first needed.
-class JournalMarks {
-public:
-    using Opener = std::function<std::unique_ptr<RecoveryJournal>()>;
-    explicit JournalMarks(Opener open)
-        : open_(std::move(open))
-    {
-    }
-
-    // A side whose mark is not the state's may carry the mark of a later
-    // sync of the same pair that did not finish (its batches went in, the
-    // state did not): then it is the copy the state speaks of, changed only
-    // by what the rules made of that state. A mark of an earlier sync, or
-    // one this computer never wrote, is another copy.
-    bool writtenSince(const QString& section, const std::string& sideMark, const std::string& stateMark)
-    {
-        if (sideMark.empty() || !open())
-            return false;
-        const std::optional<std::int64_t> side = journal_->runOfMark(section, sideMark);
-        const std::optional<std::int64_t> state = journal_->runOfMark(section, stateMark);
-        // The state's own run is gone from the journal: older than any kept.
-        return side && (!state || *side > *state);
-    }
-
-private:
-    bool open()
-    {
-        if (!journal_ && !tried_) {
-            tried_ = true;
-            journal_ = open_();
-        }
-        return journal_ != nullptr;
-    }
-
-    Opener open_;
-    std::unique_ptr<RecoveryJournal> journal_;
-    bool tried_ = false;
-};
+// A side whose mark is not the state's may carry the mark of a later sync
+// of the same pair that did not finish (its batches went in, the state did
+// not): then it is the copy the state speaks of, changed only by what the
+// rules made of that state. A mark of an earlier sync, or one this computer
+// never wrote, is another copy.
+bool writtenSince(
+    RecoveryJournal* journal, const QString& section, const std::string& sideMark, const std::string& stateMark)
+{
+    if (sideMark.empty() || !journal)
+        return false;
+    const std::optional<std::int64_t> side = journal->runOfMark(section, sideMark);
+    const std::optional<std::int64_t> state = journal->runOfMark(section, stateMark);
+    // The state's own run is gone from the journal: older than any kept.
+    return side && (!state || *side > *state);
+}
 
 // Whether the state speaks of these two databases as they are now: each
 // carries the mark the state recorded for its side at the last sync, or
 // one this computer's journal shows a later, unfinished sync wrote.
 PairHistory historyOf(RecordEngine& engine, const DataSetRow& row, const QString& section,
-    const std::optional<PairState>& state, bool stateFileUsable, JournalMarks& journal)
+    const std::optional<PairState>& state, bool stateFileUsable, const std::function<RecoveryJournal*()>& journal)
 {
     if (!synchronisedBefore(row))
         return PairHistory::NeverSynchronised;
@@ -73,7 +50,7 @@ PairHistory historyOf(RecordEngine& engine, const DataSetRow& row, const QString
         return PairHistory::Unmarked;
     const auto kept = [&](EngineHandle handle, const std::string& stateMark) {
         const std::string mark = readSyncMark(engine, handle, section);
-        return mark == stateMark || journal.writtenSince(section, mark, stateMark);
+        return mark == stateMark || writtenSince(journal(), section, mark, stateMark);
     };
     const bool primaryKept = kept(row.PrimaryHandle, state->primaryMark());
     const bool secondaryKept = kept(row.SecondaryHandle, state->secondaryMark());
@@ -94,10 +71,18 @@ void Wizard::State::loadRecordStates(AnalysisRules& rules)
     if (!recordStates)
         recordStates = std::make_unique<RecordStateStore>(recordStateFile());
     const bool usable = recordStates->opened() != RecordStateStore::Opened::Unavailable;
-    JournalMarks journal([this] {
-        QString error;
-        return openJournal(error);
-    });
+    // The journal is opened when first needed, and kept for the analysis.
+    analysisJournal.reset();
+    analysisJournalTried = false;
+    const std::function<RecoveryJournal*()> journal = [this] {
+        if (!analysisJournalTried) {
+            analysisJournalTried = true;
+            QString error;
+            analysisJournal = openJournal(error);
+        }
+        return analysisJournal.get();
+    };
+    std::array<QString, DataSetTable::RowCount + 1> sections;
     bool needed = false;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         const auto index = static_cast<std::size_t>(i);
@@ -108,6 +93,7 @@ void Wizard::State::loadRecordStates(AnalysisRules& rules)
         const DataSetRow& row = table.row(i);
         needed = needed || synchronisedBefore(row);
         const QString section = storedPairSection(engine, row);
+        sections.at(index) = section;
         if (!section.isEmpty())
             state = recordStates->load(section);
         if (state)
@@ -115,6 +101,13 @@ void Wizard::State::loadRecordStates(AnalysisRules& rules)
         pairHistories.at(index) = historyOf(engine, row, section, state, usable, journal);
         rules.trusted.at(index) = pairHistories.at(index) == PairHistory::Trusted;
     }
+    // Asked only of the rare record whose two versions share a stamp.
+    rules.replacedBefore = [journal, sections](int row, const std::string& key, std::uint64_t digest) {
+        RecoveryJournal* opened = journal();
+        const QString& section = sections.at(static_cast<std::size_t>(row));
+        return opened && !section.isEmpty() && key.size() > 1
+            && opened->replacedBefore(section, row, key.substr(1), digest);
+    };
 
     // Trouble with the file matters only where a pair was synchronised before
     // (a first run has no state to miss), and is told once.

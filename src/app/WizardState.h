@@ -101,6 +101,9 @@ struct Wizard::State {
     AnalysisFindings findings; // from the last Analyze
     std::vector<Direction> directionsBeforeSync; // the Details directions Synchronize started from
     bool recordStateNoticeShown = false; // its trouble is told once a run
+    // The journal, where the analysis needed it (sync marks, versions replaced before).
+    std::unique_ptr<RecoveryJournal> analysisJournal;
+    bool analysisJournalTried = false;
     // Fills rules.states and rules.trusted for the ticked pairs.
     void loadRecordStates(AnalysisRules& rules);
     // Tells the person which pairs' histories could not be trusted, and what

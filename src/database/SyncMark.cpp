@@ -8,9 +8,20 @@
 
 namespace corvane {
 
+namespace {
+
+const std::string Prefix = "Sync ";
+
+} // namespace
+
 std::string syncMarkEntry(const QString& pairSection)
 {
-    return "Sync " + pairSection.toStdString();
+    return Prefix + pairSection.toStdString();
+}
+
+bool isSyncMarkEntry(const std::string& name)
+{
+    return name.compare(0, Prefix.size(), Prefix) == 0;
 }
 
 std::string newSyncMark()

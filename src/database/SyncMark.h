@@ -22,6 +22,9 @@ class RecordEngine;
 // "Sync " and the pair's section ("primary identity@secondary identity").
 std::string syncMarkEntry(const QString& pairSection);
 
+// Whether a dictionary entry's name is a pair's sync mark.
+bool isSyncMarkEntry(const std::string& name);
+
 // A fresh mark: 64 bits from the system's random source, in hexadecimal.
 std::string newSyncMark();
 

@@ -68,18 +68,19 @@ bool deletedOnOtherSide(
 // Two versions with equal stamps and different contents: the side that
 // still holds the trusted state's version was not edited, so the other
 // side's edit (one that kept its stamp) is copied over it. Ignore when
-// both differ from the state or nothing can be trusted: a conflict.
+// both differ from the state, nothing can be trusted, or the other side's
+// version is one the pair replaced before (an older copy come back): a
+// conflict.
 Direction sameStampDirection(const SyncData& p, const SyncData& s, const AnalysisRules& rules)
 {
     const PairState* state = trustedStateOf(p, rules);
     const StateEntry* entry = state ? state->find(p.PrimaryKey) : nullptr;
-    if (!entry)
+    if (!entry || (p.Digest == entry->digest) == (s.Digest == entry->digest))
         return Direction::Ignore;
-    if (p.Digest == entry->digest)
-        return Direction::ToPrimary;
-    if (s.Digest == entry->digest)
-        return Direction::ToSecondary;
-    return Direction::Ignore;
+    const SyncData& edited = p.Digest == entry->digest ? s : p;
+    if (rules.replacedBefore && rules.replacedBefore(p.DataSetNumber, edited.PrimaryKey, edited.Digest))
+        return Direction::Ignore;
+    return &edited == &s ? Direction::ToPrimary : Direction::ToSecondary;
 }
 
 // Two records with different stamps: a conflict when the pair has a state

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <optional>
 
 namespace corvane {
@@ -43,6 +45,10 @@ struct AnalysisRules {
     // record count as deleted on the other side, and does an edit that kept
     // its stamp travel to the side that still holds the state's version.
     std::array<bool, 4> trusted {};
+    // Whether the pair of a data-set row (1..3) once replaced or deleted this
+    // version (digest) of the record under key ("A1234"): then its coming
+    // back is an older copy, not an edit that kept its stamp. May be empty.
+    std::function<bool(int row, const std::string& key, std::uint64_t digest)> replacedBefore;
 };
 
 // Per data-set row (index 1..3): the records found on both sides with equal

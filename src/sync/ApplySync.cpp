@@ -68,7 +68,7 @@ std::int64_t journalChange(const JournalTarget* journal, const DataSetTable& tab
 // an entry whose write failed is taken back, so that the journal, its
 // counts and an undo know only what reached the database.
 template <typename Write>
-bool journalled(const JournalTarget* journal, std::int64_t change, Write write)
+bool journalledWrite(const JournalTarget* journal, std::int64_t change, Write write)
 {
     if (change == 0)
         return false;
@@ -89,7 +89,7 @@ bool copyRecord(RecordEngine& engine, const DataSetTable& table, const JournalTa
     if (journal && !readRecord(engine, to, key, before))
         return false;
     const std::int64_t change = journalChange(journal, table, dataSet, toSecondary, key, std::move(before), &*data);
-    return journalled(
+    return journalledWrite(
         journal, change, [&] { return engine.VmxPut(to, key, *data, Vmx::PutAddOrReplace) == Vmx::Ok; });
 }
 
@@ -103,7 +103,7 @@ bool deleteRecord(RecordEngine& engine, const DataSetTable& table, const Journal
             return false;
         change = journalChange(journal, table, dataSet, inSecondary, key, std::move(before), nullptr);
     }
-    return journalled(journal, change, [&] { return dbDeleteRecord(engine, table, handle, key) == Vmx::Ok; });
+    return journalledWrite(journal, change, [&] { return dbDeleteRecord(engine, table, handle, key) == Vmx::Ok; });
 }
 
 // Commits a database's batch; one that cannot be committed is rolled back,
@@ -208,7 +208,7 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
         const auto index = static_cast<std::size_t>(i);
         if (mark.entry.empty() || outcome.failed[index])
             continue;
-        const QString& section = journal ? journal->databases.at(index)[0].pairSection : QString();
+        const QString section = journal ? journal->databases.at(index)[0].pairSection : QString();
         const bool marked = inBatch(i, false) && inBatch(i, true)
             && (!journal || journal->journal->recordMark(journal->run, section, mark.value))
             && engine.VmxWriteDict(table.row(i).PrimaryHandle, mark.entry, mark.value) == Vmx::Ok

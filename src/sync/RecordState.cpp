@@ -391,9 +391,20 @@ bool RecordStateStore::forgetRecords(const std::vector<PairStateKeys>& pairs)
     {
         Statement remove(db_,
             "DELETE FROM records WHERE pair = (SELECT id FROM pairs WHERE section = ?1) AND key = ?2");
-        ok = remove.prepared() == SQLITE_OK;
+        Statement mark(db_,
+            "UPDATE pairs SET primary_mark = CASE WHEN ?2 = '' THEN primary_mark ELSE ?2 END,"
+            " secondary_mark = CASE WHEN ?3 = '' THEN secondary_mark ELSE ?3 END WHERE section = ?1");
+        ok = remove.prepared() == SQLITE_OK && mark.prepared() == SQLITE_OK;
         for (std::size_t p = 0; ok && p < pairs.size(); ++p) {
             const QByteArray name = pairs[p].section.toUtf8();
+            sqlite3_bind_text(mark.get(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
+            sqlite3_bind_text(mark.get(), 2, pairs[p].primaryMark.data(),
+                static_cast<int>(pairs[p].primaryMark.size()), SQLITE_STATIC);
+            sqlite3_bind_text(mark.get(), 3, pairs[p].secondaryMark.data(),
+                static_cast<int>(pairs[p].secondaryMark.size()), SQLITE_STATIC);
+            rc = sqlite3_step(mark.get());
+            sqlite3_reset(mark.get());
+            ok = rc == SQLITE_DONE;
             for (std::size_t k = 0; ok && k < pairs[p].keys.size(); ++k) {
                 const std::string& key = pairs[p].keys[k];
                 sqlite3_bind_text(remove.get(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);

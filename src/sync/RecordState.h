@@ -56,10 +56,13 @@ struct PairStateSave {
     std::string secondaryMark;
 };
 
-// Keys to drop from one pair's state (type letter and key, as in the state).
+// Keys to drop from one pair's state (type letter and key, as in the state),
+// and the marks its sides now carry (empty: as before).
 struct PairStateKeys {
     QString section;
     std::vector<std::string> keys;
+    std::string primaryMark;
+    std::string secondaryMark;
 };
 
 // The record states of every pair, in one SQLite file kept by Corvane outside
@@ -94,10 +97,11 @@ public:
     // Replaces the states of several pairs in one transaction (one flush to
     // the disk): all are saved, or none is and the previous ones stay.
     bool saveAll(std::vector<PairStateSave> pairs);
-    // Drops keys from the pairs' states in one transaction: where the two
-    // sides may no longer hold what the state says (an undo put records
-    // back or took them out), the next sync copies those records rather
-    // than deleting them. False when it could not be written.
+    // Drops keys from the pairs' states and sets the sides' new marks, in
+    // one transaction: where the two sides may no longer hold what the
+    // state says (an undo put records back or took them out), the next sync
+    // copies those records rather than deleting them. False when it could
+    // not be written.
     bool forgetRecords(const std::vector<PairStateKeys>& pairs);
 
 private:

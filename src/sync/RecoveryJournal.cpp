@@ -410,6 +410,21 @@ std::optional<std::int64_t> RecoveryJournal::runOfMark(const QString& pairSectio
     return sqlite3_column_int64(select.get(), 0);
 }
 
+bool RecoveryJournal::replacedBefore(
+    const QString& pairSection, int dataSet, const std::string& key, std::uint64_t digest)
+{
+    Statement select(db_,
+        "SELECT 1 FROM changes JOIN sides ON changes.side = sides.id WHERE sides.pair = ?1 AND sides.data_set = ?2"
+        " AND changes.record_key = ?3 AND changes.before IS NOT NULL AND record_digest(changes.before) = ?4 LIMIT 1");
+    if (!select)
+        return false;
+    bindText(select.get(), 1, pairSection);
+    sqlite3_bind_int(select.get(), 2, dataSet);
+    sqlite3_bind_blob64(select.get(), 3, key.data(), key.size(), SQLITE_STATIC);
+    sqlite3_bind_int64(select.get(), 4, static_cast<sqlite3_int64>(digest));
+    return sqlite3_step(select.get()) == SQLITE_ROW;
+}
+
 bool RecoveryJournal::drop(std::int64_t change)
 {
     Statement remove(db_, "DELETE FROM changes WHERE id = ?1");

@@ -88,6 +88,10 @@ public:
     // The latest run that wrote mark into the pair; nullopt for none (or a
     // run pruned since).
     std::optional<std::int64_t> runOfMark(const QString& pairSection, const std::string& mark);
+    // Whether a run of the pair ever replaced or deleted this very version
+    // of a record (its digest): a version that comes back after that is an
+    // older copy, not an edit.
+    bool replacedBefore(const QString& pairSection, int dataSet, const std::string& key, std::uint64_t digest);
     bool commitChanges();
     void rollbackChanges();
     // A database's batch that was rolled back: its entries did not happen.

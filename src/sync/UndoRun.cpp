@@ -3,6 +3,7 @@
 #include "database/RecordDigest.h"
 #include "engine/RecordEngine.h"
 #include "database/DataSetTable.h"
+#include "database/SyncMark.h"
 #include "settings/SettingsKeys.h"
 #include "sync/RecordState.h"
 
@@ -50,17 +51,23 @@ UndoAction actionFor(const JournalEntry& entry, const std::optional<RecordData>&
 struct DatabaseEntries {
     JournalDatabase database;
     std::vector<JournalEntry> entries;
+    bool secondary() const { return !entries.empty() && entries.front().secondary; }
 };
+
+// The new sync mark of each side an undo changes, by pair section and side
+// (true: secondary).
+using NewMarks = std::map<std::pair<QString, bool>, std::string>;
 
 class DatabaseUndo {
 public:
-    DatabaseUndo(
-        RecordEngine& engine, RecoveryJournal& journal, UndoOutcome& outcome, bool dryRun, BackupCopies* backups)
+    DatabaseUndo(RecordEngine& engine, RecoveryJournal& journal, UndoOutcome& outcome, bool dryRun,
+        BackupCopies* backups, const NewMarks& marks)
         : engine_(engine)
         , journal_(journal)
         , outcome_(outcome)
         , dryRun_(dryRun)
         , backups_(backups)
+        , marks_(marks)
     {
     }
 
@@ -147,6 +154,7 @@ private:
                 : engine_.VmxDelete(handle, entry.key);
             ok = ok && written == Vmx::Ok && journal_.record(undone) != 0;
         }
+        ok = ok && (!changedAny(first) || remark(handle, target));
         // What the undo replaces is journalled before its batch commits.
         const bool journalled = ok && journal_.commitChanges();
         if (!ok)
@@ -168,17 +176,38 @@ private:
         return false;
     }
 
+    bool changedAny(std::size_t first) const
+    {
+        return std::any_of(outcome_.items.begin() + static_cast<std::ptrdiff_t>(first), outcome_.items.end(),
+            [](const UndoItem& item) {
+                return item.action == UndoAction::Restore || item.action == UndoAction::Remove;
+            });
+    }
+
+    // Changed by the undo, the database is no longer the copy that any
+    // pair's last sync saw: every pair's mark in it is replaced, so that the
+    // next sync of each (another computer's too) deletes nothing on its
+    // account. The undone pair's side takes the mark its state now holds.
+    bool remark(EngineHandle handle, const DatabaseEntries& target)
+    {
+        std::vector<std::pair<std::string, std::string>> dictionary;
+        if (engine_.VmxListDict(handle, dictionary) != Vmx::Ok)
+            return false;
+        const std::string own = syncMarkEntry(target.database.pairSection);
+        for (const auto& [name, value] : dictionary)
+            if (isSyncMarkEntry(name) && name != own && engine_.VmxWriteDict(handle, name, newSyncMark()) != Vmx::Ok)
+                return false;
+        const auto mark = marks_.find({ target.database.pairSection, target.secondary() });
+        return mark == marks_.end() || engine_.VmxWriteDict(handle, own, mark->second) == Vmx::Ok;
+    }
+
     // A copy unpacked from a backup goes back into it once changed; a live
     // file is done with its commit.
     bool packedBack(const DatabaseEntries& target, const QString& file, std::size_t first, QString& why)
     {
         if (!target.database.fromBackup)
             return true;
-        const bool changed = std::any_of(outcome_.items.begin() + static_cast<std::ptrdiff_t>(first),
-            outcome_.items.end(), [](const UndoItem& item) {
-                return item.action == UndoAction::Restore || item.action == UndoAction::Remove;
-            });
-        return !changed || backups_->pack(file, target.database.file, target.entries.front().dataSet, why);
+        return !changedAny(first) || backups_->pack(file, target.database.file, target.entries.front().dataSet, why);
     }
 
     bool unreachableEntry(const JournalEntry& entry)
@@ -201,6 +230,7 @@ private:
     UndoOutcome& outcome_;
     bool dryRun_;
     BackupCopies* backups_;
+    const NewMarks& marks_;
 };
 
 // The run's entries by database, each database's newest first so that a
@@ -219,20 +249,36 @@ std::vector<DatabaseEntries> byDatabase(std::vector<JournalEntry> entries)
     return databases;
 }
 
-// Drops every record the run changed from its pair's state, in one
-// transaction; false when the state could not be written.
-bool forgetRecords(const std::vector<JournalEntry>& entries, RecordStateStore* states)
+// A new mark for each side the run changed.
+NewMarks newMarksFor(const std::vector<JournalEntry>& entries)
 {
-    std::map<QString, std::vector<std::string>> keys;
-    const DataSetTable table;
+    NewMarks marks;
     for (const JournalEntry& entry : entries)
-        if (!entry.database.pairSection.isEmpty() && entry.dataSet >= 1 && entry.dataSet <= DataSetTable::RowCount)
-            keys[entry.database.pairSection].push_back(table.row(entry.dataSet).TypeCode + entry.key);
-    if (keys.empty())
+        if (!entry.database.pairSection.isEmpty())
+            marks.try_emplace({ entry.database.pairSection, entry.secondary }, newSyncMark());
+    return marks;
+}
+
+// Drops every record the run changed from its pair's state and gives the
+// sides the undo changes their new marks, in one transaction; false when the
+// state could not be written.
+bool forgetRecords(const std::vector<JournalEntry>& entries, const NewMarks& marks, RecordStateStore* states)
+{
+    std::map<QString, PairStateKeys> pairsBySection;
+    const DataSetTable table;
+    for (const JournalEntry& entry : entries) {
+        if (entry.database.pairSection.isEmpty() || entry.dataSet < 1 || entry.dataSet > DataSetTable::RowCount)
+            continue;
+        PairStateKeys& pair = pairsBySection[entry.database.pairSection];
+        pair.section = entry.database.pairSection;
+        pair.keys.push_back(table.row(entry.dataSet).TypeCode + entry.key);
+        (entry.secondary ? pair.secondaryMark : pair.primaryMark) = marks.at({ pair.section, entry.secondary });
+    }
+    if (pairsBySection.empty())
         return true;
     std::vector<PairStateKeys> pairs;
-    for (auto& [section, pairKeys] : keys)
-        pairs.push_back(PairStateKeys { section, std::move(pairKeys) });
+    for (auto& [section, pair] : pairsBySection)
+        pairs.push_back(std::move(pair));
     std::unique_ptr<RecordStateStore> own;
     if (!states) {
         own = std::make_unique<RecordStateStore>(recordStateFile());
@@ -273,9 +319,15 @@ UndoOutcome undoJournalRun(RecordEngine& engine, SettingsStore& settings, Recove
     // deleted on the other. Out of the state, they are copied at the next
     // sync, never deleted. Where the state cannot be written, the pairs are
     // marked as never synchronised instead: the next sync deletes nothing.
-    const bool forgotten = dryRun || forgetRecords(entries, states);
+    // The new marks are journalled with the undo first: a side found later
+    // with a mark from before the undo is then known for an older copy.
+    const NewMarks marks = dryRun ? NewMarks {} : newMarksFor(entries);
+    bool forgotten = true;
+    for (const auto& [side, mark] : marks)
+        forgotten = journal.recordMark(outcome.undoRun, side.first, mark) && forgotten;
+    forgotten = dryRun || (forgotten && forgetRecords(entries, marks, states));
     std::set<QString> touchedPairs;
-    DatabaseUndo undo(engine, journal, outcome, dryRun, backups);
+    DatabaseUndo undo(engine, journal, outcome, dryRun, backups, marks);
     for (const DatabaseEntries& database : byDatabase(std::move(entries))) {
         if (!undo.undo(database))
             outcome.complete = false;

@@ -4,17 +4,35 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 namespace corvane::test::model {
 
 namespace {
+
+// The keys a run's JSON report lists as conflicts (cells "A1002": type
+// letter and key).
+std::set<std::string> reportedConflicts(const std::string& json)
+{
+    std::set<std::string> keys;
+    const QJsonObject report = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+    for (const QJsonValue set : report.value(QStringLiteral("dataSets")).toArray())
+        for (const QJsonValue conflict : set.toObject().value(QStringLiteral("conflicts")).toArray())
+            for (const char* side : { "primary", "secondary" }) {
+                const QString cell = conflict.toObject().value(QLatin1String(side)).toString();
+                if (cell.size() > 1)
+                    keys.insert(cell.mid(1).toStdString());
+            }
+    return keys;
+}
 
 struct Weighted {
     OperationKind kind;
@@ -320,7 +338,7 @@ void ModelRunner::syncRun(int computer, const std::string& locked, Phase phase)
     }
     QStringList options { QStringLiteral("--smart-delete=yes"), QStringLiteral("--json") };
     if (phase == Phase::Convergence)
-        options << QStringLiteral("--conflicts=primary") << QStringLiteral("--force-delete");
+        options << QStringLiteral("--conflicts=secondary") << QStringLiteral("--force-delete");
     const ProgramResult result = world_.run(computer, options);
     lock.reset();
     if (settings_.verbose)
@@ -329,8 +347,11 @@ void ModelRunner::syncRun(int computer, const std::string& locked, Phase phase)
 
     std::map<std::string, Contents> afterContents;
     const Databases after = readAll(afterContents);
-    for (const std::string& broken : model_.judgeRun(before, after, phase))
+    const std::set<std::string> conflicts = reportedConflicts(result.out);
+    for (const std::string& broken : model_.judgeRun(before, after, phase, conflicts))
         fail("run of computer " + std::to_string(computer) + ": " + broken + "\n" + tail(result.output()));
+    if (phase == Phase::Convergence)
+        model_.noteConflictChoices(before, after, conflicts);
     checkJournal(computer, "run", beforeContents, afterContents);
 
     const std::string who = "run of computer " + std::to_string(computer);
@@ -434,8 +455,9 @@ void ModelRunner::play()
     if (stopped_)
         return;
 
-    // No more changes: each computer runs in turn, letting its primary win
-    // conflicts, until every database holds the same records.
+    // No more changes: each computer runs in turn, letting the shared
+    // secondary win conflicts (one version for all), until every database
+    // holds the same records.
     done_.push_back("(convergence)");
     for (int round = 1; round <= settings_.convergenceRounds; ++round) {
         for (int computer = 1; computer <= world_.computers(); ++computer) {

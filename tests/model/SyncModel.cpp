@@ -40,6 +40,7 @@ void SyncModel::personRestores(const Holdings& before, const Holdings& after)
         if (was == before.end() || was->second != id) {
             personDeleted_.erase(id);
             takenAway_.erase(id);
+            broughtBack_.insert(id);
         }
     }
     for (const auto& [key, id] : before) {
@@ -47,6 +48,26 @@ void SyncModel::personRestores(const Holdings& before, const Holdings& after)
         if (now == after.end() || now->second != id)
             takenAway_.insert(id);
     }
+}
+
+void SyncModel::noteConflictChoices(
+    const Databases& before, const Databases& after, const std::set<std::string>& conflicts)
+{
+    for (const auto& [name, held] : after)
+        for (const auto& [key, id] : held) {
+            const Holdings& was = before.at(name);
+            const auto found = was.find(key);
+            if (conflicts.count(key) != 0 && found != was.end() && found->second != id)
+                broughtBack_.insert(id);
+        }
+}
+
+bool SyncModel::supersededByDeletion(VersionId id) const
+{
+    for (VersionId deleted : personDeleted_)
+        if (isAncestor(id, deleted))
+            return true;
+    return false;
 }
 
 std::set<std::string> SyncModel::deletedKeys() const
@@ -75,7 +96,8 @@ std::string SyncModel::describe(VersionId id) const
     return text.str();
 }
 
-std::vector<std::string> SyncModel::judgeRun(const Databases& before, const Databases& after, Phase phase) const
+std::vector<std::string> SyncModel::judgeRun(
+    const Databases& before, const Databases& after, Phase phase, const std::set<std::string>& conflicts) const
 {
     std::vector<std::string> broken;
     for (const auto& [name, held] : before) {
@@ -83,15 +105,18 @@ std::vector<std::string> SyncModel::judgeRun(const Databases& before, const Data
         for (const auto& [key, was] : held) {
             const auto found = now.find(key);
             if (found == now.end()) {
-                // Deleted: only what a person deleted.
-                if (!deletedByPerson(was))
+                // Deleted: only what a person deleted, or an older version
+                // of it (the person deleted the record having seen more).
+                if (!deletedByPerson(was) && !supersededByDeletion(was))
                     broken.push_back(name + ": deleted " + describe(was) + ", which no person deleted");
                 continue;
             }
             const VersionId is = found->second;
-            if (is == was || isAncestor(was, is))
+            if (is == was || isAncestor(was, is) || (phase == Phase::Convergence && conflicts.count(key) != 0))
                 continue;
-            if (isAncestor(is, was)) {
+            // A version a person brought back (an undo, a restored copy) is
+            // the person's own choice again, beside its descendants.
+            if (isAncestor(is, was) && broughtBack_.count(is) == 0) {
                 broken.push_back(name + ": replaced " + describe(was) + " by its ancestor " + describe(is));
                 continue;
             }
@@ -115,7 +140,7 @@ std::vector<std::string> SyncModel::judgeRun(const Databases& before, const Data
         if (heldAfter.count(key) != 0)
             continue;
         for (VersionId id : ids) {
-            if (!deletedByPerson(id)) {
+            if (!deletedByPerson(id) && !supersededByDeletion(id)) {
                 broken.push_back(
                     "record " + key + " is gone from every database, though no person deleted " + describe(id));
                 break;

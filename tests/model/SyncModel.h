@@ -9,17 +9,20 @@
 //   keeps the stamp, a new record under a key used before) and carries a
 //   unique text ("v12"), its key, the version it was edited from (none for a
 //   new record) and its stamp.
-// - A run may delete a record only where a person deleted that very version
-//   on some side; a newer edit of it, or a new record under the same key, is
-//   never deleted by a deletion of the old one.
+// - A run may delete a record only where a person deleted that very version,
+//   or a later edit of it, on some side; a newer edit of it, or a new record
+//   under the same key, is never deleted by a deletion of the old one.
 // - A run may replace a version only by a descendant of it (an edit of it,
 //   through any number of edits) or, in a conflict, by a concurrent version
 //   with a later stamp: never by an ancestor (an older copy brought back on
 //   another side), never by an equal or older concurrent one. In the final
-//   phase, where the runs are told to let the primary win conflicts, any
-//   concurrent version may win.
+//   phase, where the runs are told to let the shared secondary win conflicts,
+//   any concurrent version may win, and so may either side of any record the
+//   run itself reported as a conflict (where it had no history to tell an
+//   older copy from an edit, and said so).
 // - Undo and restoring a side from a backup are person actions too: a version
-//   they bring back is no longer deleted.
+//   they bring back is no longer deleted, and stands beside its own later
+//   edits as a concurrent version would.
 // - A run loses no record: every key some database held before the run,
 //   with a version no person deleted, is still held by some database after.
 
@@ -48,7 +51,7 @@ using Databases = std::map<std::string, Holdings>;
 
 enum class Phase {
     Random, // newer wins a conflict
-    Convergence, // --conflicts=primary: a conflict may go either way
+    Convergence, // --conflicts=secondary: a conflict may go either way
 };
 
 class SyncModel {
@@ -70,6 +73,8 @@ public:
     // took away are remembered, so a failure can say so.
     void personRestores(const Holdings& before, const Holdings& after);
     bool deletedByPerson(VersionId id) const { return personDeleted_.count(id) != 0; }
+    // A person deleted a later edit of this version.
+    bool supersededByDeletion(VersionId id) const;
     bool takenAwayByUndoOrRestore(VersionId id) const { return takenAway_.count(id) != 0; }
     // Keys with a version a person deleted: candidates for a reused key.
     std::set<std::string> deletedKeys() const;
@@ -78,7 +83,13 @@ public:
     // What one run did, judged: one line per broken rule, empty when none.
     // before and after hold every database (those the run could not touch
     // as well), read just before and just after the run.
-    std::vector<std::string> judgeRun(const Databases& before, const Databases& after, Phase phase) const;
+    // conflicts: the keys the run reported as conflicts.
+    std::vector<std::string> judgeRun(const Databases& before, const Databases& after, Phase phase,
+        const std::set<std::string>& conflicts = {}) const;
+
+    // A version the run chose in a conflict it reported (conflicts) is the
+    // person's choice from then on, like a version brought back.
+    void noteConflictChoices(const Databases& before, const Databases& after, const std::set<std::string>& conflicts);
 
     // "v12 (key 1003, from v9, stamp 45000.1234567)" for messages.
     std::string describe(VersionId id) const;
@@ -87,6 +98,7 @@ private:
     std::vector<Version> versions_;
     std::set<VersionId> personDeleted_;
     std::set<VersionId> takenAway_;
+    std::set<VersionId> broughtBack_;
 };
 
 } // namespace corvane::test::model

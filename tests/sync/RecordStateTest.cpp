@@ -124,14 +124,16 @@ TEST_F(RecordStateStoreTest, ASaveOverAnEarlierStateLeavesExactlyTheNewState)
     EXPECT_EQ(other->size(), 1u);
     EXPECT_EQ(other->primaryMark(), "");
 
-    // An undo's records leave the state; the others and the marks stay.
-    ASSERT_TRUE(store.forgetRecords({ { QStringLiteral("1@2"), { "A0", "A1", "A404" } },
-        { QStringLiteral("3@4"), { "T1" } }, { QStringLiteral("no@pair"), { "A1" } } }));
+    // An undo's records leave the state, and the side it changed takes its
+    // new mark; the other records and the other side's mark stay.
+    ASSERT_TRUE(store.forgetRecords({ { QStringLiteral("1@2"), { "A0", "A1", "A404" }, "", "s2" },
+        { QStringLiteral("3@4"), { "T1" }, "", "" }, { QStringLiteral("no@pair"), { "A1" }, "x", "y" } }));
     const std::optional<PairState> after = store.load(QStringLiteral("1@2"));
     EXPECT_EQ(after->size(), expected.size() - 2);
     EXPECT_EQ(after->find("A0"), nullptr);
     EXPECT_NE(after->find("A6"), nullptr);
     EXPECT_EQ(after->primaryMark(), "p1");
+    EXPECT_EQ(after->secondaryMark(), "s2");
     EXPECT_EQ(store.load(QStringLiteral("3@4"))->size(), 0u);
 }
 

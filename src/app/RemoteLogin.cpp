@@ -45,11 +45,7 @@ RemoteLogin completeRemoteLogin(const QString& location, const SettingsStore& se
 
 QString withRemotePassword(const QString& location, const QString& password)
 {
-    std::optional<RemoteAddress> address = parseRemoteAddress(location);
-    if (!address)
-        return location;
-    address->password = password;
-    return buildRemoteAddress(*address);
+    return addressWithPassword(location, password);
 }
 
 } // namespace corvane

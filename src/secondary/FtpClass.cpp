@@ -12,7 +12,9 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <poll.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,7 +23,10 @@ namespace corvane {
 
 namespace {
 
-constexpr std::int64_t BlockSize = 1024; // bytes between two progress reports
+// Bytes libcurl moves per call: an upload reads this much from the file at
+// a time (SFTP sends it as one batch of write requests, so fewer round
+// trips); a download is handed up to this much per callback.
+constexpr long TransferBlockSize = 256 * 1024;
 const char* const AgentName = "ostrander"; // told to an HTTP proxy
 // An upload lands under this name first and replaces the remote file only
 // once the server holds every byte.
@@ -101,6 +106,44 @@ QByteArray quotedPath(const QString& path)
     return quoted + '"';
 }
 
+// libcurl before 8.9 closes an FTPS data connection of TLS 1.3 without
+// reading what the server sent on it (curl's known bug "FTPS upload data
+// loss with TLS 1.3"): the new session tickets stay unread and the next
+// data connection may offer one the server no longer takes ("522 SSL
+// connection failed: session reuse required", from vsftpd with its default
+// require_ssl_reuse), so the run would log in again; and a server may lose
+// the end of an upload ("426 Failure reading network stream"). TLS 1.2 has
+// one session that every data connection resumes: FTPS uses it where the
+// server offers it.
+bool ftpsTls13Troubled()
+{
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    return !info || info->version_num < 0x080900;
+}
+
+// Closes a connection only once the server has closed its side (or after
+// a short wait), so that no byte the server sent lies unread: the system
+// would answer it with a reset, and a server reading the end of an upload
+// on a TLS 1.3 data connection (where a server offers nothing older) then
+// loses it ("426 Failure reading network stream") and ends the session
+// badly.
+int closeGently(void*, curl_socket_t socket)
+{
+    shutdown(socket, SHUT_WR);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    char buffer[4096];
+    for (;;) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd waiting { socket, POLLIN, 0 };
+        if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        if (read(socket, buffer, sizeof buffer) <= 0)
+            break;
+    }
+    return close(socket);
+}
+
 long secondsRoundedUp(std::chrono::steady_clock::duration waited)
 {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
@@ -139,6 +182,7 @@ struct ftpClass::Handle {
 struct ftpClass::Request {
     QByteArray url;
     bool headOnly = false;
+    bool listOnly = false; // the names in the directory of the URL, one a line
     std::function<bool(const char* data, std::size_t size)> sink; // download; false aborts
     std::function<std::size_t(char* buffer, std::size_t room)> source; // upload
     std::int64_t uploadSize = -1;
@@ -164,8 +208,7 @@ std::size_t writeToRequest(char* data, std::size_t size, std::size_t count, void
 std::size_t readFromRequest(char* buffer, std::size_t size, std::size_t count, void* userdata)
 {
     auto* source = static_cast<std::function<std::size_t(char*, std::size_t)>*>(userdata);
-    // at most one block per call, so every block is reported
-    return (*source)(buffer, std::min<std::size_t>(size * count, BlockSize));
+    return (*source)(buffer, size * count);
 }
 
 // Accepts an SSH host only when ~/.ssh/known_hosts holds its key; records
@@ -176,15 +219,24 @@ int checkKnownHost(CURL*, const curl_khkey*, const curl_khkey*, enum curl_khmatc
     return match == CURLKHMATCH_OK ? CURLKHSTAT_FINE : CURLKHSTAT_REJECT;
 }
 
-// Keeps the fingerprint libcurl reports while it compares the server's key
-// with a pinned one. Nothing else of the conversation is looked at.
-int noteKeyFingerprint(CURL*, curl_infotype type, char* data, std::size_t size, void* fingerprint)
+// What one request heard that libcurl does not otherwise tell: the
+// fingerprint it reports while it compares the server's key with a pinned
+// one, and the FTP server's last reply line, for a message that quotes it.
+struct Heard {
+    QString* keyFingerprint;
+    QString* lastReply;
+};
+
+int noteConversation(CURL*, curl_infotype type, char* data, std::size_t size, void* userdata)
 {
-    if (type != CURLINFO_TEXT)
-        return 0;
+    auto* heard = static_cast<Heard*>(userdata);
+    if (type != CURLINFO_TEXT && type != CURLINFO_HEADER_IN)
+        return 0; // the data itself, and what was sent (the password), are never looked at
     const QByteArray line(data, static_cast<qsizetype>(size));
-    if (const qsizetype at = line.indexOf(KeyHashNote); at >= 0)
-        *static_cast<QString*>(fingerprint) = QString::fromLatin1(line.mid(at + KeyHashNote.size()).trimmed());
+    if (type == CURLINFO_HEADER_IN)
+        *heard->lastReply = QString::fromUtf8(line.trimmed());
+    else if (const qsizetype at = line.indexOf(KeyHashNote); at >= 0)
+        *heard->keyFingerprint = QString::fromLatin1(line.mid(at + KeyHashNote.size()).trimmed());
     return 0;
 }
 
@@ -305,7 +357,16 @@ bool ftpClass::FtpSession_Open(const QString& ServerName)
     Request login;
     login.url = urlFor(QString(), QString());
     login.headOnly = true;
-    if (login.url.isEmpty() || !perform(login)) {
+    tls13Allowed_ = !ftpsTls13Troubled();
+    bool loggedIn = !login.url.isEmpty() && perform(login);
+    if (!loggedIn && address_.scheme == RemoteScheme::Ftps && !tls13Allowed_
+        && lastCurlCode_ == CURLE_SSL_CONNECT_ERROR) {
+        // A server that speaks nothing older than TLS 1.3, or no cipher of
+        // TLS 1.2 this client knows: TLS 1.3 it is, with its risks above.
+        tls13Allowed_ = true;
+        loggedIn = perform(login);
+    }
+    if (!loggedIn) {
         if (login.url.isEmpty())
             fail(FtpFailure::BadAddress, QStringLiteral("The address cannot be used."));
         const FtpFailure failure = failure_;
@@ -335,10 +396,13 @@ std::int16_t ftpClass::FtpSession_Close()
     return 1;
 }
 
-// Every step has its own total bound, from its start.
+// Every step has its own total bound, from its start, unless the caller
+// set one deadline for several steps.
 void ftpClass::startStep()
 {
     deadline_ = std::chrono::steady_clock::now() + timeouts_.total;
+    if (stepDeadline_)
+        deadline_ = std::min(deadline_, *stepDeadline_);
 }
 
 // FTPS: the fingerprint of the certificate the server shows, learnt from a
@@ -500,6 +564,10 @@ void ftpClass::setOptions(Request& request)
         curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
         curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS)); // "AUTH TLS" first
         curl_easy_setopt(curl, CURLOPT_FTP_SSL_CCC, static_cast<long>(CURLFTPSSL_CCC_NONE));
+        const long atLeast12 = CURL_SSLVERSION_TLSv1_2;
+        const long atMost12 = CURL_SSLVERSION_MAX_TLSv1_2;
+        curl_easy_setopt(curl, CURLOPT_SSLVERSION, tls13Allowed_ ? atLeast12 : (atLeast12 | atMost12));
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &closeGently);
         // The system's trusted certificates, or the bundle the environment
         // names for this program's OpenSSL, as other OpenSSL programs do.
         if (const QByteArray bundle = qgetenv("SSL_CERT_FILE"); !bundle.isEmpty())
@@ -511,9 +579,6 @@ void ftpClass::setOptions(Request& request)
             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
             curl_easy_setopt(curl, CURLOPT_PINNEDPUBLICKEY, probingKey_ ? NoKeyFingerprint : pinnedKey_.constData());
-            curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &noteKeyFingerprint);
-            curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &seenKeyFingerprint_);
-            curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
         }
     }
     if (isSftp()) {
@@ -551,6 +616,8 @@ void ftpClass::setOptions(Request& request)
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts_.stall.count()));
 
     curl_easy_setopt(curl, CURLOPT_NOBODY, request.headOnly ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, request.listOnly ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, TransferBlockSize);
     request.countedSink = [&request](const char* data, std::size_t size) {
         request.moved += static_cast<std::int64_t>(size);
         return !request.sink || request.sink(data, size);
@@ -565,6 +632,7 @@ void ftpClass::setOptions(Request& request)
             return given;
         };
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, TransferBlockSize);
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, &readFromRequest);
         curl_easy_setopt(curl, CURLOPT_READDATA, &request.countedSource);
         curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.uploadSize));
@@ -623,6 +691,11 @@ bool ftpClass::performOnce(Request& request, long& responseCode)
         return false;
     }
     setOptions(request);
+    lastReply_.clear();
+    Heard heard { &seenKeyFingerprint_, &lastReply_ };
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &noteConversation);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &heard);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
 
     curl_slist* commands = nullptr;
     for (const QByteArray& command : request.postQuote) {
@@ -671,10 +744,11 @@ bool ftpClass::performOnce(Request& request, long& responseCode)
     if (result == CURLE_OK && curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
         request.contentLength = static_cast<std::int64_t>(length);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &responseCode);
+    lastCurlCode_ = result;
     if (cancelled)
         fail(FtpFailure::Cancelled, QStringLiteral("The transfer was cancelled."));
     else if (result != CURLE_OK)
-        failFrom(result, responseCode, std::chrono::steady_clock::now() - started);
+        failFrom(result, responseCode, std::chrono::steady_clock::now() - started, request);
     // nothing of this request (credentials, callbacks, the list) may outlive it in the handle
     curl_easy_reset(curl);
     return result == CURLE_OK && !cancelled;
@@ -682,7 +756,8 @@ bool ftpClass::performOnce(Request& request, long& responseCode)
 
 // Names the failure in plain words; libcurl's own text only where it says
 // more than a person needs (it never holds the password).
-void ftpClass::failFrom(int curlCode, long responseCode, std::chrono::steady_clock::duration waited)
+void ftpClass::failFrom(
+    int curlCode, long responseCode, std::chrono::steady_clock::duration waited, const Request& request)
 {
     const auto code = static_cast<CURLcode>(curlCode);
     const QString detail
@@ -699,6 +774,20 @@ void ftpClass::failFrom(int curlCode, long responseCode, std::chrono::steady_clo
         if (responseCode == 421) // libcurl files the server's "421 not available" under time-outs
             return fail(FtpFailure::Other,
                 QStringLiteral("The server turned the connection away for now (too many connections?)."));
+        if (request.moved > 0) {
+            // Some bytes came, too slowly: say what was measured.
+            const QString verb = request.source ? QStringLiteral("sent") : QStringLiteral("received");
+            const bool atTheBound = std::chrono::steady_clock::now() + std::chrono::milliseconds(100) >= deadline_;
+            return fail(FtpFailure::TimedOut,
+                atTheBound ? QStringLiteral("The server was too slow: %1 %2 bytes in %3 s.")
+                                 .arg(verb)
+                                 .arg(request.moved)
+                                 .arg(secondsRoundedUp(waited))
+                           : QStringLiteral("The transfer stalled: %1 %2 bytes, then nothing for %3 s.")
+                                 .arg(verb)
+                                 .arg(request.moved)
+                                 .arg(timeouts_.stall.count()));
+        }
         return fail(FtpFailure::TimedOut,
             QStringLiteral("The server stopped answering: timed out after %1 s.").arg(secondsRoundedUp(waited)));
     case CURLE_REMOTE_FILE_NOT_FOUND:
@@ -746,6 +835,105 @@ ftpClass::RemoteSize ftpClass::remoteSize(const QString& fileName, std::int64_t&
     return RemoteSize::Found;
 }
 
+// Where a file stands before its download. The server's "no such file" to
+// a size request is not taken at its word: only the directory's listing
+// says that a file is missing. A backup that a broken-off replace left set
+// aside is put back first. `listed`: the listing showed the file.
+ftpClass::RemoteSize ftpClass::locate(const QString& fileName, std::int64_t& size, bool& listed)
+{
+    listed = false;
+    const RemoteSize state = remoteSize(fileName, size);
+    if (state != RemoteSize::Missing)
+        return state;
+    const std::optional<QStringList> names = listNames();
+    if (!names)
+        return RemoteSize::Failed; // cannot tell: never "missing"
+    if (names->contains(fileName)) {
+        listed = true;
+        return RemoteSize::Unknown; // there, though the server would not size it
+    }
+    switch (finishInterruptedReplace(fileName, *names)) {
+    case LeftOver::None:
+        fail(FtpFailure::NotFound, QStringLiteral("The file is not on the server."));
+        return RemoteSize::Missing;
+    case LeftOver::Stuck:
+        return RemoteSize::Failed;
+    case LeftOver::PutBack:
+        break;
+    }
+    listed = true;
+    const RemoteSize again = remoteSize(fileName, size);
+    return again == RemoteSize::Missing ? RemoteSize::Unknown : again;
+}
+
+// The names in the current directory; nullopt (failure set) when the server
+// would not list it.
+std::optional<QStringList> ftpClass::listNames()
+{
+    QByteArray text;
+    Request list;
+    list.url = urlFor(currentDirectory_, QString());
+    list.listOnly = true;
+    list.sink = [&text](const char* data, std::size_t size) {
+        text.append(data, static_cast<qsizetype>(size));
+        return true;
+    };
+    if (list.url.isEmpty() || !perform(list)) {
+        fail(failure_ == FtpFailure::None ? FtpFailure::Other : failure_,
+            QStringLiteral("The server would not list the directory, so whether the file is there cannot be told: ")
+                + lastError_);
+        return std::nullopt;
+    }
+    QStringList names;
+    for (const QByteArray& line : text.split('\n')) {
+        const QString name = QString::fromUtf8(line.trimmed());
+        if (!name.isEmpty())
+            names.push_back(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1)); // some servers list "dir/name"
+    }
+    return names;
+}
+
+// SFTP cannot rename over a file, so its replace sets the old file aside
+// first (replaceRemote). A run that ended between the two renames left no
+// file under its name: the old one set aside and the new one, complete,
+// under its upload name (an upload only steps the old file aside once the
+// server holds every byte of the new one). Finishes that replace; without
+// the new file, puts the old one back. Stuck (failure set) when a
+// set-aside file is there and cannot be put back.
+ftpClass::LeftOver ftpClass::finishInterruptedReplace(const QString& fileName, const QStringList& names)
+{
+    const QString aside = fileName + ReplacedSuffix;
+    const QString uploaded = fileName + UploadSuffix;
+    if (!names.contains(aside))
+        return LeftOver::None;
+    if (names.contains(uploaded) && renameRemote(uploaded, fileName)) {
+        deleteRemote(aside);
+        return LeftOver::PutBack;
+    }
+    if (renameRemote(aside, fileName))
+        return LeftOver::PutBack;
+    fail(FtpFailure::Other,
+        QStringLiteral("A replace that broke off left %1 set aside as %2, and it cannot be put back: %3")
+            .arg(fileName, aside, lastError_));
+    return LeftOver::Stuck;
+}
+
+// The server refused to send a file: it is not readable when the server
+// sized or listed it, missing only when the listing lacks it.
+void ftpClass::failRefusedDownload(const QString& fileName, bool seen)
+{
+    // FTP: the server's own reply says why ("550 Failed to open file.").
+    const QString why = !isSftp() && !lastReply_.isEmpty() ? lastReply_ : lastError_;
+    if (!seen) {
+        const std::optional<QStringList> names = listNames();
+        if (!names)
+            return;
+        if (!names->contains(fileName))
+            return fail(FtpFailure::NotFound, QStringLiteral("The file is not on the server."));
+    }
+    fail(FtpFailure::NotReadable, QStringLiteral("The server will not send %1: %2").arg(fileName, why));
+}
+
 std::int32_t ftpClass::Get_FileSize(const QString& tFileName)
 {
     fail(FtpFailure::None, {});
@@ -765,9 +953,10 @@ bool ftpClass::DownloadFile(const QString& RemoteFile, const QString& LocalFile,
     if (!sessionOpen_ || RemoteFile.isEmpty())
         return false;
     std::int64_t total = 0;
-    const RemoteSize state = remoteSize(RemoteFile, total);
+    bool listed = false;
+    const RemoteSize state = locate(RemoteFile, total, listed);
     if (state == RemoteSize::Missing || state == RemoteSize::Failed)
-        return false; // told why: not there, or no answer
+        return false; // told why: not listed, or no answer
     const bool sizeKnown = state == RemoteSize::Found;
 
     // The bytes go to a temporary file beside LocalFile, which replaces it
@@ -779,27 +968,22 @@ bool ftpClass::DownloadFile(const QString& RemoteFile, const QString& LocalFile,
         return false;
     }
     std::int64_t received = 0;
-    std::int64_t reported = 0;
-    const auto report = [&](std::int64_t count) {
-        reported = count;
-        if (progress)
-            progress(count, total, transferCaption("Downloading ", RemoteFile, count));
-    };
     Request download;
     download.url = urlFor(currentDirectory_, RemoteFile);
     download.sink = [&](const char* data, std::size_t size) {
         if (local.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size))
             return false;
         received += static_cast<std::int64_t>(size);
-        while (reported + BlockSize <= received)
-            report(reported + BlockSize);
+        if (progress)
+            progress(received, total, transferCaption("Downloading ", RemoteFile, received));
         return true;
     };
     const bool transferred = !download.url.isEmpty() && perform(download);
-    if (received > reported)
-        report(received);
     blankProgress(progress);
 
+    if (!transferred && received == 0
+        && (failure_ == FtpFailure::NotFound || lastCurlCode_ == CURLE_REMOTE_ACCESS_DENIED))
+        failRefusedDownload(RemoteFile, sizeKnown || listed);
     if (!transferred || received == 0) {
         if (transferred)
             fail(FtpFailure::EmptyFile, QStringLiteral("The file on the server is empty."));

@@ -29,8 +29,10 @@ namespace corvane {
 //
 // A download replaces the local file only once every byte has arrived; an
 // upload goes to a temporary remote name and replaces the remote file only
-// once the server holds every byte. Credentials are kept only while the
-// session is open and are never written anywhere.
+// once the server holds every byte. A file is missing only when the
+// directory's listing lacks it: one the server lists (or sizes) but will not
+// send is NotReadable. Credentials are kept only while the session is open
+// and are never written anywhere.
 class ftpClass : public RemoteClient {
 public:
     explicit ftpClass(FtpTimeouts timeouts = {}, KeepWaiting keepWaiting = {});
@@ -61,8 +63,11 @@ public:
     std::int16_t FtpSession_Close() override;
 
     // True when LocalFile holds the whole remote file afterwards. An empty,
-    // missing or broken-off download leaves LocalFile as it was; lastFailure
-    // tells which (NotFound and EmptyFile only when the server said so).
+    // missing, unreadable or broken-off download leaves LocalFile as it
+    // was; lastFailure tells which (NotFound only when the directory's
+    // listing lacks the file, EmptyFile only when the server said so). A
+    // replace that broke off between its two renames (SFTP) is first
+    // finished, or undone, so the file is in place again.
     bool DownloadFile(const QString& RemoteFile, const QString& LocalFile, const TransferProgress& progress) override;
     // True when the server holds the whole local file under RemoteFile.
     // A failed upload leaves the earlier RemoteFile as it was.
@@ -71,6 +76,10 @@ public:
     // The remote file's size in bytes, 0 when it is not found. Files of
     // 2 GiB and more lie outside the design.
     std::int32_t Get_FileSize(const QString& tFileName) override;
+    void setStepDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) override
+    {
+        stepDeadline_ = deadline;
+    }
 
     // The directory part of the address last given to FtpSession_Open.
     QString InitialDirectory() const override { return initialDirectory_; }
@@ -83,10 +92,15 @@ public:
 private:
     struct Request;
     enum class RemoteSize { Found, Missing, Unknown, Failed };
+    enum class LeftOver { None, PutBack, Stuck };
 
     bool ChangeDirectory(QString& directory);
     bool enterDirectory(const QString& directory);
     RemoteSize remoteSize(const QString& fileName, std::int64_t& size);
+    RemoteSize locate(const QString& fileName, std::int64_t& size, bool& listed);
+    std::optional<QStringList> listNames();
+    LeftOver finishInterruptedReplace(const QString& fileName, const QStringList& names);
+    void failRefusedDownload(const QString& fileName, bool seen);
     bool replaceRemote(const QString& from, const QString& to);
     bool renameRemote(const QString& from, const QString& to);
     void deleteRemote(const QString& fileName);
@@ -95,7 +109,7 @@ private:
     void setOptions(Request& request);
     bool pause(std::chrono::milliseconds length);
     void fail(FtpFailure failure, const QString& text);
-    void failFrom(int curlCode, long responseCode, std::chrono::steady_clock::duration waited);
+    void failFrom(int curlCode, long responseCode, std::chrono::steady_clock::duration waited, const Request& request);
     QByteArray urlFor(const QString& directory, const QString& fileName) const;
     QByteArray remotePath(const QString& fileName) const;
     void forgetSession();
@@ -114,6 +128,10 @@ private:
     QString initialDirectory_;
     QString currentDirectory_; // where transfers happen; "" is the login directory
     std::chrono::steady_clock::time_point deadline_;
+    std::optional<std::chrono::steady_clock::time_point> stepDeadline_; // set by the caller for several calls
+    int lastCurlCode_ = 0; // libcurl's result of the last request
+    bool tls13Allowed_ = true; // FTPS: TLS 1.3 may be negotiated (see ftpsTls13Troubled)
+    QString lastReply_; // FTP: the server's last reply line ("550 Failed to open file.")
     FtpFailure failure_ = FtpFailure::None;
     QString lastError_;
     int hostKeyVerdict_ = 0; // what the known_hosts check found, for the message

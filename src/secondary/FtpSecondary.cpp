@@ -3,16 +3,39 @@
 #include "base/Messages.h"
 #include "base/UserInterface.h"
 #include "secondary/BackupSecondary.h"
+#include "secondary/RemoteAddress.h"
 #include "secondary/RemoteClient.h"
 #include "settings/ProxySettings.h"
 
+#include <chrono>
 #include <functional>
 
 namespace corvane {
 
+namespace {
+
+// What one step came to, read off the client before it may be closed.
+struct StepResult {
+    bool done = false;
+    FtpFailure failure = FtpFailure::None;
+    QString error;
+    bool supportMissing = false; // the installation's FTP module could not be opened
+    bool alreadySaid = false; // a refusal an earlier step of the run met and told
+};
+
+// A step for one data set (the open, the transfer, a retry on a fresh
+// connection) ends within this bound in all.
+constexpr std::chrono::seconds StepBound = FtpTimeouts {}.total;
+// Passwords typed for an SSH server that refused the user's keys.
+constexpr int PasswordTries = 3;
+
+} // namespace
+
 // The open client and what it was opened for. The client asks the person's
 // window whether to keep waiting through `ui`, which each step points at
-// its own context's window.
+// its own context's window. A refusal by the server (its host key, its
+// certificate, the login) is kept for the run, so that it is met and told
+// once, not once per data set; so is a password the person typed for it.
 struct FtpConnection::Session {
     std::unique_ptr<RemoteClient> client;
     QString address;
@@ -20,6 +43,13 @@ struct FtpConnection::Session {
     QString proxyServer;
     QString proxyPort;
     UserInterface* ui = nullptr;
+    std::optional<StepResult> refusal; // for the address, certificate and proxy above
+    std::optional<QString> typedPassword; // SSH: what the person typed after the keys were refused
+
+    bool isFor(const QString& where, const QString& certificate, const QString& server, const QString& port) const
+    {
+        return address == where && trustedCertificate == certificate && proxyServer == server && proxyPort == port;
+    }
 };
 
 namespace {
@@ -55,13 +85,28 @@ void closeClient(RemoteClient& ftp)
     ftp.Internet_Close();
 }
 
-// What one step came to, read off the client before it may be closed.
-struct StepResult {
-    bool done = false;
-    FtpFailure failure = FtpFailure::None;
-    QString error;
-    bool supportMissing = false; // the installation's FTP module could not be opened
-};
+// Closes the session's client but keeps what the run learnt of the server.
+void closeSessionClient(FtpConnection::Session& session)
+{
+    if (session.client)
+        closeClient(*session.client);
+    session.client.reset();
+}
+
+// A failure that concerns the server or the address, not one file: every
+// later step of the run would meet it again.
+bool isRefusal(FtpFailure failure)
+{
+    return failure == FtpFailure::LoginRefused || failure == FtpFailure::CertificateNotTrusted
+        || failure == FtpFailure::HostKeyUnknown || failure == FtpFailure::HostKeyChanged
+        || failure == FtpFailure::BadAddress;
+}
+
+// A failure that concerns one file while the server is well.
+bool concernsTheFileOnly(FtpFailure failure)
+{
+    return failure == FtpFailure::NotFound || failure == FtpFailure::EmptyFile || failure == FtpFailure::NotReadable;
+}
 
 // A failure a fresh connection may not meet: the connection broke off or
 // stopped answering, as one the server dropped while idle does.
@@ -70,9 +115,57 @@ bool mayBeAStaleConnection(FtpFailure failure)
     return failure == FtpFailure::Other || failure == FtpFailure::TimedOut;
 }
 
+// Connects the session's client to `address`; false (result says why) when
+// it cannot, leaving no client.
+bool connect(FtpConnection::Session& session, const QString& address, StepResult& result)
+{
+    RemoteClient& ftp = *session.client;
+    if (ftp.Internet_Open(session.proxyServer, session.proxyPort) && ftp.FtpSession_Open(address))
+        return true;
+    result.failure = ftp.lastFailure();
+    result.error = ftp.lastError();
+    return false;
+}
+
+// An SFTP address with no password whose server refused the user's keys
+// and agent: the person is asked for the password, as for an FTP login,
+// and the login is tried with each entry (a few at most).
+bool logInWithTypedPassword(const SecondaryContext& ctx, FtpConnection::Session& session,
+    std::chrono::steady_clock::time_point& deadline, StepResult& result)
+{
+    const std::optional<RemoteAddress> address = parseRemoteAddress(ctx.secondaryPath);
+    if (result.failure != FtpFailure::LoginRefused || !address || address->scheme != RemoteScheme::Sftp
+        || address->password)
+        return false;
+    const UserInterface::PasswordRequest request { QStringLiteral(
+                                                       "The SSH server refused your keys and asks for a password\n")
+            + addressWithoutPassword(ctx.secondaryPath),
+        QString(), false };
+    bool loggedIn = false;
+    int tries = 0;
+    ctx.ui.promptPassword(request, [&](const QString& entry, bool) {
+        ++tries;
+        // the time the person took to type is not the server's
+        deadline = std::chrono::steady_clock::now() + StepBound;
+        session.client->setStepDeadline(deadline);
+        if (connect(session, addressWithPassword(ctx.secondaryPath, entry), result)) {
+            session.typedPassword = entry;
+            loggedIn = true;
+            return UserInterface::PasswordVerdict::Accepted;
+        }
+        if (result.failure != FtpFailure::LoginRefused || tries >= PasswordTries)
+            return UserInterface::PasswordVerdict::Refused;
+        ctx.ui.showMessage(QStringLiteral("The server refused the password."));
+        return UserInterface::PasswordVerdict::TryAgain;
+    });
+    return loggedIn;
+}
+
 // Opens the connection for the context's location unless it is open for
-// it already; answers whether it was open before.
-bool openFor(const SecondaryContext& ctx, FtpConnection::Session& session, StepResult& result)
+// it already; answers whether it was open before. A refusal the run met
+// before is answered at once, without asking the server again.
+bool openFor(const SecondaryContext& ctx, FtpConnection::Session& session,
+    std::chrono::steady_clock::time_point& deadline, StepResult& result)
 {
     QString proxyServer;
     QString proxyPort;
@@ -81,11 +174,19 @@ bool openFor(const SecondaryContext& ctx, FtpConnection::Session& session, StepR
         proxyPort.clear();
     }
     session.ui = &ctx.ui;
-    if (session.client && session.address == ctx.secondaryPath && session.trustedCertificate == ctx.trustedCertificate
-        && session.proxyServer == proxyServer && session.proxyPort == proxyPort)
+    const bool sameServer = session.isFor(ctx.secondaryPath, ctx.trustedCertificate, proxyServer, proxyPort);
+    if (sameServer && session.client)
         return true;
-    if (session.client)
-        closeClient(*session.client);
+    if (sameServer && session.refusal) {
+        result = *session.refusal;
+        result.alreadySaid = true;
+        return false;
+    }
+    closeSessionClient(session);
+    if (!sameServer) {
+        session.refusal.reset();
+        session.typedPassword.reset();
+    }
     session.client = makeClient(session.ui, result.error);
     if (!session.client) {
         result.failure = FtpFailure::Other;
@@ -96,14 +197,15 @@ bool openFor(const SecondaryContext& ctx, FtpConnection::Session& session, StepR
     session.trustedCertificate = ctx.trustedCertificate;
     session.proxyServer = proxyServer;
     session.proxyPort = proxyPort;
-    RemoteClient& ftp = *session.client;
-    ftp.setTrustedCertificate(ctx.trustedCertificate);
-    if (!ftp.Internet_Open(proxyServer, proxyPort) || !ftp.FtpSession_Open(ctx.secondaryPath)) {
-        result.failure = ftp.lastFailure();
-        result.error = ftp.lastError();
-        closeClient(ftp);
-        session.client.reset();
-    }
+    session.client->setTrustedCertificate(ctx.trustedCertificate);
+    session.client->setStepDeadline(deadline);
+    const QString address
+        = session.typedPassword ? addressWithPassword(ctx.secondaryPath, *session.typedPassword) : ctx.secondaryPath;
+    if (connect(session, address, result) || logInWithTypedPassword(ctx, session, deadline, result))
+        return false;
+    if (isRefusal(result.failure))
+        session.refusal = result;
+    closeSessionClient(session);
     return false;
 }
 
@@ -115,21 +217,24 @@ StepResult runStep(
     const SecondaryContext& ctx, FtpConnection& connection, const std::function<bool(RemoteClient&)>& step)
 {
     FtpConnection::Session& session = connection.session();
+    auto deadline = std::chrono::steady_clock::now() + StepBound; // one bound, retry included
     for (int attempt = 1;; ++attempt) {
         StepResult result;
-        const bool reused = openFor(ctx, session, result);
+        const bool reused = openFor(ctx, session, deadline, result);
         if (!session.client)
             return result; // could not open: result says why
         RemoteClient& ftp = *session.client;
+        ftp.setStepDeadline(deadline);
         result.done = step(ftp);
         result.failure = ftp.lastFailure();
         result.error = ftp.lastError();
+        ftp.setStepDeadline(std::nullopt);
         if (result.done)
             return result;
-        // a server that answered "no such file" is still there and well
-        const bool healthy = result.failure == FtpFailure::NotFound || result.failure == FtpFailure::EmptyFile;
+        // a server that answered about the file alone is still there and well
+        const bool healthy = concernsTheFileOnly(result.failure);
         if (!healthy)
-            connection.close();
+            closeSessionClient(session);
         if (healthy || !reused || attempt > 1 || !mayBeAStaleConnection(result.failure))
             return result;
     }
@@ -142,6 +247,12 @@ QString openingError(const StepResult& result)
     if (!result.error.isEmpty())
         text += QLatin1Char('\n') + result.error;
     return text;
+}
+
+QString unreadableError(const DataSetRow& row, const StepResult& result)
+{
+    return QStringLiteral("The server holds %1 but will not send it, so it was left as it is.\n").arg(row.BackupFile)
+        + result.error;
 }
 
 bool upload(const SecondaryContext& ctx, FtpConnection& connection, const DataSetRow& row)
@@ -170,10 +281,10 @@ FtpConnection::~FtpConnection()
 
 void FtpConnection::close()
 {
-    if (session_->client)
-        closeClient(*session_->client);
-    session_->client.reset();
+    closeSessionClient(*session_);
     session_->address.clear();
+    session_->refusal.reset();
+    session_->typedPassword.reset();
 }
 
 bool FtpConnection::isOpen() const
@@ -192,11 +303,16 @@ bool DownloadSecondary(const SecondaryContext& ctx, const DataSetRow& row)
     });
     if (result.done)
         return true;
-    if (result.failure == FtpFailure::Cancelled)
-        return false; // the person stopped it: no error to tell
-    // Only a server that says so has no backup: one that stopped answering
-    // or broke off may well hold one, which the primary data must not
-    // replace.
+    if (result.failure == FtpFailure::Cancelled || result.alreadySaid)
+        return false; // the person stopped it, or the run told this refusal before
+    // A backup the server holds but will not send is no missing backup: the
+    // primary data must not replace it.
+    if (result.failure == FtpFailure::NotReadable) {
+        ctx.ui.showMessage(unreadableError(row, result));
+        return false;
+    }
+    // Only a directory whose listing lacks the backup has none: a server
+    // that stopped answering or broke off may well hold one.
     if (result.failure != FtpFailure::NotFound && result.failure != FtpFailure::EmptyFile) {
         ctx.ui.showMessage(openingError(result));
         return false;

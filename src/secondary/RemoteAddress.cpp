@@ -24,48 +24,49 @@ const SchemeText* schemeOf(const QString& text)
     return nullptr;
 }
 
-// The three escapes the address form knows; everything else stays as typed.
-constexpr std::array<std::pair<char, const char*>, 3> Escapes { { { '%', "25" }, { '@', "40" }, { ':', "3A" } } };
-
-// The character an escape at `at` stands for, or 0 when there is none.
-char escapedAt(const QString& text, qsizetype at)
+int hexValue(char c)
 {
-    if (text.at(at) != QLatin1Char('%') || at + 3 > text.size())
-        return 0;
-    const QString code = text.mid(at + 1, 2).toUpper();
-    for (const auto& [character, hex] : Escapes)
-        if (code == QLatin1String(hex))
-            return character;
-    return 0;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
+// Every "%XX" stands for the byte XX, as in URLs; the bytes are UTF-8. A "%"
+// not followed by two hex digits is itself.
 QString decodePart(const QString& text)
 {
-    QString plain;
-    plain.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (const char character = escapedAt(text, i)) {
-            plain += QLatin1Char(character);
-            i += 2;
-        } else {
-            plain += text.at(i);
+    const QByteArray bytes = text.toUtf8();
+    QByteArray plain;
+    plain.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '%' && i + 2 < bytes.size()) {
+            const int first = hexValue(bytes[i + 1]);
+            const int second = hexValue(bytes[i + 2]);
+            if (first >= 0 && second >= 0) {
+                plain += static_cast<char>(first * 16 + second);
+                i += 2;
+                continue;
+            }
         }
+        plain += bytes[i];
     }
-    return plain;
+    return QString::fromUtf8(plain);
 }
 
-QString encodePart(const QString& text, bool escapeColon)
+// The written form of a part: "%" always escaped, so that the part reads
+// back as itself, and the characters that would end the part early.
+QString encodePart(const QString& text, const QString& ending)
 {
     QString written;
     written.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('@'))
-            written += QStringLiteral("%40");
-        else if (c == QLatin1Char(':') && escapeColon)
-            written += QStringLiteral("%3A");
-        else if (escapedAt(text, i))
-            written += QStringLiteral("%25"); // a "%" that would read as an escape
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || ending.contains(c))
+            written
+                += QLatin1Char('%') + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
         else
             written += c;
     }
@@ -164,9 +165,10 @@ std::optional<RemoteAddress> parseRemoteAddress(const QString& text)
     }
     const qsizetype slash = rest.indexOf(QLatin1Char('/'), hostStart);
     const QString hostPort = slash < 0 ? rest.mid(hostStart) : rest.mid(hostStart, slash - hostStart);
-    address.folder = slash < 0 ? QString() : rest.mid(slash);
+    address.folder = slash < 0 ? QString() : decodePart(rest.mid(slash));
     if (!parseHostPort(hostPort, address))
         return std::nullopt;
+    address.host = decodePart(address.host);
     return address;
 }
 
@@ -174,21 +176,31 @@ QString buildRemoteAddress(const RemoteAddress& address)
 {
     QString text = schemeName(address.scheme) + QStringLiteral("://");
     if (address.user || address.password) {
-        text += encodePart(address.user.value_or(QString()), true);
+        text += encodePart(address.user.value_or(QString()), QStringLiteral("@:/"));
         if (address.password)
-            text += QLatin1Char(':') + encodePart(*address.password, false);
+            text += QLatin1Char(':') + encodePart(*address.password, QStringLiteral("@"));
         text += QLatin1Char('@');
     }
-    text += address.host.contains(QLatin1Char(':')) ? QLatin1Char('[') + address.host + QLatin1Char(']') : address.host;
+    const QString host = encodePart(address.host, QStringLiteral("@/"));
+    text += host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
     if (address.port)
         text += QLatin1Char(':') + QString::number(*address.port);
     QString folder = address.folder;
     if (folder.startsWith(QLatin1Char('/')))
         folder.remove(0, 1);
-    text += QLatin1Char('/') + folder;
+    text += QLatin1Char('/') + encodePart(folder, QString());
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         text += QLatin1Char('/');
     return text;
+}
+
+QString addressWithPassword(const QString& text, const QString& password)
+{
+    std::optional<RemoteAddress> address = parseRemoteAddress(text);
+    if (!address)
+        return text;
+    address->password = password;
+    return buildRemoteAddress(*address);
 }
 
 QString addressWithoutPassword(const QString& text)

@@ -18,13 +18,14 @@ enum class RemoteScheme {
 // taken apart. The FTP dialog builds it, the FTP client reads it, and the
 // wizard keeps its password out of the settings file.
 //
-// The written form is the one the FTP dialog has always written, with the
-// parts copied as typed, so stored addresses keep working: the user name
-// ends at the first ":", the password at the first "@" after it, the host at
-// the first "/" after that. Only what would be misread is escaped: "@" in
-// either part as "%40", ":" in the user name as "%3A", and a "%" that would
-// otherwise read as one of these (or as "%25") as "%25". Nothing else in the
-// parts is decoded, so a typed "%20" stays "%20".
+// The written form is the one the FTP dialog has always written: the user
+// name ends at the first ":", the password at the first "@" after it, the
+// host at the first "/" after that, so stored addresses with an "@" or "/"
+// in the password keep working. Every part is then percent-decoded as URLs
+// are: "%XX" is the byte XX (UTF-8), so "Pa55%23w0rd" is "Pa55#w0rd" and
+// "%2540" is "%40". A "%" not followed by two hex digits stands for itself.
+// This is the one reader of addresses: the client, the dialog and the
+// programs all take addresses apart here.
 struct RemoteAddress {
     RemoteScheme scheme = RemoteScheme::Ftp;
     std::optional<QString> user; // absent: anonymous
@@ -54,8 +55,13 @@ std::optional<RemoteAddress> parseRemoteAddress(const QString& text);
 // The written form: "scheme://", then "user:password@" (or "user@" without a
 // password, nothing without a user), the host (an IPv6 address in
 // brackets), ":port" when one is set, "/", the folder without its leading
-// "/" and with a final "/" when it has none.
+// "/" and with a final "/" when it has none. Each part is escaped only where
+// it must be to read back as itself: "%" everywhere as "%25", "@" in the
+// user name and password, ":" and "/" in the user name.
 QString buildRemoteAddress(const RemoteAddress& address);
+
+// The address with this password in it (written escaped).
+QString addressWithPassword(const QString& text, const QString& password);
 
 // The address with its password left out: what may be shown, printed or
 // stored outside the keyring.

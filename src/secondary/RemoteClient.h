@@ -12,8 +12,9 @@ namespace corvane {
 
 // Progress of one transfer: bytes moved so far, the file's size (absent when
 // the strip is blanked at the end), and the caption "Downloading appt.bak
-// 4096 bytes". Reported after every 1024-byte block. The receiver draws and
-// lets the window process its pending events.
+// 4096 bytes". Reported after every block the transfer moves (an upload
+// reads 256 KiB at a time; a download gets what the connection delivers).
+// The receiver draws and lets the window process its pending events.
 using TransferProgress
     = std::function<void(std::int64_t count, std::optional<std::int64_t> total, const QString& caption)>;
 
@@ -30,7 +31,10 @@ struct FtpTimeouts {
     std::chrono::seconds stall { 30 }; // a transfer with no byte moving
     // Each of the open (connect, login, directory) and every transfer with
     // its checks, from its start: a session kept open between the steps of
-    // a run is bounded step by step, never by how long it stayed idle.
+    // a run is bounded step by step, never by how long it stayed idle. A
+    // caller that runs several of them as one step (the FTP secondary: the
+    // open, the transfer and a retry for one data set) sets one deadline
+    // for all of them instead (RemoteClient::setStepDeadline).
     std::chrono::seconds total { 300 };
 };
 
@@ -45,7 +49,8 @@ enum class FtpFailure {
     HostKeyUnknown, // SFTP: the host is not in ~/.ssh/known_hosts
     HostKeyChanged, // SFTP: the host's key differs from the one in ~/.ssh/known_hosts
     TimedOut,
-    NotFound, // the server says the file does not exist
+    NotFound, // the file is not in the directory's listing
+    NotReadable, // the file is there, but the server will not send it (permission, a refused transfer)
     EmptyFile, // the file exists and holds no byte
     Cancelled, // the person cancelled (KeepWaiting answered false)
     Other,
@@ -70,6 +75,9 @@ public:
     virtual bool UploadFile(const QString& LocalFileName, const QString& RemoteFile, const TransferProgress& progress)
         = 0;
     virtual std::int32_t Get_FileSize(const QString& tFileName) = 0;
+    // Every later call ends by this moment, however long its own bound;
+    // nullopt: each call has its own bound (FtpTimeouts::total) again.
+    virtual void setStepDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) = 0;
     virtual QString InitialDirectory() const = 0;
     virtual FtpFailure lastFailure() const = 0;
     virtual QString lastError() const = 0;

@@ -233,8 +233,8 @@ TEST_F(WizardBackupTest, AnFtpsCertificateIsTrustedByTheFingerprintInTheSyncFile
     ASSERT_TRUE(WriteIniValue(
         job, QStringLiteral("Corvane"), QStringLiteral("Secondary Folder"), server.address(QStringLiteral("backups"))));
 
-    for (int row = 1; row <= 3; ++row)
-        ui.expectMessageStarting(QStringLiteral("Error opening ftp site.\nThe server's certificate is not trusted"));
+    // said once for the run, not once per data set
+    ui.expectMessageStarting(QStringLiteral("Error opening ftp site.\nThe server's certificate is not trusted"));
     ui.expectMessage(WizardMessages::noDataSelections());
     Wizard& refused = startWizard(QString(), false);
     ASSERT_EQ(refused.loadSyncFile(job), LoadOutcome::Loaded);

@@ -18,7 +18,6 @@ namespace corvane {
 namespace {
 
 using test::FtpServer;
-using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -113,13 +112,26 @@ bool openClient(ftpClass& ftp, const QString& address, const QString& proxy = {}
 
 struct BlockCase {
     qsizetype size;
-    std::vector<std::int64_t> counts;
 };
+
+// Progress counts rise to the size; an upload reads at least 64 KiB at a
+// time (fewer round trips), so only its last read may be smaller.
+void expectCountsRiseToSize(const std::vector<std::int64_t>& counts, qsizetype size, bool upload)
+{
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.back(), size);
+    for (std::size_t i = 1; i < counts.size(); ++i) {
+        EXPECT_GT(counts[i], counts[i - 1]);
+        if (upload) {
+            EXPECT_GE(counts[i - 1] - (i >= 2 ? counts[i - 2] : 0), 64 * 1024) << "read " << i;
+        }
+    }
+}
 
 class FtpDownloadBlockTest : public FtpClassTest, public ::testing::WithParamInterface<BlockCase> { };
 class FtpUploadBlockTest : public FtpClassTest, public ::testing::WithParamInterface<BlockCase> { };
 
-TEST_P(FtpDownloadBlockTest, ReportsEveryBlockAndWritesWholeFile)
+TEST_P(FtpDownloadBlockTest, ReportsEachBlockAndWritesWholeFile)
 {
     const BlockCase& c = GetParam();
     startServer();
@@ -133,9 +145,11 @@ TEST_P(FtpDownloadBlockTest, ReportsEveryBlockAndWritesWholeFile)
         << ftp.lastError().toStdString();
 
     EXPECT_EQ(readFile(local(QStringLiteral("appt.bak"))), content);
-    std::vector<std::int64_t> expected = c.counts;
-    expected.push_back(0); // the blank at the end
-    EXPECT_THAT(progress.counts(), ElementsAreArray(expected));
+    std::vector<std::int64_t> counts = progress.counts();
+    ASSERT_GE(counts.size(), 2u);
+    EXPECT_EQ(counts.back(), 0) << "the blank at the end";
+    counts.pop_back();
+    expectCountsRiseToSize(counts, c.size, false);
     for (std::size_t i = 0; i + 1 < progress.calls.size(); ++i) {
         EXPECT_EQ(progress.calls[i].total, std::optional<std::int64_t>(c.size));
         EXPECT_EQ(
@@ -162,9 +176,11 @@ TEST_P(FtpUploadBlockTest, HandsOverBlocksAndReplacesRemoteFile)
 
     EXPECT_EQ(readFile(remote(QStringLiteral("appt.bak"))), content);
     EXPECT_EQ(entriesOf(serverRoot), QStringList { QStringLiteral("appt.bak") }) << "no temporary file left behind";
-    std::vector<std::int64_t> expected = c.counts;
-    expected.push_back(0);
-    EXPECT_THAT(progress.counts(), ElementsAreArray(expected));
+    std::vector<std::int64_t> counts = progress.counts();
+    ASSERT_GE(counts.size(), 2u);
+    EXPECT_EQ(counts.back(), 0) << "the blank at the end";
+    counts.pop_back();
+    expectCountsRiseToSize(counts, c.size, true);
     for (std::size_t i = 0; i + 1 < progress.calls.size(); ++i) {
         EXPECT_EQ(progress.calls[i].total, std::optional<std::int64_t>(c.size));
         EXPECT_EQ(
@@ -172,9 +188,8 @@ TEST_P(FtpUploadBlockTest, HandsOverBlocksAndReplacesRemoteFile)
     }
 }
 
-const auto BlockCases
-    = ::testing::Values(BlockCase { 1, { 1 } }, BlockCase { 1024, { 1024 } }, BlockCase { 1025, { 1024, 1025 } },
-        BlockCase { 2049, { 1024, 2048, 2049 } }, BlockCase { 3072, { 1024, 2048, 3072 } });
+const auto BlockCases = ::testing::Values(BlockCase { 1 }, BlockCase { 1024 }, BlockCase { 1025 }, BlockCase { 2049 },
+    BlockCase { 64 * 1024 }, BlockCase { 300000 }, BlockCase { 2 * 1024 * 1024 + 3 });
 std::string blockCaseName(const ::testing::TestParamInfo<BlockCase>& info)
 {
     return "Bytes" + std::to_string(info.param.size);
@@ -182,7 +197,7 @@ std::string blockCaseName(const ::testing::TestParamInfo<BlockCase>& info)
 // An empty remote file is a failed download (see EmptyOrMissingRemoteFile...).
 INSTANTIATE_TEST_SUITE_P(Sizes, FtpDownloadBlockTest, BlockCases, blockCaseName);
 // An empty local file is one empty write, reported once.
-INSTANTIATE_TEST_SUITE_P(Sizes, FtpUploadBlockTest, ::testing::Values(BlockCase { 0, { 0 } }), blockCaseName);
+INSTANTIATE_TEST_SUITE_P(Sizes, FtpUploadBlockTest, ::testing::Values(BlockCase { 0 }), blockCaseName);
 INSTANTIATE_TEST_SUITE_P(MoreSizes, FtpUploadBlockTest, BlockCases, blockCaseName);
 
 TEST_F(FtpClassTest, LargeFileTravelsBothWaysUnchanged)
@@ -203,7 +218,8 @@ TEST_F(FtpClassTest, LargeFileTravelsBothWaysUnchanged)
     ProgressLog progress;
     ASSERT_TRUE(ftp.DownloadFile(QStringLiteral("phone.bak"), local(QStringLiteral("again.bak")), progress.callback()));
     EXPECT_EQ(readFile(local(QStringLiteral("again.bak"))), content);
-    EXPECT_EQ(progress.calls.size(), static_cast<std::size_t>(content.size() / 1024 + 2));
+    ASSERT_GE(progress.calls.size(), 2u);
+    EXPECT_EQ(progress.calls[progress.calls.size() - 2].count, content.size()) << "the last report before the blank";
 }
 
 TEST_F(FtpClassTest, TransfersArePassiveAndBinary)
@@ -403,6 +419,23 @@ TEST_F(FtpClassTest, TransferEndsAtItsTotalBound)
     ASSERT_TRUE(openClient(ftp, server->address()));
     EXPECT_FALSE(ftp.DownloadFile(QStringLiteral("appt.bak"), local(QStringLiteral("appt.bak")), {}));
     EXPECT_EQ(ftp.lastFailure(), FtpFailure::TimedOut);
+    // what was measured, not "stopped answering": the server did send
+    EXPECT_EQ(ftp.lastError(), QStringLiteral("The server was too slow: received 3000 bytes in 2 s."));
+}
+
+// A caller's deadline for several calls (the FTP secondary: one bound for a
+// data set, retries included) ends each of them, whatever its own bound.
+TEST_F(FtpClassTest, AStepDeadlineBoundsEveryCall)
+{
+    FtpServer::Options options;
+    options.stallAfter = 3000;
+    startServer(options);
+    writeFile(remote(QStringLiteral("appt.bak")), patternBytes(100000));
+    ftpClass ftp;
+    ASSERT_TRUE(openClient(ftp, server->address()));
+    ftp.setStepDeadline(std::chrono::steady_clock::now() + std::chrono::seconds(2));
+    EXPECT_FALSE(ftp.DownloadFile(QStringLiteral("appt.bak"), local(QStringLiteral("appt.bak")), {}));
+    EXPECT_EQ(ftp.lastError(), QStringLiteral("The server was too slow: received 3000 bytes in 2 s."));
 }
 
 // The bound counts from each step's start: a session kept open between the
@@ -541,6 +574,21 @@ TEST_F(FtpClassTest, MissingDirectoryStillOpensAndUsesLoginDirectory)
     EXPECT_EQ(readFile(remote(QStringLiteral("home/todo.bak"))), "uploaded");
 }
 
+// An address percent-encoded as URLs are logs in with the decoded parts.
+TEST_F(FtpClassTest, PercentEncodedAddressLogsInWithTheDecodedPassword)
+{
+    FtpServer::Options options;
+    options.password = QStringLiteral("Pa55#w0rd @home");
+    startServer(options);
+    writeFile(remote(QStringLiteral("my backups/appt.bak")), "encoded");
+    ftpClass ftp;
+    ASSERT_TRUE(
+        openClient(ftp, QStringLiteral("ftp://corvan%65:Pa55%23w0rd%20%40home@%1/my%20backups/").arg(server->host())))
+        << ftp.lastError().toStdString();
+    ASSERT_TRUE(ftp.DownloadFile(QStringLiteral("appt.bak"), local(QStringLiteral("appt.bak")), {}));
+    EXPECT_EQ(readFile(local(QStringLiteral("appt.bak"))), "encoded");
+}
+
 TEST_F(FtpClassTest, AddressWithoutDirectoryStaysInLoginDirectory)
 {
     FtpServer::Options options;
@@ -548,7 +596,8 @@ TEST_F(FtpClassTest, AddressWithoutDirectoryStaysInLoginDirectory)
     startServer(options);
     writeFile(remote(QStringLiteral("home/appt.bak")), "login directory");
     ftpClass ftp;
-    ASSERT_TRUE(openClient(ftp, QStringLiteral("ftp://%1:%2@%3").arg(options.user, options.password, server->host())));
+    const QString password = QString(options.password).replace(QLatin1Char('%'), QStringLiteral("%25"));
+    ASSERT_TRUE(openClient(ftp, QStringLiteral("ftp://%1:%2@%3").arg(options.user, password, server->host())));
     EXPECT_EQ(ftp.InitialDirectory(), QString());
     ASSERT_TRUE(ftp.DownloadFile(QStringLiteral("appt.bak"), local(QStringLiteral("appt.bak")), {}));
     EXPECT_THAT(server->commandLog().toStdString(), Not(HasSubstr("CWD")));

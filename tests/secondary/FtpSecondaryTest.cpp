@@ -109,15 +109,17 @@ TEST_F(FtpSecondaryTest, DownloadBringsBackupIntoTempPathWithProgress)
     EXPECT_TRUE(DownloadSecondary(context(), appointments()));
     EXPECT_EQ(readBytes(temp + QStringLiteral("appt.bak")), backup);
     EXPECT_EQ(folderEntries(temp), QStringList { QStringLiteral("appt.bak") });
-    ASSERT_EQ(ui.progress().size(), 6u); // 1024, 2048, 3072, 4096, 5000, blank
-    EXPECT_EQ(ui.progress()[0].count, 1024);
-    EXPECT_EQ(ui.progress()[0].total, 5000);
-    EXPECT_EQ(ui.progress()[0].caption, QStringLiteral("Downloading appt.bak 1024 bytes"));
-    EXPECT_EQ(ui.progress()[4].caption, QStringLiteral("Downloading appt.bak 5000 bytes"));
-    EXPECT_EQ(ui.progress()[5].count, 0);
-    EXPECT_EQ(ui.progress()[5].total, 0);
-    EXPECT_EQ(ui.progress()[5].caption, QString());
-    EXPECT_GE(ui.processEventsCalls(), 6) << "the window stays responsive during the transfer";
+    // each block as it arrives, up to the whole file, then the blank
+    const auto& progress = ui.progress();
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(progress[0].total, 5000);
+    EXPECT_EQ(progress[progress.size() - 2].count, 5000);
+    EXPECT_EQ(progress[progress.size() - 2].caption, QStringLiteral("Downloading appt.bak 5000 bytes"));
+    EXPECT_EQ(progress.back().count, 0);
+    EXPECT_EQ(progress.back().total, 0);
+    EXPECT_EQ(progress.back().caption, QString());
+    EXPECT_GE(ui.processEventsCalls(), static_cast<int>(progress.size()))
+        << "the window stays responsive during the transfer";
 }
 
 TEST_F(FtpSecondaryTest, ServerThatCannotBeOpenedIsReported)
@@ -208,7 +210,8 @@ TEST_F(FtpSecondaryTest, UploadReplacesBackupSilently)
     EXPECT_TRUE(UploadSecondary(context(), appointments()));
     EXPECT_EQ(readBytes(remote(QStringLiteral("appt.bak"))), packed);
     ASSERT_FALSE(ui.progress().empty());
-    EXPECT_EQ(ui.progress().front().caption, QStringLiteral("Uploading appt.bak 1024 bytes"));
+    // a backup this small is read and reported in one block
+    EXPECT_EQ(ui.progress().front().caption, QStringLiteral("Uploading appt.bak %1 bytes").arg(packed.size()));
     EXPECT_TRUE(ui.messages().isEmpty());
 }
 

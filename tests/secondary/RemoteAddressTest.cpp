@@ -30,8 +30,11 @@ TEST(RemoteAddress, PartsSurviveTheWrittenFormAndBack)
             QStringLiteral("ftps://bob:p%40ss:w/rd with space@host:2121/a/b/") },
         { address(S::Sftp, QStringLiteral("me@example.com"), {}, QStringLiteral("host"), {}, "/backups/"),
             QStringLiteral("sftp://me%40example.com@host/backups/") },
-        { address(S::Sftp, QStringLiteral("a:b"), QStringLiteral("100%40 %25 %20"), QStringLiteral("host"), 22, "/"),
-            QStringLiteral("sftp://a%3Ab:100%2540 %2525 %20@host:22/") },
+        { address(
+              S::Sftp, QStringLiteral("a:b"), QStringLiteral("100%40 %25 %20 50%"), QStringLiteral("host"), 22, "/"),
+            QStringLiteral("sftp://a%3Ab:100%2540 %2525 %2520 50%25@host:22/") },
+        { address(S::Ftp, QStringLiteral("u/v"), QStringLiteral("p"), QStringLiteral("h"), {}, "/100% sure/"),
+            QStringLiteral("ftp://u%2Fv:p@h/100%25 sure/") },
         { address(S::Ftp, {}, {}, QStringLiteral("::1"), 2121, "/x y/"), QStringLiteral("ftp://[::1]:2121/x y/") },
         { address(S::Ftp, QStringLiteral("u"), {}, QStringLiteral("fe80::2"), {}, "/"),
             QStringLiteral("ftp://u@[fe80::2]/") },
@@ -48,8 +51,8 @@ TEST(RemoteAddress, PartsSurviveTheWrittenFormAndBack)
     }
 }
 
-// Addresses written by hand or by earlier versions (nothing escaped) keep
-// their meaning.
+// Addresses written by hand or by earlier versions keep their meaning, but
+// for "%XX", which now stands for its byte in every part, as in URLs.
 TEST(RemoteAddress, AddressesWrittenByHandAreReadAsTheyWereMeant)
 {
     struct Case {
@@ -59,8 +62,8 @@ TEST(RemoteAddress, AddressesWrittenByHandAreReadAsTheyWereMeant)
     using S = RemoteScheme;
     const Case cases[] = {
         { QStringLiteral("ftp://corvane:pa:s%20s#?@127.1.2.3/"),
-            address(S::Ftp, QStringLiteral("corvane"), QStringLiteral("pa:s%20s#?"), QStringLiteral("127.1.2.3"), {},
-                "/") },
+            address(
+                S::Ftp, QStringLiteral("corvane"), QStringLiteral("pa:s s#?"), QStringLiteral("127.1.2.3"), {}, "/") },
         { QStringLiteral("FTP://me@ex.com:pw@host/dir/"),
             address(S::Ftp, QStringLiteral("me@ex.com"), QStringLiteral("pw"), QStringLiteral("host"), {}, "/dir/") },
         { QStringLiteral("ftp://u:pass/word@host/d/"),
@@ -76,6 +79,39 @@ TEST(RemoteAddress, AddressesWrittenByHandAreReadAsTheyWereMeant)
         { QStringLiteral("ftp://u:p@/dir/"), std::nullopt },
         { QStringLiteral("http://host/"), std::nullopt },
         { QStringLiteral("/home/bob/ftp://x/"), std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(parseRemoteAddress(c.text), c.parts);
+    }
+}
+
+// Percent-encoded addresses, as a browser or another program writes them,
+// are read as URLs are, in every part.
+TEST(RemoteAddress, EveryPartIsPercentDecoded)
+{
+    struct Case {
+        QString text;
+        std::optional<RemoteAddress> parts;
+    };
+    using S = RemoteScheme;
+    const Case cases[] = {
+        { QStringLiteral("ftp://anna:Pa55%23w0rd@host/d/"),
+            address(S::Ftp, QStringLiteral("anna"), QStringLiteral("Pa55#w0rd"), QStringLiteral("host"), {}, "/d/") },
+        { QStringLiteral("ftps://anna%40example.org:p%3As%2Fs%3F@host/"),
+            address(S::Ftps, QStringLiteral("anna@example.org"), QStringLiteral("p:s/s?"), QStringLiteral("host"), {},
+                "/") },
+        { QStringLiteral("sftp://J%C3%BCrgen@host/B%C3%BCro%20Backups/"),
+            address(S::Sftp, QStringLiteral("J\u00fcrgen"), {}, QStringLiteral("host"), {},
+                QStringLiteral("/B\u00fcro Backups/")) },
+        { QStringLiteral("ftp://u:%41%62%63@h%6Fst:2121/%7Euser/"),
+            address(S::Ftp, QStringLiteral("u"), QStringLiteral("Abc"), QStringLiteral("host"), 2121, "/~user/") },
+        { QStringLiteral("ftp://u:100%@h/%zz/"),
+            address(S::Ftp, QStringLiteral("u"), QStringLiteral("100%"), QStringLiteral("h"), {}, "/%zz/") },
+        { QStringLiteral("ftp://u:%2540@h/"),
+            address(S::Ftp, QStringLiteral("u"), QStringLiteral("%40"), QStringLiteral("h"), {}, "/") },
+        { QStringLiteral("ftp://u:a%0Ab@h/"),
+            address(S::Ftp, QStringLiteral("u"), QStringLiteral("a\nb"), QStringLiteral("h"), {}, "/") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());

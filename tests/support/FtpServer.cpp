@@ -75,6 +75,8 @@ bool FtpServer::startOnce(const QString& host, const QString& sourceHost)
         arguments << QStringLiteral("--silent");
     if (options_.silentAfterLogin)
         arguments << QStringLiteral("--silent-after-login");
+    if (!options_.noReadIn.isEmpty())
+        arguments << QStringLiteral("--no-read-in") << options_.noReadIn;
     if (options_.maxPerIp > 0)
         arguments << QStringLiteral("--max-per-ip") << QString::number(options_.maxPerIp);
     if (options_.idleTimeout > 0)
@@ -180,10 +182,14 @@ QString FtpServer::publicKeyDigest() const
 
 QString FtpServer::address(const QString& dir) const
 {
+    // Percent-escaped where the address form needs it, as the dialog writes it.
+    const QString password = QString(options_.password)
+                                 .replace(QLatin1Char('%'), QStringLiteral("%25"))
+                                 .replace(QLatin1Char('@'), QStringLiteral("%40"));
     QString text = QString::fromLatin1(options_.tls == Options::Tls::None ? "ftp://" : "ftps://") + options_.user
-        + QLatin1Char(':') + options_.password + QLatin1Char('@') + host_ + QLatin1Char('/');
+        + QLatin1Char(':') + password + QLatin1Char('@') + host_ + QLatin1Char('/');
     if (!dir.isEmpty())
-        text += dir + QLatin1Char('/');
+        text += QString(dir).replace(QLatin1Char('%'), QStringLiteral("%25")) + QLatin1Char('/');
     return text;
 }
 

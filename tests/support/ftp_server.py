@@ -64,6 +64,8 @@ def parse_arguments():
     parser.add_argument("--silent-after-login", action="store_true")
     parser.add_argument("--max-per-ip", type=int, default=0)
     parser.add_argument("--idle-timeout", type=int, default=0)
+    parser.add_argument("--no-read-in", action="append", default=[],
+                        help="a folder below the root whose files the user may list and size, not retrieve")
     parser.add_argument("--tls-cert")
     parser.add_argument("--tls-key")
     parser.add_argument("--only-from")
@@ -191,6 +193,9 @@ def make_handler(args):
     authorizer = DummyAuthorizer()
     if args.user is not None:
         authorizer.add_user(args.user, args.password or "", args.root, perm="elradfmwMT")
+        # pyftpdlib's own permission: RETR there answers "550 Not enough privileges."
+        for folder in args.no_read_in:
+            authorizer.override_perm(args.user, os.path.join(args.root, folder), perm="eladfmwMT")
     if args.anonymous:
         authorizer.add_anonymous(args.root, perm="elradfmwMT")
     TestHandler.authorizer = authorizer

@@ -268,10 +268,11 @@ private slots:
         QTest::newRow("empty user and password")
             << Parts { full.server, QString(), QString(), QString() } << QStringLiteral("ftp://:@ftp.example.org/")
             << Parts { full.server, QString(), QString(), QStringLiteral("/") };
-        // Copied as typed, nothing escaped: the client takes the parts apart again.
+        // Copied as typed but for "%", written "%25" so that an address,
+        // percent-decoded as URLs are, gives back the parts as typed.
         QTest::newRow("characters kept as typed") << Parts { full.server, QStringLiteral("anna b"),
             QStringLiteral("p%20w#1"),
-            QStringLiteral("Backup Files") } << QStringLiteral("ftp://anna b:p%20w#1@ftp.example.org/Backup Files/")
+            QStringLiteral("Backup Files") } << QStringLiteral("ftp://anna b:p%2520w#1@ftp.example.org/Backup Files/")
                                                   << Parts { full.server, QStringLiteral("anna b"),
                                                          QStringLiteral("p%20w#1"), QStringLiteral("/Backup Files/") };
     }

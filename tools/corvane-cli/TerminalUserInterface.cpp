@@ -32,8 +32,10 @@ std::optional<std::string> readLine()
     return line;
 }
 
-// Reads one line with the terminal's echo off, restoring it afterwards.
-std::optional<std::string> readHiddenLine()
+// Shows the prompt and reads one line with the terminal's echo off,
+// restoring it afterwards. The echo goes off before the prompt shows, so
+// that nothing typed at once is echoed.
+std::optional<std::string> readHiddenLine(const char* prompt)
 {
     termios saved {};
     const bool isTerminal = tcgetattr(STDIN_FILENO, &saved) == 0;
@@ -43,6 +45,7 @@ std::optional<std::string> readHiddenLine()
         quiet.c_lflag |= ECHONL;
         tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
+    std::cerr << prompt << std::flush;
     std::optional<std::string> line = readLine();
     if (isTerminal)
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
@@ -81,8 +84,7 @@ std::optional<QString> TerminalUserInterface::askSecret(const QString& prompt)
     if (!canAsk_)
         return std::nullopt;
     endProgressLine();
-    std::cerr << prompt.toStdString() << std::flush;
-    const std::optional<std::string> line = readHiddenLine();
+    const std::optional<std::string> line = readHiddenLine(prompt.toStdString().c_str());
     if (!line)
         return std::nullopt;
     return QString::fromStdString(*line);
@@ -148,9 +150,8 @@ bool TerminalUserInterface::promptOnTerminal(const PasswordRequest& request, con
     printErr(QStringLiteral("Password Required: ")
         + QString(request.description).replace(QLatin1Char('\n'), QStringLiteral(" - ")));
     for (;;) {
-        std::cerr << (request.savedPassword.isEmpty() ? "Password: " : "Password (Enter for the saved one): ")
-                  << std::flush;
-        const std::optional<std::string> line = readHiddenLine();
+        const std::optional<std::string> line
+            = readHiddenLine(request.savedPassword.isEmpty() ? "Password: " : "Password (Enter for the saved one): ");
         if (!line)
             return false;
         QString entry = QString::fromStdString(*line);

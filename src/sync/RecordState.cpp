@@ -13,6 +13,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <functional>
 
 namespace corvane {
 
@@ -275,16 +276,14 @@ bool RecordStateStore::save(
     return saveAll(std::move(one));
 }
 
-bool RecordStateStore::saveAll(std::vector<PairStateSave> pairs)
+bool RecordStateStore::inTransaction(const std::function<bool(int& rc)>& body)
 {
     if (!db_)
         return false;
     int rc = exec(db_, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK)
         return false;
-    bool ok = true;
-    for (std::size_t p = 0; ok && p < pairs.size(); ++p)
-        ok = savePair(pairs[p], rc);
+    bool ok = body(rc);
     if (ok) {
         rc = exec(db_, "COMMIT");
         ok = rc == SQLITE_OK;
@@ -294,6 +293,16 @@ bool RecordStateStore::saveAll(std::vector<PairStateSave> pairs)
     if (isDamage(rc))
         setAsideDamaged();
     return ok;
+}
+
+bool RecordStateStore::saveAll(std::vector<PairStateSave> pairs)
+{
+    return inTransaction([&](int& rc) {
+        bool ok = true;
+        for (std::size_t p = 0; ok && p < pairs.size(); ++p)
+            ok = savePair(pairs[p], rc);
+        return ok;
+    });
 }
 
 bool RecordStateStore::savePair(PairStateSave& save, int& rc)
@@ -382,48 +391,36 @@ bool RecordStateStore::savePair(PairStateSave& save, int& rc)
 
 bool RecordStateStore::forgetRecords(const std::vector<PairStateKeys>& pairs)
 {
-    if (!db_)
-        return false;
-    int rc = exec(db_, "BEGIN IMMEDIATE");
-    if (rc != SQLITE_OK)
-        return false;
-    bool ok = true;
-    {
+    return inTransaction([&](int& rc) {
         Statement remove(
             db_, "DELETE FROM records WHERE pair = (SELECT id FROM pairs WHERE section = ?1) AND key = ?2");
         Statement mark(db_,
             "UPDATE pairs SET primary_mark = CASE WHEN ?2 = '' THEN primary_mark ELSE ?2 END,"
             " secondary_mark = CASE WHEN ?3 = '' THEN secondary_mark ELSE ?3 END WHERE section = ?1");
-        ok = remove.prepared() == SQLITE_OK && mark.prepared() == SQLITE_OK;
+        bool ok = remove.prepared() == SQLITE_OK && mark.prepared() == SQLITE_OK;
+        const auto bindText = [](sqlite3_stmt* statement, int index, const auto& text) {
+            sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        };
+        const auto step = [&rc](sqlite3_stmt* statement) {
+            rc = sqlite3_step(statement);
+            sqlite3_reset(statement);
+            return rc == SQLITE_DONE;
+        };
         for (std::size_t p = 0; ok && p < pairs.size(); ++p) {
             const QByteArray name = pairs[p].section.toUtf8();
-            sqlite3_bind_text(mark.get(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
-            sqlite3_bind_text(mark.get(), 2, pairs[p].primaryMark.data(), static_cast<int>(pairs[p].primaryMark.size()),
-                SQLITE_STATIC);
-            sqlite3_bind_text(mark.get(), 3, pairs[p].secondaryMark.data(),
-                static_cast<int>(pairs[p].secondaryMark.size()), SQLITE_STATIC);
-            rc = sqlite3_step(mark.get());
-            sqlite3_reset(mark.get());
-            ok = rc == SQLITE_DONE;
+            bindText(mark.get(), 1, name);
+            bindText(mark.get(), 2, pairs[p].primaryMark);
+            bindText(mark.get(), 3, pairs[p].secondaryMark);
+            ok = step(mark.get());
             for (std::size_t k = 0; ok && k < pairs[p].keys.size(); ++k) {
                 const std::string& key = pairs[p].keys[k];
-                sqlite3_bind_text(remove.get(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
+                bindText(remove.get(), 1, name);
                 sqlite3_bind_blob(remove.get(), 2, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-                rc = sqlite3_step(remove.get());
-                sqlite3_reset(remove.get());
-                ok = rc == SQLITE_DONE;
+                ok = step(remove.get());
             }
         }
-    }
-    if (ok) {
-        rc = exec(db_, "COMMIT");
-        ok = rc == SQLITE_OK;
-    }
-    if (!ok)
-        exec(db_, "ROLLBACK");
-    if (isDamage(rc))
-        setAsideDamaged();
-    return ok;
+        return ok;
+    });
 }
 
 QString recordStateFile()

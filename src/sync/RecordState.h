@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,6 +107,10 @@ public:
 private:
     int openFile(); // SQLite result code
     int addMarkColumns(); // SQLite result code
+    // Runs body in one write transaction: committed when body and the
+    // commit succeed (body keeps rc at the last SQLite result), rolled back
+    // otherwise; a file found damaged is set aside.
+    bool inTransaction(const std::function<bool(int& rc)>& body);
     bool savePair(PairStateSave& pair, int& rc);
     void setAsideDamaged();
     void close();

@@ -20,22 +20,6 @@ bool synchronisedBefore(const DataSetRow& row)
     return dateTimeTextDays(row.LastSync).value_or(0.0) > 0;
 }
 
-// A side whose mark is not the state's may carry the mark of a later sync
-// of the same pair that did not finish (its batches went in, the state did
-// not): then it is the copy the state speaks of, changed only by what the
-// rules made of that state. A mark of an earlier sync, or one this computer
-// never wrote, is another copy.
-bool writtenSince(
-    RecoveryJournal* journal, const QString& section, const std::string& sideMark, const std::string& stateMark)
-{
-    if (sideMark.empty() || !journal)
-        return false;
-    const std::optional<std::int64_t> side = journal->runOfMark(section, sideMark);
-    const std::optional<std::int64_t> state = journal->runOfMark(section, stateMark);
-    // The state's own run is gone from the journal: older than any kept.
-    return side && (!state || *side > *state);
-}
-
 // Whether the state speaks of these two databases as they are now: each
 // carries the mark the state recorded for its side at the last sync, or
 // one this computer's journal shows a later, unfinished sync wrote.
@@ -50,7 +34,8 @@ PairHistory historyOf(RecordEngine& engine, const DataSetRow& row, const QString
         return PairHistory::Unmarked;
     const auto kept = [&](EngineHandle handle, const std::string& stateMark) {
         const std::string mark = readSyncMark(engine, handle, section);
-        return mark == stateMark || writtenSince(journal(), section, mark, stateMark);
+        RecoveryJournal* opened = mark == stateMark ? nullptr : journal();
+        return mark == stateMark || (opened && opened->markWrittenSince(section, mark, stateMark));
     };
     const bool primaryKept = kept(row.PrimaryHandle, state->primaryMark());
     const bool secondaryKept = kept(row.SecondaryHandle, state->secondaryMark());

@@ -410,6 +410,17 @@ std::optional<std::int64_t> RecoveryJournal::runOfMark(const QString& pairSectio
     return sqlite3_column_int64(select.get(), 0);
 }
 
+bool RecoveryJournal::markWrittenSince(
+    const QString& pairSection, const std::string& sideMark, const std::string& stateMark)
+{
+    if (sideMark.empty())
+        return false;
+    const std::optional<std::int64_t> side = runOfMark(pairSection, sideMark);
+    const std::optional<std::int64_t> state = runOfMark(pairSection, stateMark);
+    // The state's own run is gone from the journal: older than any kept.
+    return side && (!state || *side > *state);
+}
+
 bool RecoveryJournal::replacedBefore(
     const QString& pairSection, int dataSet, const std::string& key, std::uint64_t digest)
 {

@@ -88,6 +88,12 @@ public:
     // The latest run that wrote mark into the pair; nullopt for none (or a
     // run pruned since).
     std::optional<std::int64_t> runOfMark(const QString& pairSection, const std::string& mark);
+    // Whether a side carrying sideMark, where the pair's state recorded
+    // stateMark, was marked by a later sync of the pair that did not finish
+    // (its batches went in, the state did not): then it is still the copy
+    // the state speaks of. A mark of an earlier sync, or one never
+    // journalled here, is another copy.
+    bool markWrittenSince(const QString& pairSection, const std::string& sideMark, const std::string& stateMark);
     // Whether a run of the pair ever replaced or deleted this very version
     // of a record (its digest): a version that comes back after that is an
     // older copy, not an edit.

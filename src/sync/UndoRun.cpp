@@ -54,20 +54,21 @@ struct DatabaseEntries {
     bool secondary() const { return !entries.empty() && entries.front().secondary; }
 };
 
-// The new sync mark of each side an undo changes, by pair section and side
+// A sync mark of each side an undo changes, by pair section and side
 // (true: secondary).
 using NewMarks = std::map<std::pair<QString, bool>, std::string>;
 
 class DatabaseUndo {
 public:
     DatabaseUndo(RecordEngine& engine, RecoveryJournal& journal, UndoOutcome& outcome, bool dryRun,
-        BackupCopies* backups, const NewMarks& marks)
+        BackupCopies* backups, const NewMarks& marks, const NewMarks& stateMarks)
         : engine_(engine)
         , journal_(journal)
         , outcome_(outcome)
         , dryRun_(dryRun)
         , backups_(backups)
         , marks_(marks)
+        , stateMarks_(stateMarks)
     {
     }
 
@@ -187,18 +188,31 @@ private:
     // Changed by the undo, the database is no longer the copy that any
     // pair's last sync saw: every pair's mark in it is replaced, so that the
     // next sync of each (another computer's too) deletes nothing on its
-    // account. The undone pair's side takes the mark its state now holds.
+    // account. The undone pair's side takes the mark its state now holds,
+    // but only where it was the state's copy until now: an undo never makes
+    // a side restored from an older copy look like the one synchronised.
     bool remark(EngineHandle handle, const DatabaseEntries& target)
     {
         std::vector<std::pair<std::string, std::string>> dictionary;
         if (engine_.VmxListDict(handle, dictionary) != Vmx::Ok)
             return false;
-        const std::string own = syncMarkEntry(target.database.pairSection);
-        for (const auto& [name, value] : dictionary)
-            if (isSyncMarkEntry(name) && name != own && engine_.VmxWriteDict(handle, name, newSyncMark()) != Vmx::Ok)
+        const QString& section = target.database.pairSection;
+        const std::string own = syncMarkEntry(section);
+        std::string current;
+        for (const auto& [name, value] : dictionary) {
+            if (name == own)
+                current = value;
+            else if (isSyncMarkEntry(name) && engine_.VmxWriteDict(handle, name, newSyncMark()) != Vmx::Ok)
                 return false;
-        const auto mark = marks_.find({ target.database.pairSection, target.secondary() });
-        return mark == marks_.end() || engine_.VmxWriteDict(handle, own, mark->second) == Vmx::Ok;
+        }
+        const auto side = std::make_pair(section, target.secondary());
+        const auto mark = marks_.find(side);
+        if (mark == marks_.end())
+            return true;
+        const auto stateMark = stateMarks_.find(side);
+        const bool stateCopy = stateMark != stateMarks_.end() && !current.empty()
+            && (current == stateMark->second || journal_.markWrittenSince(section, current, stateMark->second));
+        return engine_.VmxWriteDict(handle, own, stateCopy ? mark->second : newSyncMark()) == Vmx::Ok;
     }
 
     // A copy unpacked from a backup goes back into it once changed; a live
@@ -231,6 +245,7 @@ private:
     bool dryRun_;
     BackupCopies* backups_;
     const NewMarks& marks_;
+    const NewMarks& stateMarks_; // what the pairs' states said before the undo
 };
 
 // The run's entries by database, each database's newest first so that a
@@ -249,6 +264,18 @@ std::vector<DatabaseEntries> byDatabase(std::vector<JournalEntry> entries)
     return databases;
 }
 
+// The marks the pairs' states hold for the sides the run changed, before
+// the undo changes anything.
+NewMarks stateMarksFor(const NewMarks& sides, RecordStateStore& states)
+{
+    NewMarks marks;
+    for (const auto& [side, unused] : sides) {
+        if (const std::optional<PairState> state = states.load(side.first))
+            marks[side] = side.second ? state->secondaryMark() : state->primaryMark();
+    }
+    return marks;
+}
+
 // A new mark for each side the run changed.
 NewMarks newMarksFor(const std::vector<JournalEntry>& entries)
 {
@@ -262,7 +289,7 @@ NewMarks newMarksFor(const std::vector<JournalEntry>& entries)
 // Drops every record the run changed from its pair's state and gives the
 // sides the undo changes their new marks, in one transaction; false when the
 // state could not be written.
-bool forgetRecords(const std::vector<JournalEntry>& entries, const NewMarks& marks, RecordStateStore* states)
+bool forgetRecords(const std::vector<JournalEntry>& entries, const NewMarks& marks, RecordStateStore& states)
 {
     std::map<QString, PairStateKeys> pairsBySection;
     const DataSetTable table;
@@ -279,16 +306,11 @@ bool forgetRecords(const std::vector<JournalEntry>& entries, const NewMarks& mar
     std::vector<PairStateKeys> pairs;
     for (auto& [section, pair] : pairsBySection)
         pairs.push_back(std::move(pair));
-    std::unique_ptr<RecordStateStore> own;
-    if (!states) {
-        own = std::make_unique<RecordStateStore>(recordStateFile());
-        states = own.get();
-    }
     // A state that is not there has nothing to forget: the next sync of
     // its pairs deletes nothing anyway.
-    if (states->opened() == RecordStateStore::Opened::Created || states->opened() == RecordStateStore::Opened::Replaced)
+    if (states.opened() == RecordStateStore::Opened::Created || states.opened() == RecordStateStore::Opened::Replaced)
         return true;
-    return states->forgetRecords(pairs);
+    return states.forgetRecords(pairs);
 }
 
 } // namespace
@@ -321,13 +343,19 @@ UndoOutcome undoJournalRun(RecordEngine& engine, SettingsStore& settings, Recove
     // marked as never synchronised instead: the next sync deletes nothing.
     // The new marks are journalled with the undo first: a side found later
     // with a mark from before the undo is then known for an older copy.
+    std::unique_ptr<RecordStateStore> ownStates;
+    if (!states && !dryRun) {
+        ownStates = std::make_unique<RecordStateStore>(recordStateFile());
+        states = ownStates.get();
+    }
     const NewMarks marks = dryRun ? NewMarks {} : newMarksFor(entries);
+    const NewMarks stateMarks = dryRun ? NewMarks {} : stateMarksFor(marks, *states);
     bool forgotten = true;
     for (const auto& [side, mark] : marks)
         forgotten = journal.recordMark(outcome.undoRun, side.first, mark) && forgotten;
-    forgotten = dryRun || (forgotten && forgetRecords(entries, marks, states));
+    forgotten = dryRun || (forgotten && forgetRecords(entries, marks, *states));
     std::set<QString> touchedPairs;
-    DatabaseUndo undo(engine, journal, outcome, dryRun, backups, marks);
+    DatabaseUndo undo(engine, journal, outcome, dryRun, backups, marks, stateMarks);
     for (const DatabaseEntries& database : byDatabase(std::move(entries))) {
         if (!undo.undo(database))
             outcome.complete = false;

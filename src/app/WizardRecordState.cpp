@@ -152,8 +152,17 @@ std::array<PairMark, DataSetTable::RowCount + 1> Wizard::State::newSyncMarks()
         if (!ticked(i) || leftOut.at(static_cast<std::size_t>(i)))
             continue;
         const QString section = storedPairSection(engine, table.row(i));
-        if (!section.isEmpty())
-            marks.at(static_cast<std::size_t>(i)) = PairMark { syncMarkEntry(section), newSyncMark() };
+        if (section.isEmpty())
+            continue;
+        // Records a restored side hands over bring back what other
+        // computers' syncs may have deleted since: their pairs must not
+        // take the receiving side for the copy they saw.
+        const PairHistory history = pairHistories.at(static_cast<std::size_t>(i));
+        const bool primaryRestored = history == PairHistory::PrimaryReplaced || history == PairHistory::BothReplaced;
+        const bool secondaryRestored
+            = history == PairHistory::SecondaryReplaced || history == PairHistory::BothReplaced;
+        marks.at(static_cast<std::size_t>(i))
+            = PairMark { syncMarkEntry(section), newSyncMark(), secondaryRestored, primaryRestored };
     }
     return marks;
 }

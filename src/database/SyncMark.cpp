@@ -5,6 +5,8 @@
 #include <QRandomGenerator>
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace corvane {
 
@@ -30,6 +32,22 @@ std::string newSyncMark()
     char text[17] = {};
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
     return text;
+}
+
+bool replaceOtherSyncMarks(RecordEngine& engine, EngineHandle handle, const std::string& ownEntry, std::string* current)
+{
+    std::vector<std::pair<std::string, std::string>> dictionary;
+    if (engine.VmxListDict(handle, dictionary) != Vmx::Ok)
+        return false;
+    for (const auto& [name, value] : dictionary) {
+        if (name == ownEntry) {
+            if (current)
+                *current = value;
+        } else if (isSyncMarkEntry(name) && engine.VmxWriteDict(handle, name, newSyncMark()) != Vmx::Ok) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string readSyncMark(RecordEngine& engine, EngineHandle handle, const QString& pairSection)

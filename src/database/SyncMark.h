@@ -28,6 +28,15 @@ bool isSyncMarkEntry(const std::string& name);
 // A fresh mark: 64 bits from the system's random source, in hexadecimal.
 std::string newSyncMark();
 
+// Gives every other pair's mark in the database a fresh value, so that no
+// other pair's next sync takes the database for the copy it synchronised:
+// for a database changed on account of something no sync of those pairs
+// saw (an undo, records copied in from a side restored from an older copy).
+// ownEntry's value, if any, goes to current. False when the dictionary could
+// not be read or written.
+bool replaceOtherSyncMarks(
+    RecordEngine& engine, EngineHandle handle, const std::string& ownEntry, std::string* current);
+
 // The mark the database holds for the pair; empty when it holds none or it
 // cannot be read.
 std::string readSyncMark(RecordEngine& engine, EngineHandle handle, const QString& pairSection);

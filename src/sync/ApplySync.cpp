@@ -3,6 +3,7 @@
 #include "base/UserInterface.h"
 #include "database/DatabaseIdentity.h"
 #include "database/RecordDigest.h"
+#include "database/SyncMark.h"
 #include "engine/RecordEngine.h"
 
 #include <optional>
@@ -211,7 +212,11 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
         const bool marked = inBatch(i, false) && inBatch(i, true)
             && (!journal || journal->journal->recordMark(journal->run, section, mark.value))
             && engine.VmxWriteDict(table.row(i).PrimaryHandle, mark.entry, mark.value) == Vmx::Ok
-            && engine.VmxWriteDict(table.row(i).SecondaryHandle, mark.entry, mark.value) == Vmx::Ok;
+            && engine.VmxWriteDict(table.row(i).SecondaryHandle, mark.entry, mark.value) == Vmx::Ok
+            && (!mark.replaceOthersInPrimary
+                || replaceOtherSyncMarks(engine, table.row(i).PrimaryHandle, mark.entry, nullptr))
+            && (!mark.replaceOthersInSecondary
+                || replaceOtherSyncMarks(engine, table.row(i).SecondaryHandle, mark.entry, nullptr));
         if (!marked)
             outcome.failed[index] = true;
     }

@@ -36,6 +36,10 @@ struct JournalTarget {
 struct PairMark {
     std::string entry;
     std::string value;
+    // The other pairs' marks in a side are replaced too (replaceOtherSyncMarks):
+    // it takes records from a side restored from an older copy.
+    bool replaceOthersInPrimary = false;
+    bool replaceOthersInSecondary = false;
 };
 
 // Carries out the Details rows top to bottom: "--->" and "<---" copy the

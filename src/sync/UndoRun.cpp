@@ -193,18 +193,11 @@ private:
     // a side restored from an older copy look like the one synchronised.
     bool remark(EngineHandle handle, const DatabaseEntries& target)
     {
-        std::vector<std::pair<std::string, std::string>> dictionary;
-        if (engine_.VmxListDict(handle, dictionary) != Vmx::Ok)
-            return false;
         const QString& section = target.database.pairSection;
         const std::string own = syncMarkEntry(section);
         std::string current;
-        for (const auto& [name, value] : dictionary) {
-            if (name == own)
-                current = value;
-            else if (isSyncMarkEntry(name) && engine_.VmxWriteDict(handle, name, newSyncMark()) != Vmx::Ok)
-                return false;
-        }
+        if (!replaceOtherSyncMarks(engine_, handle, own, &current))
+            return false;
         const auto side = std::make_pair(section, target.secondary());
         const auto mark = marks_.find(side);
         if (mark == marks_.end())

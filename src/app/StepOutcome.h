@@ -54,9 +54,6 @@ struct SynchronizeOutcome {
     bool writeBackFailed = false;
     // The recovery journal could not be opened or written: nothing was changed.
     bool journalFailed = false;
-    // A pair's record state could not be saved: it is not marked as
-    // synchronised (a message named it).
-    bool stateNotSaved = false;
 };
 
 // Why a ticked data set took no part in a run.

@@ -309,6 +309,8 @@ void Wizard::setForceDelete(bool on)
 
 bool Wizard::analysisIncomplete() const
 {
+    if (d->stateNotSaved)
+        return true;
     for (bool leftOut : d->leftOut)
         if (leftOut)
             return true;

@@ -154,7 +154,8 @@ public:
     // of a data set's records or faces an emptied side (corvane-cli --force-delete).
     void setForceDelete(bool on);
     // The last analysis left a data set out because one of its databases
-    // could not be read to the end (a message said which).
+    // could not be read to the end, or found the sides identical but could
+    // not save a pair's state (a message said which).
     bool analysisIncomplete() const;
     // The ticked data sets the last Next and Analyze left out, and why, in
     // the order they were left out; the others were (or will be) synchronised.

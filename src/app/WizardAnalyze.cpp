@@ -22,6 +22,7 @@ AnalyzeOutcome Wizard::analyze()
     d->counts = AnalysisCounts {};
     d->analyzeEnabled = false;
     d->leftOut = {};
+    d->stateNotSaved = false;
     // Next's entries stay; an earlier analysis's are replaced by this one's.
     std::erase_if(
         d->leftOutSets, [](const LeftOutDataSet& set) { return set.reason == LeftOutReason::DatabaseUnreadable; });
@@ -104,7 +105,11 @@ AnalyzeOutcome Wizard::analyze()
         // forgotten and never deleted again when it comes back.
         if (!d->dryRun) {
             d->noteIdenticalStates();
-            d->saveRecordStates();
+            const std::array<bool, DataSetTable::RowCount + 1> saved = d->saveRecordStates();
+            for (int i = 1; i <= DataSetTable::RowCount; ++i)
+                d->stateNotSaved = d->stateNotSaved
+                    || (d->ticked(i) && !d->leftOut.at(static_cast<std::size_t>(i))
+                        && !saved.at(static_cast<std::size_t>(i)));
         }
         if (d->autoRunMode) {
             unload();

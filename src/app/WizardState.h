@@ -122,6 +122,7 @@ struct Wizard::State {
     // databases' batches committed; says which could not be saved and
     // answers the rows (1..3) whose state was saved.
     std::array<bool, DataSetTable::RowCount + 1> saveRecordStates();
+    bool stateNotSaved = false; // an identical analysis could not save a pair's state
     std::vector<PairStateSave> statesToSave; // noted by noteRecordState
     std::vector<int> statesToSaveRows; // their data-set rows
 

@@ -1,3 +1,4 @@
+#include "app/RecordStateMessages.h"
 #include "app/WizardMessages.h"
 #include "app/WizardState.h"
 #include "base/UserInterface.h"
@@ -97,6 +98,10 @@ SynchronizeOutcome Wizard::synchronize()
             d->noteRecordState(i, marks.at(index).value);
         else
             allMarked = false;
+        // Every row went in, but the pair's mark could not be written with
+        // them: the run is incomplete, and says which pair is not marked.
+        if (wentBack && outcome.failed.at(index) && outcome.failedRows == 0 && !outcome.journalFailed)
+            d->ui.showMessage(RecordStateMessages::notSaved(row.Caption, row.PrimaryFile));
     }
     // The stamp only where the state went to disk: a pair is marked as
     // synchronised by both or by neither.
@@ -109,7 +114,6 @@ SynchronizeOutcome Wizard::synchronize()
             writeSetting(d->settings, SettingsKeys::LastSync(storedPairSection(d->engine, d->table.row(i))),
                 QString::fromStdString(d->analysisMoment));
         } else {
-            result.stateNotSaved = true;
             allMarked = false;
         }
     }

@@ -231,7 +231,7 @@ void RecordStateStore::setAsideDamaged()
         close();
 }
 
-std::optional<PairState> RecordStateStore::load(const QString& section)
+std::optional<PairState> RecordStateStore::load(const QString& section, bool marksOnly)
 {
     if (!db_)
         return std::nullopt;
@@ -258,7 +258,7 @@ std::optional<PairState> RecordStateStore::load(const QString& section)
         }
         if (found) {
             std::vector<StateEntry> entries;
-            rc = readEntries(db_, id, entries);
+            rc = marksOnly ? SQLITE_DONE : readEntries(db_, id, entries);
             if (rc == SQLITE_DONE)
                 result.emplace(std::move(entries), std::move(marks[0]), std::move(marks[1]));
         }

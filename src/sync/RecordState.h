@@ -89,7 +89,8 @@ public:
 
     // The pair's state; nullopt when none was ever saved for it, or it
     // cannot be read (opened() then tells whether the file was set aside).
-    std::optional<PairState> load(const QString& section);
+    // marksOnly: the marks alone, without reading the records.
+    std::optional<PairState> load(const QString& section, bool marksOnly = false);
     // Replaces the pair's state by entries and marks; false when it could
     // not be saved (the previous state then stays).
     bool save(const QString& section, std::vector<StateEntry> entries, std::string primaryMark = {},

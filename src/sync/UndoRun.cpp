@@ -263,7 +263,7 @@ NewMarks stateMarksFor(const NewMarks& sides, RecordStateStore& states)
 {
     NewMarks marks;
     for (const auto& [side, unused] : sides) {
-        if (const std::optional<PairState> state = states.load(side.first))
+        if (const std::optional<PairState> state = states.load(side.first, true))
             marks[side] = side.second ? state->secondaryMark() : state->primaryMark();
     }
     return marks;

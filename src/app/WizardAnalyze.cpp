@@ -93,6 +93,7 @@ AnalyzeOutcome Wizard::analyze()
     analyzeRecords(d->primaryRecords, d->secondaryRecords, rules, d->details, d->counts, d->ui, &d->findings);
     d->pairStates = {}; // large, and no longer needed
     d->analysisJournal.reset();
+    d->analysisJournalTried = false;
     d->primaryRecords.clear();
     d->secondaryRecords.clear();
     ShowAnalysisCounts(d->summary, d->counts);

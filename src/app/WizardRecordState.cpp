@@ -53,20 +53,14 @@ void Wizard::State::loadRecordStates(AnalysisRules& rules)
     findings = AnalysisFindings {};
     directionsBeforeSync.clear();
     pairHistories = {};
+    marksAsInState = {};
     if (!recordStates)
         recordStates = std::make_unique<RecordStateStore>(recordStateFile());
     const bool usable = recordStates->opened() != RecordStateStore::Opened::Unavailable;
     // The journal is opened when first needed, and kept for the analysis.
     analysisJournal.reset();
     analysisJournalTried = false;
-    const std::function<RecoveryJournal*()> journal = [this] {
-        if (!analysisJournalTried) {
-            analysisJournalTried = true;
-            QString error;
-            analysisJournal = openJournal(error);
-        }
-        return analysisJournal.get();
-    };
+    const std::function<RecoveryJournal*()> journal = [this] { return journalForAnalysis(); };
     std::array<QString, DataSetTable::RowCount + 1> sections;
     bool needed = false;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
@@ -84,6 +78,9 @@ void Wizard::State::loadRecordStates(AnalysisRules& rules)
         if (state)
             rules.states.at(index) = &*state;
         pairHistories.at(index) = historyOf(engine, row, section, state, usable, journal);
+        marksAsInState.at(index) = state && !section.isEmpty()
+            && readSyncMark(engine, row.PrimaryHandle, section) == state->primaryMark()
+            && readSyncMark(engine, row.SecondaryHandle, section) == state->secondaryMark();
         rules.trusted.at(index) = pairHistories.at(index) == PairHistory::Trusted;
     }
     // Asked only of the rare record whose two versions share a stamp.
@@ -112,6 +109,16 @@ void Wizard::State::loadRecordStates(AnalysisRules& rules)
         break;
     }
     recordStateNoticeShown = true;
+}
+
+RecoveryJournal* Wizard::State::journalForAnalysis()
+{
+    if (!analysisJournalTried) {
+        analysisJournalTried = true;
+        QString error;
+        analysisJournal = openJournal(error);
+    }
+    return analysisJournal.get();
 }
 
 void Wizard::State::tellUntrustedHistories()
@@ -200,6 +207,13 @@ void Wizard::State::noteRecordState(int rowNumber, const std::string& mark)
 
 void Wizard::State::noteIdenticalStates()
 {
+    struct Noted {
+        int row;
+        PairStateSave state;
+        bool adopting; // the state takes marks it did not hold
+    };
+    std::vector<Noted> noted;
+    std::vector<std::pair<QString, std::string>> adopted;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         const auto index = static_cast<std::size_t>(i);
         if (!ticked(i) || leftOut.at(index))
@@ -210,9 +224,28 @@ void Wizard::State::noteIdenticalStates()
             continue;
         // Both sides hold exactly these records: the state is true of them
         // as they are, whichever marks they carry.
-        statesToSave.push_back(PairStateSave { section, findings.agreed.at(index),
-            readSyncMark(engine, row.PrimaryHandle, section), readSyncMark(engine, row.SecondaryHandle, section) });
-        statesToSaveRows.push_back(i);
+        PairStateSave state { section, findings.agreed.at(index), readSyncMark(engine, row.PrimaryHandle, section),
+            readSyncMark(engine, row.SecondaryHandle, section) };
+        // Marks the state did not hold (a side restored, another computer's
+        // undo, no state) become the pair's own now. The journal notes when,
+        // or a copy restored later from a sync between their writing and now
+        // would pass for one made after this state.
+        const bool adopting = !marksAsInState.at(index);
+        if (adopting) {
+            adopted.emplace_back(section, state.primaryMark);
+            adopted.emplace_back(section, state.secondaryMark);
+        }
+        noted.push_back(Noted { i, std::move(state), adopting });
+    }
+    RecoveryJournal* journal = adopted.empty() ? nullptr : journalForAnalysis();
+    const bool adoptedNoted = adopted.empty() || (journal && journal->adoptMarks(adopted));
+    for (Noted& pair : noted) {
+        if (pair.adopting && !adoptedNoted) {
+            ui.showMessage(RecordStateMessages::notSaved(table.row(pair.row).Caption, recordStateFile()));
+            continue;
+        }
+        statesToSave.push_back(std::move(pair.state));
+        statesToSaveRows.push_back(pair.row);
     }
 }
 

@@ -98,12 +98,16 @@ struct Wizard::State {
     std::unique_ptr<RecordStateStore> recordStates;
     std::array<std::optional<PairState>, DataSetTable::RowCount + 1> pairStates;
     std::array<PairHistory, DataSetTable::RowCount + 1> pairHistories {};
+    // Whether both sides carry exactly the marks the pair's state holds.
+    std::array<bool, DataSetTable::RowCount + 1> marksAsInState {};
     AnalysisFindings findings; // from the last Analyze
     std::vector<Direction> directionsBeforeSync; // the Details directions Synchronize started from
     bool recordStateNoticeShown = false; // its trouble is told once a run
     // The journal, where the analysis needed it (sync marks, versions replaced before).
     std::unique_ptr<RecoveryJournal> analysisJournal;
     bool analysisJournalTried = false;
+    // The journal, opened when first asked for; null when it cannot be.
+    RecoveryJournal* journalForAnalysis();
     // Fills rules.states and rules.trusted for the ticked pairs.
     void loadRecordStates(AnalysisRules& rules);
     // Tells the person which pairs' histories could not be trusted, and what
@@ -116,7 +120,8 @@ struct Wizard::State {
     // sides, and the mark both now carry.
     void noteRecordState(int row, const std::string& mark);
     // Notes every pair's state after an analysis that found both sides
-    // identical, with the marks the sides carry.
+    // identical, with the marks the sides carry. A pair whose state cannot
+    // take them (the journal could not note them) is not noted, and told.
     void noteIdenticalStates();
     // Saves the noted states of every pair in one transaction, after the
     // databases' batches committed; says which could not be saved and

@@ -417,8 +417,31 @@ bool RecoveryJournal::markWrittenSince(
         return false;
     const std::optional<std::int64_t> side = runOfMark(pairSection, sideMark);
     const std::optional<std::int64_t> state = runOfMark(pairSection, stateMark);
-    // The state's own run is gone from the journal: older than any kept.
-    return side && (!state || *side > *state);
+    return side && state && *side > *state;
+}
+
+bool RecoveryJournal::adoptMarks(const std::vector<std::pair<QString, std::string>>& marks)
+{
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    for (const auto& [pairSection, mark] : marks) {
+        Statement insert(db_,
+            "INSERT INTO marks(run, pair, mark) SELECT max(number), ?1, ?2 FROM runs HAVING max(number) IS NOT NULL");
+        if (!insert) {
+            exec("ROLLBACK");
+            return false;
+        }
+        bindText(insert.get(), 1, pairSection);
+        sqlite3_bind_text(insert.get(), 2, mark.data(), static_cast<int>(mark.size()), SQLITE_STATIC);
+        if (sqlite3_step(insert.get()) != SQLITE_DONE) {
+            exec("ROLLBACK");
+            return false;
+        }
+    }
+    if (exec("COMMIT"))
+        return true;
+    exec("ROLLBACK");
+    return false;
 }
 
 bool RecoveryJournal::replacedBefore(

@@ -91,9 +91,15 @@ public:
     // Whether a side carrying sideMark, where the pair's state recorded
     // stateMark, was marked by a later sync of the pair that did not finish
     // (its batches went in, the state did not): then it is still the copy
-    // the state speaks of. A mark of an earlier sync, or one never
-    // journalled here, is another copy.
+    // the state speaks of. A mark of an earlier sync, one never journalled
+    // here, or any mark where the state's own is not in the journal (pruned,
+    // the journal new) is another copy.
     bool markWrittenSince(const QString& pairSection, const std::string& sideMark, const std::string& stateMark);
+    // Marks a run that changed nothing took as its pairs' own (pair section,
+    // mark), noted at the newest run: from now on only a mark written by a
+    // later run counts as written since. Does nothing in a journal without
+    // runs (no mark can then be later).
+    bool adoptMarks(const std::vector<std::pair<QString, std::string>>& marks);
     // Whether a run of the pair ever replaced or deleted this very version
     // of a record (its digest): a version that comes back after that is an
     // older copy, not an edit.

@@ -587,6 +587,47 @@ TEST_F(SyncHistoryTest, ASideRestoredFromAnOlderCopyLosesNothingWrittenSince)
     }
 }
 
+// A run that finds both sides identical takes the marks they carry as the
+// pair's own, even an old one. A copy made by a sync between that old mark's
+// writing and now is still another copy, not the one the state speaks of.
+TEST_F(SyncHistoryTest, ACopyRestoredAfterAnIdenticalRunOnOldMarksIsNotTakenForTheStatesCopy)
+{
+    const Computer here = computer(QStringLiteral("here"));
+    const QString p = makeDir(QStringLiteral("primary")) + QLatin1Char('/');
+    const QString s = makeDir(QStringLiteral("secondary")) + QLatin1Char('/');
+    const QString primaryFirst = makeDir(QStringLiteral("primary-first")) + QLatin1Char('/');
+    const QString secondaryFirst = makeDir(QStringLiteral("secondary-first")) + QLatin1Char('/');
+    const QString secondarySecond = makeDir(QStringLiteral("secondary-second")) + QLatin1Char('/');
+    writeLiveFiles(p, { { { "1", stampOf(old) }, { "2", stampOf(old) } } });
+    writeLiveFiles(s, { { { "1", stampOf(old) } } });
+    ASSERT_EQ(sync(p, s, QStringLiteral("yes"), {}, &here).exitCode, 0);
+    replaceFolderContents(p, primaryFirst);
+    replaceFolderContents(s, secondaryFirst);
+    putRecord(p + "~appt.isd", DataSetKind::Appointments, "7", now, "written after the first sync");
+    const CliResult second = sync(p, s, QStringLiteral("yes"), {}, &here);
+    ASSERT_EQ(second.exitCode, 0) << describe(second);
+    replaceFolderContents(s, secondarySecond);
+
+    // Both sides back to the first sync's copies, and the same new record
+    // typed into each: identical, on the first sync's marks.
+    replaceFolderContents(primaryFirst, p);
+    replaceFolderContents(secondaryFirst, s);
+    for (const QString& folder : { p, s })
+        putRecord(folder + "~appt.isd", DataSetKind::Appointments, "5", now + 0.01, "typed on both sides");
+    const CliResult identical = sync(p, s, QStringLiteral("yes"), {}, &here);
+    ASSERT_EQ(identical.exitCode, 0) << describe(identical);
+    ASSERT_TRUE(identical.err.contains(QStringLiteral("Database's are Identical"))) << describe(identical);
+
+    replaceFolderContents(secondarySecond, s);
+    const CliResult next = sync(p, s, QStringLiteral("yes"), {}, &here);
+    EXPECT_EQ(next.exitCode, 0) << describe(next);
+    EXPECT_TRUE(next.err.contains(QStringLiteral("does not carry the mark of the pair's last synchronization")))
+        << describe(next);
+    EXPECT_FALSE(hasDeletionOf(next.out, QStringLiteral("A5"))) << describe(next);
+    EXPECT_EQ(keysIn(p), (Keys { "1", "2", "5", "7" })) << describe(next);
+    EXPECT_EQ(keysIn(s), (Keys { "1", "2", "5", "7" })) << describe(next);
+}
+
 // --- a record deleted on both sides and brought back ------------------------
 
 // The run that finds both sides without the record is identical, and still

@@ -352,6 +352,7 @@ void ModelRunner::syncRun(int computer, const std::string& locked, Phase phase)
         fail("run of computer " + std::to_string(computer) + ": " + broken + "\n" + tail(result.output()));
     if (phase == Phase::Convergence)
         model_.noteConflictChoices(before, after, conflicts);
+    model_.noteConflictLosers(before, after);
     checkJournal(computer, "run", beforeContents, afterContents);
 
     const std::string who = "run of computer " + std::to_string(computer);
@@ -431,6 +432,17 @@ void ModelRunner::perform(const Operation& operation)
     }
 }
 
+void ModelRunner::printWatched()
+{
+    std::cout << "  " << settings_.watch << ':';
+    for (const std::string& name : world_.databaseNames()) {
+        const Contents held = world_.read(name);
+        const auto found = held.find(settings_.watch);
+        std::cout << ' ' << name << '=' << (found == held.end() ? "-" : found->second.text);
+    }
+    std::cout << '\n' << std::flush;
+}
+
 void ModelRunner::play()
 {
     if (!settings_.script.empty()) {
@@ -443,6 +455,8 @@ void ModelRunner::play()
             if (stopped_)
                 return;
             perform(operation);
+            if (!settings_.watch.empty())
+                printWatched();
         }
     } else {
         for (int runs = 0; runs < settings_.runs && !stopped_;) {

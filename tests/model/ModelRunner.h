@@ -26,6 +26,7 @@ struct ModelSettings {
     bool keepGoing = false; // carry on after a broken rule, to count them all
     std::string script; // operations to replay instead of random ones
     bool verbose = false; // print every operation and what each run printed
+    std::string watch; // a key whose versions are printed after every operation
 };
 
 class ModelRunner {
@@ -48,6 +49,7 @@ private:
     void personAction(const Operation& operation);
     void syncRun(int computer, const std::string& locked, Phase phase);
     void undo(int computer, int run);
+    void printWatched();
 
     // Reads every database, checking that each record is a version the model made.
     Databases readAll(std::map<std::string, Contents>& contents);

@@ -14,6 +14,8 @@
 //   CORVANE_MODEL_KEEP_GOING=1    carry on after a broken rule, counting them
 //   CORVANE_MODEL_SCRIPT='add P1 1001; run 1; ...'   replay (what a failure prints)
 //   CORVANE_MODEL_VERBOSE=1       print every operation and what each run printed
+//   CORVANE_MODEL_WATCH=1003      print that key's versions in every database after each
+//                                 operation of a replay
 
 #include "model/ModelRunner.h"
 
@@ -57,6 +59,7 @@ protected:
         settings.keepGoing = qEnvironmentVariableIntValue("CORVANE_MODEL_KEEP_GOING") != 0;
         settings.script = qEnvironmentVariable("CORVANE_MODEL_SCRIPT").toStdString();
         settings.verbose = qEnvironmentVariableIntValue("CORVANE_MODEL_VERBOSE") != 0;
+        settings.watch = qEnvironmentVariable("CORVANE_MODEL_WATCH").toStdString();
         return settings;
     }
 

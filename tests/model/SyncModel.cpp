@@ -62,11 +62,36 @@ void SyncModel::noteConflictChoices(
         }
 }
 
+void SyncModel::noteConflictLosers(const Databases& before, const Databases& after)
+{
+    for (const auto& [name, held] : after)
+        for (const auto& [key, id] : held) {
+            const Holdings& was = before.at(name);
+            const auto found = was.find(key);
+            if (found != was.end() && found->second != id && !isAncestor(found->second, id))
+                winners_[found->second].insert(id);
+        }
+}
+
 bool SyncModel::supersededByDeletion(VersionId id) const
 {
-    for (VersionId deleted : personDeleted_)
-        if (isAncestor(id, deleted))
+    // Through the chain of conflict winners, each version looked at once
+    // (two versions may each have won against the other).
+    std::set<VersionId> seen;
+    std::vector<VersionId> toSee { id };
+    while (!toSee.empty()) {
+        const VersionId at = toSee.back();
+        toSee.pop_back();
+        if (!seen.insert(at).second)
+            continue;
+        if (at != id && deletedByPerson(at))
             return true;
+        for (VersionId deleted : personDeleted_)
+            if (isAncestor(at, deleted))
+                return true;
+        if (const auto won = winners_.find(at); won != winners_.end())
+            toSee.insert(toSee.end(), won->second.begin(), won->second.end());
+    }
     return false;
 }
 
@@ -112,7 +137,8 @@ std::vector<std::string> SyncModel::judgeRun(
                 continue;
             }
             const VersionId is = found->second;
-            if (is == was || isAncestor(was, is) || (phase == Phase::Convergence && conflicts.count(key) != 0))
+            if (is == was || isAncestor(was, is) || (phase == Phase::Convergence && conflicts.count(key) != 0)
+                || deletedByPerson(was) || supersededByDeletion(was))
                 continue;
             // A version a person brought back (an undo, a restored copy) is
             // the person's own choice again, beside its descendants.

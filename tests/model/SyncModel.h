@@ -23,6 +23,12 @@
 // - Undo and restoring a side from a backup are person actions too: a version
 //   they bring back is no longer deleted, and stands beside its own later
 //   edits as a concurrent version would.
+// - A version that lost a conflict (a run replaced it by a version that is
+//   not a later edit of it) goes the way of the winner: where a person deletes the winner,
+//   or a later edit of it, a run may delete the loser too. It was the
+//   record's content everywhere the winner went, and the journal keeps it.
+// - A version a run may delete it may also replace by any other version:
+//   keeping some content where none was wanted loses nothing.
 // - A run loses no record: every key some database held before the run,
 //   with a version no person deleted, is still held by some database after.
 
@@ -73,7 +79,8 @@ public:
     // took away are remembered, so a failure can say so.
     void personRestores(const Holdings& before, const Holdings& after);
     bool deletedByPerson(VersionId id) const { return personDeleted_.count(id) != 0; }
-    // A person deleted a later edit of this version.
+    // A person deleted a later edit of this version, or the version that
+    // won a conflict against it (or a later edit of that, and so on).
     bool supersededByDeletion(VersionId id) const;
     bool takenAwayByUndoOrRestore(VersionId id) const { return takenAway_.count(id) != 0; }
     // Keys with a version a person deleted: candidates for a reused key.
@@ -90,6 +97,9 @@ public:
     // A version the run chose in a conflict it reported (conflicts) is the
     // person's choice from then on, like a version brought back.
     void noteConflictChoices(const Databases& before, const Databases& after, const std::set<std::string>& conflicts);
+    // Every version a run replaced by one that is not a later edit of it
+    // (a concurrent version, an older copy brought back) lost a conflict to it.
+    void noteConflictLosers(const Databases& before, const Databases& after);
 
     // "v12 (key 1003, from v9, stamp 45000.1234567)" for messages.
     std::string describe(VersionId id) const;
@@ -99,6 +109,7 @@ private:
     std::set<VersionId> personDeleted_;
     std::set<VersionId> takenAway_;
     std::set<VersionId> broughtBack_;
+    std::map<VersionId, std::set<VersionId>> winners_; // loser -> the versions that replaced it in a conflict
 };
 
 } // namespace corvane::test::model

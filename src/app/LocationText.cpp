@@ -6,31 +6,6 @@
 
 namespace corvane {
 
-namespace {
-
-// Where the password of an FTP address lies, found the way the FTP client
-// takes an address apart: the first ":" after the scheme, then the first "@"
-// after it. Empty (start -1) when the text has no such parts.
-struct PasswordSpan {
-    qsizetype start = -1;
-    qsizetype end = -1;
-};
-
-PasswordSpan passwordSpan(const QString& location)
-{
-    if (!isRemoteAddress(location))
-        return {};
-    const qsizetype colon = location.indexOf(QLatin1Char(':'), location.indexOf(QStringLiteral("://")) + 3);
-    if (colon < 0)
-        return {};
-    const qsizetype at = location.indexOf(QLatin1Char('@'), colon + 1);
-    if (at < 0)
-        return {};
-    return { colon + 1, at };
-}
-
-} // namespace
-
 QString AddPathSeparator(const QString& path)
 {
     if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
@@ -46,34 +21,34 @@ bool containsFtpAddress(const QString& text)
 
 QString maskFtpPassword(const QString& location)
 {
-    const PasswordSpan span = passwordSpan(location);
-    if (span.start < 0 || span.start == span.end)
+    const std::optional<PasswordSpan> span = passwordSpanOf(location);
+    if (!span || span->start == span->end)
         return location;
     // Hidden up to the last "@", not the first the client splits at: a
     // password typed with an "@" in it never shows in part, at worst some
     // of the directory is hidden with it.
-    return location.left(span.start) + QStringLiteral("***") + location.mid(location.lastIndexOf(QLatin1Char('@')));
+    return location.left(span->start) + QStringLiteral("***") + location.mid(location.lastIndexOf(QLatin1Char('@')));
 }
 
 SplitAddress splitFtpPassword(const QString& location)
 {
-    const PasswordSpan span = passwordSpan(location);
-    if (span.start < 0)
+    const std::optional<PasswordSpan> span = passwordSpanOf(location);
+    if (!span)
         return { location, QString() };
-    return { location.left(span.start) + location.mid(span.end), location.mid(span.start, span.end - span.start) };
+    return { location.left(span->start) + location.mid(span->end), location.mid(span->start, span->end - span->start) };
 }
 
 QString joinFtpPassword(const QString& withoutPassword, const QString& password)
 {
-    const PasswordSpan span = passwordSpan(withoutPassword);
-    if (span.start < 0 || span.start != span.end || password.isEmpty())
+    const std::optional<PasswordSpan> span = passwordSpanOf(withoutPassword);
+    if (!span || span->start != span->end || password.isEmpty())
         return withoutPassword;
-    return withoutPassword.left(span.start) + password + withoutPassword.mid(span.end);
+    return withoutPassword.left(span->start) + password + withoutPassword.mid(span->end);
 }
 
 bool hasFtpPasswordPlace(const QString& location)
 {
-    return passwordSpan(location).start >= 0;
+    return passwordSpanOf(location).has_value();
 }
 
 bool SameLocation(const QString& first, const QString& second)

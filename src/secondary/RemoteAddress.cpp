@@ -135,6 +135,24 @@ bool isRemoteAddress(const QString& text)
     return schemeOf(text) != nullptr;
 }
 
+std::optional<PasswordSpan> passwordSpanOf(const QString& text)
+{
+    const SchemeText* scheme = schemeOf(text);
+    if (!scheme)
+        return std::nullopt;
+    // "user:password@": the first ":" (before any "/"), then the first "@"
+    // after it, as the dialog has always written it; a password may hold "/".
+    const auto restStart = qsizetype(qstrlen(scheme->prefix));
+    const qsizetype firstSlash = text.indexOf(QLatin1Char('/'), restStart);
+    const qsizetype colon = text.indexOf(QLatin1Char(':'), restStart);
+    if (colon < 0 || (firstSlash >= 0 && colon > firstSlash))
+        return std::nullopt;
+    const qsizetype at = text.indexOf(QLatin1Char('@'), colon + 1);
+    if (at < 0)
+        return std::nullopt;
+    return PasswordSpan { colon + 1, at };
+}
+
 std::optional<RemoteAddress> parseRemoteAddress(const QString& text)
 {
     const SchemeText* scheme = schemeOf(text);
@@ -142,20 +160,16 @@ std::optional<RemoteAddress> parseRemoteAddress(const QString& text)
         return std::nullopt;
     RemoteAddress address;
     address.scheme = scheme->scheme;
-    const QString rest = text.mid(qsizetype(qstrlen(scheme->prefix)));
+    const auto restStart = qsizetype(qstrlen(scheme->prefix));
+    const QString rest = text.mid(restStart);
 
-    // "user:password@": the first ":" (before any "/"), then the first "@"
-    // after it, as the dialog has always written it; a password may hold "/".
-    // Otherwise "user@" before the first "/".
+    // "user:password@", or else "user@" before the first "/".
     qsizetype hostStart = 0;
     const qsizetype firstSlash = rest.indexOf(QLatin1Char('/'));
-    const qsizetype colon = rest.indexOf(QLatin1Char(':'));
-    const qsizetype atAfterColon
-        = (colon >= 0 && (firstSlash < 0 || colon < firstSlash)) ? rest.indexOf(QLatin1Char('@'), colon + 1) : -1;
-    if (atAfterColon >= 0) {
-        address.user = decodePart(rest.left(colon));
-        address.password = decodePart(rest.mid(colon + 1, atAfterColon - colon - 1));
-        hostStart = atAfterColon + 1;
+    if (const std::optional<PasswordSpan> span = passwordSpanOf(text)) {
+        address.user = decodePart(text.mid(restStart, span->start - 1 - restStart));
+        address.password = decodePart(text.mid(span->start, span->end - span->start));
+        hostStart = span->end + 1 - restStart;
     } else {
         const qsizetype at = rest.indexOf(QLatin1Char('@'));
         if (at >= 0 && (firstSlash < 0 || at < firstSlash)) {

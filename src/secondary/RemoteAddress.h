@@ -48,6 +48,15 @@ std::uint16_t defaultPort(RemoteScheme scheme);
 // letter case.
 bool isRemoteAddress(const QString& text);
 
+// Where the password lies in the written address, as parseRemoteAddress
+// reads it: [start, end) of the text between "user:" and "@", empty or not.
+// nullopt when the text has no "user:...@" part (or is no address at all).
+struct PasswordSpan {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+std::optional<PasswordSpan> passwordSpanOf(const QString& text);
+
 // Takes an address apart; nullopt when it is not one (no known scheme, no
 // host, a port that is not a number from 1 to 65535).
 std::optional<RemoteAddress> parseRemoteAddress(const QString& text);

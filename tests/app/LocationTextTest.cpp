@@ -2,6 +2,7 @@
 #include "app/CheckStateText.h"
 #include "app/CommandLine.h"
 #include "app/Wizard.h"
+#include "secondary/RemoteAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,11 @@ TEST(LocationText, FtpPasswordsAreMaskedSplitAndJoinedWhereTheClientWouldFindThe
             QString() },
         { QStringLiteral("/home/bob:x@y/"), QStringLiteral("/home/bob:x@y/"), QStringLiteral("/home/bob:x@y/"),
             QString() },
+        // A ":" and an "@" in the folder make no password.
+        { QStringLiteral("ftp://127.0.0.1/in:box@home/"), QStringLiteral("ftp://127.0.0.1/in:box@home/"),
+            QStringLiteral("ftp://127.0.0.1/in:box@home/"), QString() },
+        { QStringLiteral("sftp://bob@host/in:box@home/"), QStringLiteral("sftp://bob@host/in:box@home/"),
+            QStringLiteral("sftp://bob@host/in:box@home/"), QString() },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(maskFtpPassword(c.location), c.masked) << c.location.toStdString();
@@ -52,6 +58,10 @@ TEST(LocationText, FtpPasswordsAreMaskedSplitAndJoinedWhereTheClientWouldFindThe
         EXPECT_EQ(split.withoutPassword, c.withoutPassword) << c.location.toStdString();
         EXPECT_EQ(split.password, c.password) << c.location.toStdString();
         EXPECT_EQ(joinFtpPassword(split.withoutPassword, split.password), c.location) << c.location.toStdString();
+        // The FTP client finds the same password.
+        if (const std::optional<RemoteAddress> address = parseRemoteAddress(c.location)) {
+            EXPECT_EQ(address->password.value_or(QString()), c.password) << c.location.toStdString();
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 #include "RunJson.h"
 #include "RunLog.h"
 
+#include "secondary/RemoteAddress.h"
+
 #include <QCoreApplication>
 
 #include <cstring>
@@ -23,13 +25,11 @@ namespace {
 void hidePasswordsFromProcessList(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
-        char* scheme = std::strstr(argv[i], "://");
-        if (!scheme)
-            continue;
-        char* colon = std::strchr(scheme + 3, ':');
-        char* at = colon ? std::strchr(colon + 1, '@') : nullptr;
-        if (at)
-            std::memset(colon + 1, '*', static_cast<std::size_t>(at - colon - 1));
+        // Read as Latin-1, each byte one character: the span's offsets are
+        // the argument's byte offsets.
+        const std::optional<corvane::PasswordSpan> span = corvane::passwordSpanOf(QString::fromLatin1(argv[i]));
+        if (span)
+            std::memset(argv[i] + span->start, '*', static_cast<std::size_t>(span->end - span->start));
     }
 }
 

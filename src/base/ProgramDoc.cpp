@@ -47,6 +47,17 @@ std::string optionLabel(const OptionDoc& option)
     return label;
 }
 
+// An option's line (or lines) in a help text.
+std::string optionHelp(const OptionDoc& option)
+{
+    std::string label = "  " + optionLabel(option);
+    if (label.size() + 1 > LabelWidth)
+        label += "\n" + std::string(LabelWidth, ' ');
+    else
+        label.resize(LabelWidth, ' ');
+    return label + wrapped(option.text, LabelWidth, LabelWidth) + "\n";
+}
+
 // The description's paragraphs, each wrapped.
 std::string paragraphs(const std::string& text)
 {
@@ -82,6 +93,20 @@ const OptionDoc* findOption(const ProgramDoc& doc, const std::string& name)
     return nullptr;
 }
 
+const CommandDoc* findCommand(const ProgramDoc& doc, const std::string& name)
+{
+    for (const CommandDoc& command : doc.commands)
+        if (command.name == name)
+            return &command;
+    return nullptr;
+}
+
+bool takesOption(const CommandDoc& command, const std::string& option)
+{
+    return option == helpOption().name || option == versionOption().name
+        || std::find(command.options.begin(), command.options.end(), option) != command.options.end();
+}
+
 std::string usageText(const ProgramDoc& doc)
 {
     std::string out = "Usage:\n";
@@ -106,19 +131,25 @@ std::string helpText(const ProgramDoc& doc)
         out += "\n";
     }
     out += "Options:\n";
-    for (const OptionDoc& option : doc.options) {
-        std::string label = "  " + optionLabel(option);
-        if (label.size() + 1 > LabelWidth)
-            label += "\n" + std::string(LabelWidth, ' ');
-        else
-            label.resize(LabelWidth, ' ');
-        out += label + wrapped(option.text, LabelWidth, LabelWidth) + "\n";
-    }
+    for (const OptionDoc& option : doc.options)
+        out += optionHelp(option);
     if (!doc.exitCodes.empty()) {
         out += "\nExit codes:\n";
         for (const ExitCodeDoc& exit : doc.exitCodes)
             out += "  " + std::to_string(exit.code) + "  " + wrapped(exit.text, 5, 5) + "\n";
     }
+    return out;
+}
+
+std::string helpText(const ProgramDoc& doc, const CommandDoc& command)
+{
+    std::string out = "Usage:\n";
+    for (const std::string& synopsis : command.synopses)
+        out += "  " + doc.name + " " + command.name + (synopsis.empty() ? "" : " " + synopsis) + "\n";
+    out += "\n" + wrapped(doc.name + " " + command.name + ": " + command.text + ".", 0, 0) + "\n\nOptions:\n";
+    for (const OptionDoc& option : doc.options)
+        if (takesOption(command, option.name))
+            out += optionHelp(option);
     return out;
 }
 

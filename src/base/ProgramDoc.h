@@ -20,6 +20,9 @@ struct ArgumentDoc {
     WordKind kind = WordKind::None;
     std::vector<std::string> choices; // Choice, ChoiceList
     std::string pattern; // File: a glob such as "*.sync"; empty for any file
+    // Choice: a shell command whose output's words are offered besides the
+    // choices (the runs a journal holds); empty for none.
+    std::string lister = {};
 };
 
 // One option. The parsers of the programs build their options from these
@@ -38,6 +41,9 @@ struct CommandDoc {
     std::vector<std::string> synopses; // the words after the command, one usage form each
     std::vector<ArgumentDoc> arguments;
     std::string text;
+    // The long names of the options it takes; --help and --version go with
+    // every command.
+    std::vector<std::string> options = {};
 };
 
 struct ExitCodeDoc {
@@ -72,11 +78,17 @@ OptionDoc versionOption();
 
 // The option named name (long form), or nullptr.
 const OptionDoc* findOption(const ProgramDoc& doc, const std::string& name);
+// The command named name, or nullptr.
+const CommandDoc* findCommand(const ProgramDoc& doc, const std::string& name);
+// Whether the option goes with the command.
+bool takesOption(const CommandDoc& command, const std::string& option);
 
 // The usage lines: "Usage:" and one indented line per form.
 std::string usageText(const ProgramDoc& doc);
 // usageText, the description, the options and the exit codes, wrapped for a terminal.
 std::string helpText(const ProgramDoc& doc);
+// One command's usage lines, what it does and the options it takes.
+std::string helpText(const ProgramDoc& doc, const CommandDoc& command);
 // "corvane-cli 2.12.7".
 std::string versionLine(const ProgramDoc& doc);
 // "2.12.7".

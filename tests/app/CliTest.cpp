@@ -177,6 +177,10 @@ TEST_F(CliTest, BadUsageExitsWithTwoAndTheUsage)
             QStringLiteral("--smart-delete=maybe") },
         { QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), secondary,
             QStringLiteral("--data-sets"), QStringLiteral("appointments,calendar") },
+        { QStringLiteral("undo") },
+        { QStringLiteral("show"), QStringLiteral("1"), QStringLiteral("2") },
+        { QStringLiteral("history"), QStringLiteral("--json") },
+        { QStringLiteral("undo"), QStringLiteral("last"), QStringLiteral("--primary"), primary },
     };
     for (const QStringList& arguments : cases) {
         const CliResult result = run(arguments);
@@ -184,6 +188,11 @@ TEST_F(CliTest, BadUsageExitsWithTwoAndTheUsage)
         EXPECT_FALSE(result.err.isEmpty()) << arguments.join(' ').toStdString();
     }
     EXPECT_TRUE(run({ QStringLiteral("run") }).err.contains(QStringLiteral("Usage:")));
+    EXPECT_TRUE(
+        run({ QStringLiteral("undo") })
+            .err.contains(QStringLiteral("corvane-cli: undo needs a run: a number from corvane-cli history, or last")));
+    EXPECT_TRUE(run({ QStringLiteral("history"), QStringLiteral("--json") })
+                    .err.contains(QStringLiteral("corvane-cli: --json does not go with history")));
 }
 
 // --help and --version answer on standard output and run nothing, wherever
@@ -199,6 +208,9 @@ TEST_F(CliTest, HelpAndVersionAnswerWithoutRunning)
         { { QStringLiteral("--help") }, "Usage:\n  corvane-cli run JOB.sync" },
         { { QStringLiteral("-h") }, "\nExit codes:\n" },
         { { QStringLiteral("run"), job, QStringLiteral("--help") }, "  --smart-delete=MODE" },
+        { { QStringLiteral("undo"), QStringLiteral("--help") },
+            "Usage:\n  corvane-cli undo RUN [--dry-run]\n\ncorvane-cli undo: put back what run RUN overwrote" },
+        { { QStringLiteral("--help"), QStringLiteral("show") }, "Usage:\n  corvane-cli show RUN\n" },
         { { QStringLiteral("--version") }, "corvane-cli " CORVANE_VERSION "\n" },
         { { QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), secondary,
               QStringLiteral("--version") },
@@ -742,7 +754,7 @@ TEST_F(CliUndoTest, UndoPutsBackWhatARunChangedInABackupFile)
     ASSERT_EQ(runAppointments(QStringLiteral("no")).exitCode, 0);
     ASSERT_NE(recordsInBackup(), backupBefore);
 
-    const CliResult dry = run({ QStringLiteral("undo"), QStringLiteral("last"), QStringLiteral("--dry-run") });
+    const CliResult dry = run({ QStringLiteral("--dry-run"), QStringLiteral("undo"), QStringLiteral("last") });
     EXPECT_TRUE(dry.out.contains(QStringLiteral("1 record(s) would be restored, 2 would be removed"))) << describe(dry);
     const CliResult undone = run({ QStringLiteral("undo"), QStringLiteral("last") });
     EXPECT_EQ(undone.exitCode, 0) << describe(undone);

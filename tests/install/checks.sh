@@ -110,6 +110,7 @@ check_completion() {
   fi
   expect_completion "$dir/corvane-cli" "history run show undo" corvane-cli ""
   expect_completion "$dir/corvane-cli" "ask no yes" corvane-cli run --smart-delete ""
+  XDG_STATE_HOME=$(mktemp -d) expect_completion "$dir/corvane-cli" "last" corvane-cli --dry-run undo ""
   expect_completion "$dir/corvane-cli" "ask no yes" corvane-cli run --smart-delete=""
   expect_completion "$dir/corvane-cli" "appointments,todo" corvane-cli run --data-sets appointments,t
   expect_completion "$dir/corvane-db" "create delete demo dict export get import stamp" corvane-db ""

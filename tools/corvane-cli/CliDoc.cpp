@@ -7,6 +7,9 @@ namespace {
 ProgramDoc makeDoc()
 {
     const ArgumentDoc syncFile { "JOB.sync", WordKind::File, {}, "*.sync" };
+    // "last" or a number of a run the journal holds (the first column of the history).
+    const ArgumentDoc run { "RUN", WordKind::Choice, { "last" }, {},
+        "\"${words[0]}\" history 2>/dev/null | awk 'NR > 1 { print $1 }'" };
     ProgramDoc doc;
     doc.name = "corvane-cli";
     doc.summary = "synchronise Almanor databases without a window";
@@ -15,12 +18,14 @@ ProgramDoc makeDoc()
             { "JOB.sync [--smart-delete=ask|yes|no] [--conflicts=MODE] [--dry-run] [--json]",
                 "--primary DIR --secondary LOCATION [--data-sets appointments,todo,phone] [--smart-delete=ask|yes|no] "
                 "[--conflicts=MODE] [--dry-run] [--json]" },
-            { syncFile }, "open both sides, analyse every record and (unless --dry-run) synchronise them" },
+            { syncFile }, "open both sides, analyse every record and (unless --dry-run) synchronise them",
+            { "primary", "secondary", "data-sets", "smart-delete", "conflicts", "dry-run", "force-delete", "json" } },
         { "history", { "" }, {}, "list the journalled runs, numbered 1, 2, 3, ... in the order they ran" },
-        { "show", { "RUN" }, {}, "list what run RUN (a number, or last) overwrote, deleted and created" },
-        { "undo", { "RUN [--dry-run]" }, {},
+        { "show", { "RUN" }, { run }, "list what run RUN (a number, or last) overwrote, deleted and created" },
+        { "undo", { "RUN [--dry-run]" }, { run },
             "put back what run RUN overwrote or deleted and remove what it created; records changed since are left "
-            "alone and listed" },
+            "alone and listed",
+            { "dry-run" } },
     };
     doc.options = {
         { "primary", "", { "DIR", WordKind::Directory, {}, {} }, "the Primary folder of live data files" },
@@ -36,7 +41,9 @@ ProgramDoc makeDoc()
             "what to do with a record changed on both sides since the last sync (or with equal stamps but different "
             "contents): newer (the newer stamp wins, the default), primary, secondary, or skip (left as it is); the "
             "conflicts are listed after the Details rows" },
-        { "dry-run", "", {}, "analyse and show what would be done; change nothing" },
+        { "dry-run", "", {},
+            "show what would be done and change nothing: run stops after the analysis, undo lists what it would put "
+            "back and remove" },
         { "force-delete", "", {},
             "synchronise even when more than half of a data set's records (and more than 10) would be deleted, or a "
             "side is empty; without it such a run asks on the terminal, or without one stops with exit code 1" },

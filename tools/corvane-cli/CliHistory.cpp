@@ -123,31 +123,22 @@ int undo(RecoveryJournal& journal, const QString& name, bool dryRun)
 
 } // namespace
 
-std::optional<int> runHistoryCommand(const QStringList& arguments)
+int runJournalCommand(const ParsedCommandLine& parsed)
 {
-    if (arguments.isEmpty())
-        return std::nullopt;
-    const QString command = arguments.front();
-    if (command != QLatin1String("history") && command != QLatin1String("show") && command != QLatin1String("undo"))
-        return std::nullopt;
-    QStringList rest = arguments.mid(1);
-    const bool dryRun = command == QLatin1String("undo") && rest.removeAll(QStringLiteral("--dry-run")) > 0;
-    const qsizetype expected = command == QLatin1String("history") ? 0 : 1;
-    if (rest.size() != expected || (expected == 1 && rest.front().startsWith(QLatin1Char('-')))) {
-        std::cerr << "corvane-cli: usage: corvane-cli history | show RUN | undo RUN [--dry-run]" << std::endl;
-        return ExitUsage;
-    }
     QString error;
     const std::unique_ptr<RecoveryJournal> journal = RecoveryJournal::open(error);
     if (!journal) {
         std::cerr << "corvane-cli: " << error.toStdString() << std::endl;
         return ExitFailure;
     }
-    if (command == QLatin1String("history"))
+    switch (parsed.request) {
+    case CliRequest::Show:
+        return show(*journal, parsed.run);
+    case CliRequest::Undo:
+        return undo(*journal, parsed.run, parsed.dryRun);
+    default:
         return history(*journal);
-    if (command == QLatin1String("show"))
-        return show(*journal, rest.front());
-    return undo(*journal, rest.front(), dryRun);
+    }
 }
 
 } // namespace corvane::cli

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QStringList>
-
-#include <optional>
+#include "CliOptions.h"
 
 namespace corvane::cli {
 
 // "history", "show RUN", "undo RUN [--dry-run]": the recovery journal's runs.
-// nullopt when arguments name none of these commands; otherwise the exit code.
-std::optional<int> runHistoryCommand(const QStringList& arguments);
+// Answers the exit code.
+int runJournalCommand(const ParsedCommandLine& parsed);
 
 } // namespace corvane::cli

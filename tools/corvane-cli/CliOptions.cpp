@@ -23,12 +23,16 @@ std::optional<SmartDeleteMode> smartDeleteModeNamed(const QString& name)
 
 ParsedCommandLine bad(const QString& error)
 {
-    return ParsedCommandLine { CliRequest::BadUsage, std::nullopt, error };
+    ParsedCommandLine parsed;
+    parsed.error = error;
+    return parsed;
 }
 
 ParsedCommandLine asked(CliRequest request)
 {
-    return ParsedCommandLine { request, std::nullopt, QString() };
+    ParsedCommandLine parsed;
+    parsed.request = request;
+    return parsed;
 }
 
 // The parser's options, made from the program's option table.
@@ -47,26 +51,16 @@ QString optionNamed(const char* name)
     return QString::fromLatin1(name);
 }
 
-} // namespace
-
-QString usageText()
+ParsedCommandLine ranWith(const CliOptions& options)
 {
-    return QString::fromStdString(corvane::usageText(cliDoc()));
+    ParsedCommandLine parsed = asked(CliRequest::Run);
+    parsed.options = options;
+    return parsed;
 }
 
-QString helpText()
+// run JOB.sync, or run --primary DIR --secondary LOCATION.
+ParsedCommandLine parseRunCommand(const QCommandLineParser& parser)
 {
-    return QString::fromStdString(corvane::helpText(cliDoc()));
-}
-
-ParsedCommandLine parseCommandLine(const QStringList& arguments)
-{
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const OptionDoc& option : cliDoc().options)
-        parser.addOption(parserOption(option));
-    const QString help = optionNamed("help");
-    const QString version = optionNamed("version");
     const QString primary = optionNamed("primary");
     const QString secondary = optionNamed("secondary");
     const QString dataSets = optionNamed("data-sets");
@@ -75,18 +69,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
     const QString json = optionNamed("json");
     const QString forceDelete = optionNamed("force-delete");
     const QString conflicts = optionNamed("conflicts");
-
-    if (!parser.parse(QStringList { QStringLiteral("corvane-cli") } + arguments))
-        return bad(parser.errorText());
-    if (parser.isSet(help))
-        return asked(CliRequest::Help);
-    if (parser.isSet(version))
-        return asked(CliRequest::Version);
-
     const QStringList positional = parser.positionalArguments();
-    if (positional.isEmpty() || positional.front() != QLatin1String("run"))
-        return bad(positional.isEmpty() ? QStringLiteral("no command given")
-                                        : QStringLiteral("unknown command \"%1\"").arg(positional.front()));
 
     CliOptions options;
     if (parser.isSet(smartDelete)) {
@@ -112,7 +95,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
         if (byFolders || parser.isSet(dataSets))
             return bad(QStringLiteral("give either a .sync file or --primary and --secondary, not both"));
         options.jobFile = positional.at(1);
-        return ParsedCommandLine { CliRequest::Run, options, QString() };
+        return ranWith(options);
     }
     if (!parser.isSet(primary) || !parser.isSet(secondary))
         return bad(QStringLiteral("give a .sync file, or both --primary and --secondary"));
@@ -130,7 +113,70 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
             options.dataSets.at(static_cast<std::size_t>(layout->kind) - 1) = true;
         }
     }
-    return ParsedCommandLine { CliRequest::Run, options, QString() };
+    return ranWith(options);
+}
+
+// history, show RUN, undo RUN [--dry-run].
+ParsedCommandLine parseJournalCommand(const QCommandLineParser& parser, const CommandDoc& command)
+{
+    const QStringList positional = parser.positionalArguments();
+    const auto expected = static_cast<qsizetype>(1 + command.arguments.size());
+    if (positional.size() < expected)
+        return bad(QStringLiteral("%1 needs a run: a number from corvane-cli history, or last")
+                       .arg(QString::fromStdString(command.name)));
+    if (positional.size() > expected)
+        return bad(QStringLiteral("too many arguments"));
+    ParsedCommandLine parsed;
+    parsed.request = command.name == "history" ? CliRequest::History
+        : command.name == "show"               ? CliRequest::Show
+                                               : CliRequest::Undo;
+    parsed.run = positional.value(1);
+    parsed.dryRun = parser.isSet(optionNamed("dry-run"));
+    return parsed;
+}
+
+} // namespace
+
+QString usageText()
+{
+    return QString::fromStdString(corvane::usageText(cliDoc()));
+}
+
+QString helpText(const QString& command)
+{
+    const CommandDoc* doc = command.isEmpty() ? nullptr : findCommand(cliDoc(), command.toStdString());
+    return QString::fromStdString(doc ? corvane::helpText(cliDoc(), *doc) : corvane::helpText(cliDoc()));
+}
+
+ParsedCommandLine parseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const OptionDoc& option : cliDoc().options)
+        parser.addOption(parserOption(option));
+    if (!parser.parse(QStringList { QStringLiteral("corvane-cli") } + arguments))
+        return bad(parser.errorText());
+
+    const QStringList positional = parser.positionalArguments();
+    const CommandDoc* command
+        = positional.isEmpty() ? nullptr : findCommand(cliDoc(), positional.front().toStdString());
+    if (parser.isSet(optionNamed("help"))) {
+        ParsedCommandLine parsed = asked(CliRequest::Help);
+        if (command)
+            parsed.command = QString::fromStdString(command->name);
+        return parsed;
+    }
+    if (parser.isSet(optionNamed("version")))
+        return asked(CliRequest::Version);
+    if (!command)
+        return bad(positional.isEmpty() ? QStringLiteral("no command given")
+                                        : QStringLiteral("unknown command \"%1\"").arg(positional.front()));
+    for (const OptionDoc& option : cliDoc().options) {
+        const QString name = QString::fromStdString(option.name);
+        if (parser.isSet(name) && !takesOption(*command, option.name))
+            return bad(QStringLiteral("--%1 does not go with %2").arg(name, QString::fromStdString(command->name)));
+    }
+    return command->name == "run" ? parseRunCommand(parser) : parseJournalCommand(parser, *command);
 }
 
 } // namespace corvane::cli

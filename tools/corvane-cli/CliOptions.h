@@ -27,11 +27,14 @@ struct CliOptions {
 };
 
 // What the command line asks for.
-enum class CliRequest { Run, Help, Version, BadUsage };
+enum class CliRequest { Run, History, Show, Undo, Help, Version, BadUsage };
 
 struct ParsedCommandLine {
     CliRequest request = CliRequest::BadUsage;
     std::optional<CliOptions> options; // set for Run only
+    QString run; // Show, Undo: "last" or a run's number
+    bool dryRun = false; // Undo
+    QString command; // Help: the command whose help is asked for; empty for the whole help
     QString error; // why the usage is bad (BadUsage)
 };
 
@@ -40,7 +43,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments);
 
 // The usage forms, for a message about bad usage.
 QString usageText();
-// The whole help (--help).
-QString helpText();
+// The whole help (--help), or a command's (corvane-cli undo --help).
+QString helpText(const QString& command = QString());
 
 } // namespace corvane::cli

@@ -41,13 +41,11 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("corvane-cli"));
 
     using namespace corvane::cli;
-    if (const std::optional<int> code = runHistoryCommand(app.arguments().mid(1)))
-        return *code;
     const ParsedCommandLine parsed = parseCommandLine(app.arguments().mid(1));
     hidePasswordsFromProcessList(argc, argv);
     switch (parsed.request) {
     case CliRequest::Help:
-        std::cout << helpText().toStdString();
+        std::cout << helpText(parsed.command).toStdString();
         return ExitSuccess;
     case CliRequest::Version:
         std::cout << corvane::versionLine(cliDoc());
@@ -56,6 +54,10 @@ int main(int argc, char** argv)
         std::cerr << "corvane-cli: " << parsed.error.toStdString() << "\n\n"
                   << usageText().toStdString() << "Try 'corvane-cli --help' for more information.\n";
         return ExitUsage;
+    case CliRequest::History:
+    case CliRequest::Show:
+    case CliRequest::Undo:
+        return runJournalCommand(parsed);
     case CliRequest::Run:
         break;
     }

@@ -27,6 +27,9 @@ std::string completeWord(const ArgumentDoc& word, const std::string& indent)
     case WordKind::Directory:
         return indent + "_filedir -d\n";
     case WordKind::Choice:
+        if (!word.lister.empty())
+            return indent + "COMPREPLY=($(compgen -W \"" + joined(word.choices, " ") + " $(" + word.lister
+                + ")\" -- \"$cur\"))\n";
         return indent + "COMPREPLY=($(compgen -W " + choices + " -- \"$cur\"))\n";
     case WordKind::ChoiceList:
         return indent + "local prefix=\n" + indent + "[[ $cur == *,* ]] && prefix=${cur%,*},\n" + indent

@@ -4,7 +4,6 @@
 #include "RecordEdits.h"
 #include "WizardFixture.h"
 
-#include "app/WizardMessages.h"
 #include "sync/RecordState.h"
 
 #include <QFile>
@@ -106,7 +105,7 @@ TEST_F(RecordStateFlowTest, TwoComputersSharingOneSecondaryLoseNoRecord)
     primary = work;
     EXPECT_EQ(run(true), (std::vector<Row> { { "", "<---", "A9" } }));
     primary = home;
-    ui.expectMessage(WizardMessages::identical());
+    ui.expectMessage(QStringLiteral("Database's are Identical"));
     EXPECT_TRUE(run(true).empty());
 
     for (const QString& folder : { home, work, shared })

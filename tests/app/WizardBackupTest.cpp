@@ -1,7 +1,6 @@
 #include "WizardFixture.h"
 
 #include "app/LocationText.h"
-#include "app/WizardMessages.h"
 #include "secondary/BackupArchive.h"
 #include "secondary/BackupSecondary.h"
 #include "settings/IniFile.h"
@@ -80,7 +79,7 @@ TEST_F(WizardBackupTest, AFolderOfBackupsIsSynchronisedThroughTemporaryCopiesAnd
 
     // The identity written into the copy came back with it: the next run
     // finds the pair's last sync.
-    ui.expectQuestion(Question::SmartDelete, WizardMessages::smartDeleteQuestion(), Answer::No, true);
+    ui.expectQuestion(Question::SmartDelete, test::SmartDeleteQuestion, Answer::No, true);
     ui.expectMessage(QStringLiteral("Database's are Identical"));
     Wizard& again = startWizard();
     ASSERT_EQ(again.next(), NextOutcome::Opened);
@@ -235,7 +234,8 @@ TEST_F(WizardBackupTest, AnFtpsCertificateIsTrustedByTheFingerprintInTheSyncFile
 
     // said once for the run, not once per data set
     ui.expectMessageStarting(QStringLiteral("Error opening ftp site.\nThe server's certificate is not trusted"));
-    ui.expectMessage(WizardMessages::noDataSelections());
+    ui.expectMessage(QStringLiteral(
+        "No Data Selections have been made!\nPlease select one or more databases then click NEXT to continue."));
     Wizard& refused = startWizard(QString(), false);
     ASSERT_EQ(refused.loadSyncFile(job), LoadOutcome::Loaded);
     EXPECT_EQ(refused.next(), NextOutcome::NothingSelected);

@@ -16,6 +16,12 @@
 
 namespace corvane::test {
 
+// The Smart Delete question as the person reads it.
+inline const QString SmartDeleteQuestion = QStringLiteral(
+    "This data has been synchronized before on this system.\n\n"
+    "Enabling the Smart Delete feature will prevent deleted records from reappearing in both databases.\n"
+    "Would you like to enable Smart Delete?");
+
 class WizardFixture : public IsolatedTest {
 protected:
     void SetUp() override

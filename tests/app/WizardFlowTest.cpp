@@ -1,7 +1,5 @@
 #include "WizardFixture.h"
 
-#include "app/WizardMessages.h"
-
 #include <QDir>
 #include <QFile>
 
@@ -117,7 +115,7 @@ TEST_F(WizardFlowTest, SynchronisesTwoFoldersOfLiveFiles)
         EXPECT_TRUE(readStamp(lastSyncOf(primary + file, secondary + file).toStdString()).has_value()) << file;
 
     // A second run finds nothing to do.
-    ui.expectQuestion(Question::SmartDelete, WizardMessages::smartDeleteQuestion(), Answer::No, true);
+    ui.expectQuestion(Question::SmartDelete, test::SmartDeleteQuestion, Answer::No, true);
     ui.expectMessage(QStringLiteral("Database's are Identical"));
     Wizard& again = startWizard();
     ASSERT_EQ(again.next(), NextOutcome::Opened);
@@ -153,7 +151,7 @@ TEST_F(WizardFlowTest, SmartDeleteDeletesWhatWasDeletedOnOneSideSinceTheLastRun)
         direct.VmxClose(handle);
     }
 
-    ui.expectQuestion(Question::SmartDelete, WizardMessages::smartDeleteQuestion(), Answer::Yes, true);
+    ui.expectQuestion(Question::SmartDelete, test::SmartDeleteQuestion, Answer::Yes, true);
     Wizard& w = startWizard();
     ASSERT_EQ(w.next(), NextOutcome::Opened);
     EXPECT_TRUE(w.smartDeleteEnabled());
@@ -183,7 +181,7 @@ TEST_F(WizardFlowTest, WithoutSmartDeleteADeletedRecordComesBack)
         ASSERT_EQ(direct.VmxDelete(handle, "1"), Vmx::Ok);
         direct.VmxClose(handle);
     }
-    ui.expectQuestion(Question::SmartDelete, WizardMessages::smartDeleteQuestion(), Answer::No, true);
+    ui.expectQuestion(Question::SmartDelete, test::SmartDeleteQuestion, Answer::No, true);
     Wizard& w = startWizard();
     ASSERT_EQ(w.next(), NextOutcome::Opened);
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
@@ -195,7 +193,7 @@ TEST_F(WizardFlowTest, CancelAtTheSmartDeleteQuestionStopsTheAnalysis)
 {
     writeDifferingFolders();
     runPass();
-    ui.expectQuestion(Question::SmartDelete, WizardMessages::smartDeleteQuestion(), Answer::Cancel, true);
+    ui.expectQuestion(Question::SmartDelete, test::SmartDeleteQuestion, Answer::Cancel, true);
     Wizard& w = startWizard();
     ASSERT_EQ(w.next(), NextOutcome::Opened);
     EXPECT_EQ(w.analyze(), AnalyzeOutcome::Cancelled);
@@ -204,7 +202,7 @@ TEST_F(WizardFlowTest, CancelAtTheSmartDeleteQuestionStopsTheAnalysis)
     EXPECT_FALSE(w.tabsVisible());
     EXPECT_TRUE(w.details().rows.empty());
     // Asked again by the next Analyze.
-    ui.expectQuestion(Question::SmartDelete, WizardMessages::smartDeleteQuestion(), Answer::No, true);
+    ui.expectQuestion(Question::SmartDelete, test::SmartDeleteQuestion, Answer::No, true);
     ui.expectMessage(QStringLiteral("Database's are Identical"));
     EXPECT_EQ(w.analyze(), AnalyzeOutcome::Identical);
 }
@@ -224,7 +222,7 @@ TEST_F(WizardFlowTest, TheUnattendedPassEndsWithoutSynchronisingWhenTheQuestionI
         direct.VmxClose(handle);
     }
     const auto before = test::readRecords(secondary + "~phone.isd");
-    ui.expectQuestion(Question::SmartDelete, WizardMessages::smartDeleteQuestion(), Answer::Cancel, true);
+    ui.expectQuestion(Question::SmartDelete, test::SmartDeleteQuestion, Answer::Cancel, true);
     Wizard& w = startWizard();
     w.runUnattended();
     EXPECT_TRUE(w.ended());

@@ -64,7 +64,7 @@ NextOutcome Wizard::next()
     }
     if (selected == 0) {
         d->ftpConnection.close();
-        d->ui.showMessage(WizardMessages::noDataSelections());
+        d->ui.showNotice(Notice::NoDataSelected, WizardMessages::noDataSelections());
         d->nextEnabled = true;
         return NextOutcome::NothingSelected;
     }

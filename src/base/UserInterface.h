@@ -18,6 +18,11 @@ enum class Question {
     MassDeletion, // a run would empty or mostly delete a data set's side: go on?
 };
 
+// A message a view may answer by what it is rather than by its text.
+enum class Notice {
+    NoDataSelected, // the window's advice to tick a data set and click NEXT
+};
+
 class UserInterface {
 public:
     enum class Answer { Yes, No, Cancel };
@@ -36,6 +41,9 @@ public:
 
     // A message with an OK button.
     virtual void showMessage(const QString& text) = 0;
+    // A message known by what it is: shown as any other, unless the view
+    // has something better to do with it.
+    virtual void showNotice(Notice, const QString& text) { showMessage(text); }
     // Yes/No, or Yes/No/Cancel when withCancel.
     virtual Answer ask(Question question, const QString& text, bool withCancel) = 0;
     // Shows the password prompt until check answers Accepted or Refused.

@@ -1,7 +1,5 @@
 #include "TerminalUserInterface.h"
 
-#include "app/WizardMessages.h"
-
 #include <termios.h>
 #include <unistd.h>
 
@@ -72,11 +70,15 @@ void TerminalUserInterface::endProgressLine()
 void TerminalUserInterface::showMessage(const QString& text)
 {
     endProgressLine();
+    printErr(text);
+}
+
+void TerminalUserInterface::showNotice(Notice notice, const QString& text)
+{
     // The window's advice to tick a data set and click NEXT means nothing
     // here; the run says itself which data sets were left out and why.
-    if (text == WizardMessages::noDataSelections())
-        return;
-    printErr(text);
+    if (notice != Notice::NoDataSelected)
+        showMessage(text);
 }
 
 std::optional<QString> TerminalUserInterface::askSecret(const QString& prompt)

@@ -23,6 +23,7 @@ public:
     TerminalUserInterface(SmartDeleteMode smartDelete, bool dryRun);
 
     void showMessage(const QString& text) override;
+    void showNotice(Notice notice, const QString& text) override;
     Answer ask(Question question, const QString& text, bool withCancel) override;
     bool promptPassword(const PasswordRequest& request, const PasswordCheck& check) override;
     void showProgress(std::int64_t count, std::int64_t total, const QString& caption) override;

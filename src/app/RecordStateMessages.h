@@ -70,6 +70,8 @@ inline QString untrusted(const QString& caption, PairHistory history)
 // What Smart Delete did instead, for a pair without a history to trust.
 inline QString keptInstead(std::int64_t kept)
 {
+    if (kept == 0)
+        return QStringLiteral("Nothing is deleted in it this time.");
     return QStringLiteral(
         "Nothing is deleted in it this time: %1 record(s) found on one side only that would have been taken "
         "as deleted on the other side are copied back instead.")

@@ -158,7 +158,7 @@ void RecordStateStore::close()
 int RecordStateStore::openFile()
 {
     const QByteArray file = QFile::encodeName(path_);
-    int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = openWithKeptLog(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db_);
     if (rc != SQLITE_OK)
         return rc;
     QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

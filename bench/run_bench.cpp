@@ -124,9 +124,8 @@ struct ProcessRun {
 ProcessRun runProgram(const std::vector<std::string>& arguments)
 {
     const auto setHere = [](std::string_view entry) {
-        for (const char* name :
-            { "XDG_CONFIG_HOME=", "XDG_STATE_HOME=", "TMPDIR=", "LD_PRELOAD=", "CORVANE_FLUSH_LOG=",
-                "CORVANE_FLOOR_TIME_LOG=" })
+        for (const char* name : { "XDG_CONFIG_HOME=", "XDG_STATE_HOME=", "TMPDIR=", "LD_PRELOAD=", "CORVANE_FLUSH_LOG=",
+                 "CORVANE_FLOOR_TIME_LOG=" })
             if (entry.starts_with(name))
                 return true;
         return false;
@@ -217,9 +216,8 @@ std::string cliProgram()
 
 std::vector<std::string> cliRun(const PairSize& size, const QString& secondary)
 {
-    return { cliProgram(), "run", "--primary", text(at(QString::fromLatin1(size.name) + "live/primary")),
-        "--secondary", text(at(QString::fromLatin1(size.name) + secondary)), "--data-sets", "appointments",
-        "--smart-delete=no" };
+    return { cliProgram(), "run", "--primary", text(at(QString::fromLatin1(size.name) + "live/primary")), "--secondary",
+        text(at(QString::fromLatin1(size.name) + secondary)), "--data-sets", "appointments", "--smart-delete=no" };
 }
 
 // ---- the folders ----------------------------------------------------------
@@ -363,11 +361,11 @@ std::vector<std::string> programRun(Scenario scenario, bool floor)
         return { CORVANE_RUN_FLOOR_PROGRAM, "check", primary, text(at(QStringLiteral("live/secondary"))) };
     if (scenario == Scenario::Backup)
         return floor ? std::vector<std::string> { CORVANE_RUN_FLOOR_PROGRAM, "backup", primary,
-                           text(at(QStringLiteral("live/backup"))), text(at(QStringLiteral("live/floor-temp"))) }
+            text(at(QStringLiteral("live/backup"))), text(at(QStringLiteral("live/floor-temp"))) }
                      : cliRun(size, QStringLiteral("live/backup"));
-    return floor ? std::vector<std::string> { CORVANE_RUN_FLOOR_PROGRAM, "folder", primary,
-                       text(at(name + "live/secondary")) }
-                 : cliRun(size, QStringLiteral("live/secondary"));
+    return floor
+        ? std::vector<std::string> { CORVANE_RUN_FLOOR_PROGRAM, "folder", primary, text(at(name + "live/secondary")) }
+        : cliRun(size, QStringLiteral("live/secondary"));
 }
 
 void measure(benchmark::State& state, Scenario scenario, bool floor)
@@ -399,7 +397,10 @@ void measure(benchmark::State& state, Scenario scenario, bool floor)
 }
 
 #define CORVANE_RUN_BENCHMARK(name, scenario, floor, iterations)                                                       \
-    void name(benchmark::State& state) { measure(state, scenario, floor); }                                            \
+    void name(benchmark::State& state)                                                                                 \
+    {                                                                                                                  \
+        measure(state, scenario, floor);                                                                               \
+    }                                                                                                                  \
     BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations)
 
 constexpr int Iterations = 15;

@@ -182,8 +182,9 @@ int RecordStateStore::addColumns()
     // them; its states read as carrying none. Checked again under the write
     // lock: another run may be adding them at this moment.
     const auto hasColumns = [this](int& rc) {
-        Statement columns(db_, "SELECT count(*) = 2 FROM pragma_table_info('pairs')"
-                               " WHERE name IN ('primary_mark', 'primary_file')");
+        Statement columns(db_,
+            "SELECT count(*) = 2 FROM pragma_table_info('pairs')"
+            " WHERE name IN ('primary_mark', 'primary_file')");
         rc = columns.prepared();
         if (rc != SQLITE_OK)
             return false;
@@ -251,8 +252,8 @@ std::optional<PairState> RecordStateStore::load(const QString& section, bool mar
     int rc = SQLITE_OK;
     std::optional<PairState> result;
     {
-        Statement pair(db_,
-            "SELECT id, primary_mark, secondary_mark, primary_file, secondary_file FROM pairs WHERE section = ?1");
+        Statement pair(
+            db_, "SELECT id, primary_mark, secondary_mark, primary_file, secondary_file FROM pairs WHERE section = ?1");
         rc = pair.prepared();
         std::int64_t id = 0;
         bool found = false;
@@ -345,14 +346,15 @@ bool RecordStateStore::savePair(PairStateSave& save, int& rc)
         if (ok) {
             sqlite3_bind_text(pair.get(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
             sqlite3_bind_text(pair.get(), 2, savedAt.constData(), static_cast<int>(savedAt.size()), SQLITE_STATIC);
-            const std::string* texts[] = { &save.primaryMark, &save.secondaryMark, &save.primaryFile,
-                &save.secondaryFile };
+            const std::string* texts[]
+                = { &save.primaryMark, &save.secondaryMark, &save.primaryFile, &save.secondaryFile };
             for (int column = 0; column < 4; ++column) {
                 const std::string& text = *texts[column];
                 if (text.empty())
                     sqlite3_bind_null(pair.get(), column + 3);
                 else
-                    sqlite3_bind_text(pair.get(), column + 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+                    sqlite3_bind_text(
+                        pair.get(), column + 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
             }
             rc = sqlite3_step(pair.get());
             ok = rc == SQLITE_ROW;

@@ -9,8 +9,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include <sqlite3.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -179,12 +179,11 @@ TEST_P(UnchangedPairDisguiseTest, ARunReadsBothFilesAndFindsWhatChanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Disguises, UnchangedPairDisguiseTest,
-    ::testing::Values(
-        Disguise { "EditedByAnotherProgramThroughSqlite",
-            [](const QString& file, const QString&, double now) {
-                sqlOn(file, "UPDATE records SET data = ?1 WHERE key = ?2", editedAppointment(now), "2");
-            },
-            false },
+    ::testing::Values(Disguise { "EditedByAnotherProgramThroughSqlite",
+                          [](const QString& file, const QString&, double now) {
+                              sqlOn(file, "UPDATE records SET data = ?1 WHERE key = ?2", editedAppointment(now), "2");
+                          },
+                          false },
         Disguise { "EditedInWriteAheadLogMode",
             [](const QString& file, const QString&, double now) {
                 sqlOn(file, "PRAGMA journal_mode = WAL; UPDATE records SET data = ?1 WHERE key = ?2",
@@ -235,7 +234,8 @@ TEST_F(UnchangedPairTest, AFileRestoredFromAnOlderCopyIsReadInFull)
     const Run after = run();
     ASSERT_EQ(after.exitCode, 0) << after.output.toStdString();
     EXPECT_FALSE(after.unchanged()) << after.output.toStdString();
-    EXPECT_TRUE(after.output.contains(QRegularExpression(QStringLiteral("A2 +---> +A2")))) << after.output.toStdString();
+    EXPECT_TRUE(after.output.contains(QRegularExpression(QStringLiteral("A2 +---> +A2"))))
+        << after.output.toStdString();
 }
 
 } // namespace

@@ -2,18 +2,29 @@
 // timer starts it, on two folders of 20,000 appointments each that were
 // synchronised before, against a floor measured in the same run: the
 // corvane-run-floor program, which does the same reads and writes with raw
-// SQLite in one transaction per database with the same durability (see
-// floor/RunFloor.cpp).
+// SQLite (the key and data columns only, no Qt) in one transaction per
+// database with the same durability (see floor/RunFloor.cpp).
 //
 //   changed:   2,000 records edited in the primary, 400 added to the secondary
-//   unchanged: the two folders as the first sync left them
+//   no change: the two folders as the last run left them, untouched: held
+//              against `corvane-cli --version` plus the floor's check of the
+//              two files (status and header), the least such a run must do
+//   no change, copied: the same records in files copied back from the first
+//              sync's (new files: every record is read), against the floor
 //   backup:    the changed pair with the secondary as a folder holding
 //              "appt.bak"; the floor unpacks, syncs and packs with libzip
+//   1,000,000: the changed run at 1,000,000 records a side (100,000 edited,
+//              20,000 added), with the child's peak memory per record
 //
 // Each run is a new process; wall-clock time and the child's CPU time are
 // measured around it. Durable flushes (fsync and fdatasync calls) are counted
-// by a preload library in every run and reported per run.
-// Target: every run within 1.5x of its floor.
+// by a preload library in every run and reported per run. Two ratios are
+// printed for every floor: against the floor as a process (wall and CPU), and
+// against the floor's own work timed inside its process, which leaves out
+// the start of a small program and so is the stricter.
+// Targets: with changes within 1.3x of the floor and at most two flushes
+// more; no change within 1.3x of --version plus the check; the backup run
+// within 1.3x; the 1,000,000-record run within 2x.
 //
 // The files live in a folder under CORVANE_BENCH_DIR (default: the current
 // folder), which should be on the disk the user's data would be on: a memory
@@ -39,9 +50,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,9 +67,16 @@ using bench::appointmentOf;
 using bench::check;
 using bench::keyOf;
 
-constexpr int RecordCount = 20'000;
-constexpr int EditedInPrimary = 2'000;
-constexpr int AddedToSecondary = 400;
+// The size of a pair: its records, how many the primary edited since the
+// last sync (every tenth) and how many the secondary added.
+struct PairSize {
+    const char* name; // its folders' prefix
+    int records;
+    int edited;
+    int added;
+};
+constexpr PairSize Usual { "", 20'000, 2'000, 400 };
+constexpr PairSize Million { "million-", 1'000'000, 100'000, 20'000 };
 
 QString benchRoot()
 {
@@ -95,6 +115,7 @@ struct ProcessRun {
     int exitCode = -1;
     double wallSeconds = 0;
     double cpuSeconds = 0; // user and system time of the child
+    double peakBytes = 0; // the child's largest resident set
 };
 
 // Runs program with arguments in the bench's environment: its own settings,
@@ -103,8 +124,8 @@ struct ProcessRun {
 ProcessRun runProgram(const std::vector<std::string>& arguments)
 {
     const auto setHere = [](std::string_view entry) {
-        for (const char* name :
-            { "XDG_CONFIG_HOME=", "XDG_STATE_HOME=", "TMPDIR=", "LD_PRELOAD=", "CORVANE_FLUSH_LOG=" })
+        for (const char* name : { "XDG_CONFIG_HOME=", "XDG_STATE_HOME=", "TMPDIR=", "LD_PRELOAD=", "CORVANE_FLUSH_LOG=",
+                 "CORVANE_FLOOR_TIME_LOG=" })
             if (entry.starts_with(name))
                 return true;
         return false;
@@ -118,6 +139,7 @@ ProcessRun runProgram(const std::vector<std::string>& arguments)
     environment.push_back("TMPDIR=" + text(at(QStringLiteral("tmp"))));
     environment.push_back(std::string("LD_PRELOAD=") + CORVANE_FLUSH_COUNTER_LIBRARY);
     environment.push_back("CORVANE_FLUSH_LOG=" + text(at(QStringLiteral("flushes.log"))));
+    environment.push_back("CORVANE_FLOOR_TIME_LOG=" + text(at(QStringLiteral("floor-time.log"))));
 
     std::vector<char*> argv;
     for (const auto& argument : arguments)
@@ -146,6 +168,7 @@ ProcessRun runProgram(const std::vector<std::string>& arguments)
     posix_spawn_file_actions_destroy(&actions);
     run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.peakBytes = double(usage.ru_maxrss) * 1024;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (run.exitCode != 0) {
         std::ifstream in(log);
@@ -169,6 +192,20 @@ long takeFlushCount()
     return total;
 }
 
+// The floor's own work in the last run, in seconds (0 for another program),
+// read from (and then removing) its log.
+double takeFloorWork()
+{
+    const std::string path = text(at(QStringLiteral("floor-time.log")));
+    std::ifstream in(path);
+    double seconds = 0;
+    double total = 0;
+    while (in >> seconds)
+        total += seconds;
+    std::remove(path.c_str());
+    return total;
+}
+
 // The corvane-cli to measure: the one built beside the benchmark, or another
 // build of it (CORVANE_BENCH_CLI), to compare before and after a change.
 std::string cliProgram()
@@ -177,10 +214,10 @@ std::string cliProgram()
     return other.isEmpty() ? std::string(CORVANE_CLI_PROGRAM) : other.toStdString();
 }
 
-std::vector<std::string> cliRun(const QString& secondary)
+std::vector<std::string> cliRun(const PairSize& size, const QString& secondary)
 {
-    return { cliProgram(), "run", "--primary", text(at(QStringLiteral("live/primary"))), "--secondary",
-        text(at(secondary)), "--data-sets", "appointments", "--smart-delete=no" };
+    return { cliProgram(), "run", "--primary", text(at(QString::fromLatin1(size.name) + "live/primary")), "--secondary",
+        text(at(QString::fromLatin1(size.name) + secondary)), "--data-sets", "appointments", "--smart-delete=no" };
 }
 
 // ---- the folders ----------------------------------------------------------
@@ -225,134 +262,177 @@ void packBackup(const QString& databaseFolder, const QString& backupFolder)
     check(BackupArchive::pack(files, at(backupFolder) + QStringLiteral("/appt.bak")), "pack");
 }
 
-// Builds the templates once: "synced/" as a first sync left the two folders,
-// "changed/" with the edits of both sides, and a backup of each secondary.
-void prepareTemplates()
+// Builds a pair's templates once: "synced/" as a first sync left the two
+// folders, "changed/" with the edits of both sides, and (for the usual size)
+// a backup of the changed secondary.
+void prepareTemplates(const PairSize& size)
 {
-    static bool prepared = false;
-    if (prepared)
+    static std::set<std::string> prepared;
+    if (!prepared.insert(size.name).second)
         return;
     for (const char* folder : { "config", "state", "tmp" })
-        makeFolder(QString::fromLatin1(folder));
-    makeFolder(QStringLiteral("live/primary"));
-    makeFolder(QStringLiteral("live/secondary"));
-    writeRecords(QStringLiteral("live/primary"), 0, RecordCount, 0);
+        if (!QDir(at(QString::fromLatin1(folder))).exists())
+            makeFolder(QString::fromLatin1(folder));
+    const QString name = QString::fromLatin1(size.name);
+    makeFolder(name + "live/primary");
+    makeFolder(name + "live/secondary");
+    writeRecords(name + "live/primary", 0, size.records, 0);
     // One record short, so the first sync has something to copy and saves
     // the pair's last-sync date.
-    writeRecords(QStringLiteral("live/secondary"), 0, RecordCount - 1, 0);
-    check(runProgram(cliRun(QStringLiteral("live/secondary"))).exitCode == 0, "the first sync");
-    copyFolder(QStringLiteral("live/primary"), QStringLiteral("synced/primary"));
-    copyFolder(QStringLiteral("live/secondary"), QStringLiteral("synced/secondary"));
+    writeRecords(name + "live/secondary", 0, size.records - 1, 0);
+    check(runProgram(cliRun(size, QStringLiteral("live/secondary"))).exitCode == 0, "the first sync");
+    copyFolder(name + "live/primary", name + "synced/primary");
+    copyFolder(name + "live/secondary", name + "synced/secondary");
 
-    copyFolder(QStringLiteral("synced/primary"), QStringLiteral("changed/primary"));
-    copyFolder(QStringLiteral("synced/secondary"), QStringLiteral("changed/secondary"));
+    copyFolder(name + "synced/primary", name + "changed/primary");
+    copyFolder(name + "synced/secondary", name + "changed/secondary");
     // Every tenth record edited later in the primary; new ones in the secondary.
     RecordEngine engine;
     EngineHandle handle = 0;
-    const std::string primary = text(at(QStringLiteral("changed/primary/~appt.isd")));
+    const std::string primary = text(at(name + "changed/primary/~appt.isd"));
     check(engine.VmxOpen(primary, 0, Vmx::OpenReadWrite, handle) == Vmx::Ok, "VmxOpen");
     check(engine.VmxBeginBatch(handle) == Vmx::Ok, "VmxBeginBatch");
-    for (int i = 0; i < EditedInPrimary; ++i)
+    for (int i = 0; i < size.edited; ++i)
         check(
             engine.VmxPut(handle, keyOf(i * 10), appointmentOf(i * 10, 1), Vmx::PutAddOrReplace) == Vmx::Ok, "VmxPut");
     check(engine.VmxClose(handle) == Vmx::Ok, "VmxClose");
-    writeRecords(QStringLiteral("changed/secondary"), RecordCount, RecordCount + AddedToSecondary, 0);
+    writeRecords(name + "changed/secondary", size.records, size.records + size.added, 0);
 
-    packBackup(QStringLiteral("changed/secondary"), QStringLiteral("changed/backup"));
+    if (size.records == Usual.records)
+        packBackup(name + "changed/secondary", name + "changed/backup");
     takeFlushCount();
-    prepared = true;
+    takeFloorWork();
 }
 
 // ---- the benchmarks -----------------------------------------------------
 
-enum class Scenario { Changed, Unchanged, Backup };
+enum class Scenario { Changed, Unchanged, UnchangedCopied, Backup, MillionChanged, Version, Check };
 
+const PairSize& sizeOf(Scenario scenario)
+{
+    return scenario == Scenario::MillionChanged ? Million : Usual;
+}
+
+// Puts the scenario's files in place before a run. The untouched pair is
+// put in place once and synchronised by one run (not measured), so that
+// every measured run finds the files as the last run left them.
 void restore(Scenario scenario)
 {
-    const QString from = scenario == Scenario::Unchanged ? QStringLiteral("synced") : QStringLiteral("changed");
-    copyFolder(from + QStringLiteral("/primary"), QStringLiteral("live/primary"));
-    if (scenario == Scenario::Backup) {
+    const QString name = QString::fromLatin1(sizeOf(scenario).name);
+    switch (scenario) {
+    case Scenario::Version:
+    case Scenario::Check:
+        return;
+    case Scenario::Unchanged: {
+        static bool placed = false;
+        if (placed)
+            return;
+        placed = true;
+        copyFolder(QStringLiteral("synced/primary"), QStringLiteral("live/primary"));
+        copyFolder(QStringLiteral("synced/secondary"), QStringLiteral("live/secondary"));
+        check(runProgram(cliRun(Usual, QStringLiteral("live/secondary"))).exitCode == 0, "the run before");
+        return;
+    }
+    case Scenario::Backup:
+        copyFolder(QStringLiteral("changed/primary"), QStringLiteral("live/primary"));
         copyFolder(QStringLiteral("changed/backup"), QStringLiteral("live/backup"));
         makeFolder(QStringLiteral("live/floor-temp"));
-    } else {
-        copyFolder(from + QStringLiteral("/secondary"), QStringLiteral("live/secondary"));
+        break;
+    case Scenario::UnchangedCopied:
+    case Scenario::Changed:
+    case Scenario::MillionChanged: {
+        const QString from = name + (scenario == Scenario::UnchangedCopied ? "synced" : "changed");
+        copyFolder(from + "/primary", name + "live/primary");
+        copyFolder(from + "/secondary", name + "live/secondary");
+        break;
+    }
     }
     makeFolder(QStringLiteral("tmp"));
 }
 
-std::vector<std::string> floorRun(Scenario scenario)
+std::vector<std::string> programRun(Scenario scenario, bool floor)
 {
+    const PairSize& size = sizeOf(scenario);
+    const QString name = QString::fromLatin1(size.name);
+    const std::string primary = text(at(name + "live/primary"));
+    if (scenario == Scenario::Version)
+        return { cliProgram(), "--version" };
+    if (scenario == Scenario::Check)
+        return { CORVANE_RUN_FLOOR_PROGRAM, "check", primary, text(at(QStringLiteral("live/secondary"))) };
     if (scenario == Scenario::Backup)
-        return { CORVANE_RUN_FLOOR_PROGRAM, "backup", text(at(QStringLiteral("live/primary"))),
-            text(at(QStringLiteral("live/backup"))), text(at(QStringLiteral("live/floor-temp"))) };
-    return { CORVANE_RUN_FLOOR_PROGRAM, "folder", text(at(QStringLiteral("live/primary"))),
-        text(at(QStringLiteral("live/secondary"))) };
+        return floor ? std::vector<std::string> { CORVANE_RUN_FLOOR_PROGRAM, "backup", primary,
+            text(at(QStringLiteral("live/backup"))), text(at(QStringLiteral("live/floor-temp"))) }
+                     : cliRun(size, QStringLiteral("live/backup"));
+    return floor
+        ? std::vector<std::string> { CORVANE_RUN_FLOOR_PROGRAM, "folder", primary, text(at(name + "live/secondary")) }
+        : cliRun(size, QStringLiteral("live/secondary"));
 }
 
 void measure(benchmark::State& state, Scenario scenario, bool floor)
 {
-    prepareTemplates();
+    prepareTemplates(sizeOf(scenario));
     double cpu = 0;
+    double work = 0;
+    double peak = 0;
     long flushes = 0;
     for (auto _ : state) {
         restore(scenario);
         takeFlushCount();
-        const ProcessRun run
-            = runProgram(floor ? floorRun(scenario)
-                               : cliRun(scenario == Scenario::Backup ? QStringLiteral("live/backup")
-                                                                     : QStringLiteral("live/secondary")));
-        check(run.exitCode == 0, floor ? "the floor" : "corvane-cli run");
+        takeFloorWork();
+        const ProcessRun run = runProgram(programRun(scenario, floor));
+        check(run.exitCode == 0, floor ? "the floor" : "corvane-cli");
         state.SetIterationTime(run.wallSeconds);
         cpu += run.cpuSeconds;
+        peak = std::max(peak, run.peakBytes);
+        work += takeFloorWork();
         flushes += takeFlushCount();
     }
     state.counters["child_cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     state.counters["flushes"] = benchmark::Counter(double(flushes), benchmark::Counter::kAvgIterations);
+    state.counters["peak_MiB"] = benchmark::Counter(peak / (1024 * 1024));
+    if (work > 0)
+        state.counters["floor_work_s"] = benchmark::Counter(work, benchmark::Counter::kAvgIterations);
+    if (scenario == Scenario::MillionChanged)
+        state.counters["peak_B_per_record"] = benchmark::Counter(peak / (2.0 * Million.records));
 }
 
-void BM_RunChanged(benchmark::State& state)
-{
-    measure(state, Scenario::Changed, false);
-}
-void BM_FloorChanged(benchmark::State& state)
-{
-    measure(state, Scenario::Changed, true);
-}
-void BM_RunUnchanged(benchmark::State& state)
-{
-    measure(state, Scenario::Unchanged, false);
-}
-void BM_FloorUnchanged(benchmark::State& state)
-{
-    measure(state, Scenario::Unchanged, true);
-}
-void BM_RunBackup(benchmark::State& state)
-{
-    measure(state, Scenario::Backup, false);
-}
-void BM_FloorBackup(benchmark::State& state)
-{
-    measure(state, Scenario::Backup, true);
-}
+#define CORVANE_RUN_BENCHMARK(name, scenario, floor, iterations)                                                       \
+    void name(benchmark::State& state)                                                                                 \
+    {                                                                                                                  \
+        measure(state, scenario, floor);                                                                               \
+    }                                                                                                                  \
+    BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations)
 
 constexpr int Iterations = 15;
-BENCHMARK(BM_RunChanged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations);
-BENCHMARK(BM_FloorChanged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations);
-BENCHMARK(BM_RunUnchanged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations);
-BENCHMARK(BM_FloorUnchanged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations);
-BENCHMARK(BM_RunBackup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations);
-BENCHMARK(BM_FloorBackup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations);
+CORVANE_RUN_BENCHMARK(BM_RunChanged, Scenario::Changed, false, Iterations);
+CORVANE_RUN_BENCHMARK(BM_FloorChanged, Scenario::Changed, true, Iterations);
+CORVANE_RUN_BENCHMARK(BM_RunUnchanged, Scenario::Unchanged, false, Iterations);
+CORVANE_RUN_BENCHMARK(BM_Version, Scenario::Version, false, Iterations);
+CORVANE_RUN_BENCHMARK(BM_FloorCheck, Scenario::Check, true, Iterations);
+CORVANE_RUN_BENCHMARK(BM_RunUnchangedCopied, Scenario::UnchangedCopied, false, Iterations);
+CORVANE_RUN_BENCHMARK(BM_FloorUnchangedCopied, Scenario::UnchangedCopied, true, Iterations);
+CORVANE_RUN_BENCHMARK(BM_RunBackup, Scenario::Backup, false, Iterations);
+CORVANE_RUN_BENCHMARK(BM_FloorBackup, Scenario::Backup, true, Iterations);
+CORVANE_RUN_BENCHMARK(BM_RunMillion, Scenario::MillionChanged, false, 2);
+CORVANE_RUN_BENCHMARK(BM_FloorMillion, Scenario::MillionChanged, true, 2);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     return corvane::bench::runBenchmarks(argc, argv, [](const corvane::bench::RatioReporter& reporter) {
-        reporter.printRatio("run, 2,000 + 400 changed", "BM_RunChanged", "BM_FloorChanged", 1.5);
-        reporter.printRatio("run, no changes", "BM_RunUnchanged", "BM_FloorUnchanged", 1.5);
-        reporter.printRatio("run, backup secondary", "BM_RunBackup", "BM_FloorBackup", 1.5);
-        for (const char* name : { "BM_RunChanged", "BM_FloorChanged", "BM_RunUnchanged", "BM_FloorUnchanged",
-                 "BM_RunBackup", "BM_FloorBackup" })
+        reporter.printRatio("run, 2,000 + 400 changed", "BM_RunChanged", "BM_FloorChanged", 1.3);
+        reporter.printRatioToWork("  against the floor's work", "BM_RunChanged", "BM_FloorChanged");
+        reporter.printRatioToSum("run, no change", "BM_RunUnchanged", { "BM_Version", "BM_FloorCheck" }, 1.3);
+        reporter.printRatio("run, no change, copied", "BM_RunUnchangedCopied", "BM_FloorUnchangedCopied", 1.5);
+        reporter.printRatioToWork("  against the floor's work", "BM_RunUnchangedCopied", "BM_FloorUnchangedCopied");
+        reporter.printRatio("run, backup secondary", "BM_RunBackup", "BM_FloorBackup", 1.3);
+        reporter.printRatioToWork("  against the floor's work", "BM_RunBackup", "BM_FloorBackup");
+        reporter.printRatio("run, 1,000,000 changed", "BM_RunMillion", "BM_FloorMillion", 2.0);
+        reporter.printRatioToWork("  against the floor's work", "BM_RunMillion", "BM_FloorMillion");
+        for (const char* name : { "BM_RunChanged", "BM_FloorChanged", "BM_RunUnchanged", "BM_RunUnchangedCopied",
+                 "BM_FloorUnchangedCopied", "BM_RunBackup", "BM_FloorBackup", "BM_RunMillion", "BM_FloorMillion" })
             reporter.printCounter(name, "flushes", "durable flushes per run");
+        reporter.printCounter("BM_RunMillion", "peak_B_per_record", "bytes of peak memory per record (both sides)");
     });
 }

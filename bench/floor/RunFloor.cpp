@@ -5,6 +5,7 @@
 //
 //   corvane-run-floor folder PRIMARY SECONDARY
 //   corvane-run-floor backup PRIMARY BACKUPFOLDER TEMPFOLDER
+//   corvane-run-floor check PRIMARY SECONDARY
 //
 // It reads every key and last-modified stamp (field 6) of both
 // "~appt.isd" files, matches them by key, and copies each record whose stamp
@@ -13,11 +14,18 @@
 // synchronous EXTRA, 32 MiB of page cache). With a backup folder it first unpacks "appt.bak" into TEMPFOLDER,
 // syncs with that copy as the engine syncs a temporary copy (not flushed),
 // and afterwards packs the copy into a new "appt.bak" that is flushed,
-// renamed over the old one, and its folder flushed. Exit code 0 on success.
+// renamed over the old one, and its folder flushed. "check" does what a run
+// that finds both files as it left them must at least do: look at each
+// file's status and SQLite header. Exit code 0 on success.
+//
+// The program's own work (from the start of main to its end, so without the
+// process's start and exit) is appended in seconds, one line per run, to the
+// file CORVANE_FLOOR_TIME_LOG names: the floor measured inside the process.
 
 #include <sqlite3.h>
 #include <zip.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +33,7 @@
 #include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -196,24 +205,56 @@ void pack(const std::string& folder, const std::string& archivePath)
     check(parentFd >= 0 && ::fsync(parentFd) == 0 && ::close(parentFd) == 0, "fsync folder");
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+void checkFile(const std::string& path)
 {
-    const std::string mode = argc > 1 ? argv[1] : "";
+    struct stat status { };
+    unsigned char header[100];
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    check(fd >= 0 && ::fstat(fd, &status) == 0 && ::pread(fd, header, sizeof header, 0) == sizeof header
+            && ::close(fd) == 0,
+        "header");
+    check(std::memcmp(header, "SQLite format 3", 16) == 0, "header");
+}
+
+bool run(const std::string& mode, int argc, char** argv)
+{
     if (mode == "folder" && argc == 4) {
         syncFolders(argv[2], argv[3], false);
-        return 0;
+        return true;
     }
     if (mode == "backup" && argc == 5) {
         const std::string archive = std::string(argv[3]) + "/appt.bak";
         unpack(archive, argv[4]);
         syncFolders(argv[2], argv[4], true);
         pack(argv[4], archive);
-        return 0;
+        return true;
     }
-    std::fprintf(stderr,
-        "usage: corvane-run-floor folder PRIMARY SECONDARY\n"
-        "       corvane-run-floor backup PRIMARY BACKUPFOLDER TEMPFOLDER\n");
-    return 2;
+    if (mode == "check" && argc == 4) {
+        checkFile(std::string(argv[2]) + "/~appt.isd");
+        checkFile(std::string(argv[3]) + "/~appt.isd");
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (!run(argc > 1 ? argv[1] : "", argc, argv)) {
+        std::fprintf(stderr,
+            "usage: corvane-run-floor folder PRIMARY SECONDARY\n"
+            "       corvane-run-floor backup PRIMARY BACKUPFOLDER TEMPFOLDER\n"
+            "       corvane-run-floor check PRIMARY SECONDARY\n");
+        return 2;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (const char* log = std::getenv("CORVANE_FLOOR_TIME_LOG"); log && *log) {
+        if (std::FILE* out = std::fopen(log, "a")) {
+            std::fprintf(out, "%.9f\n", seconds);
+            std::fclose(out);
+        }
+    }
+    return 0;
 }

@@ -57,6 +57,48 @@ public:
             target, real <= target && cpu <= target ? "met" : "MISSED");
     }
 
+    // One line: a measured run against a yardstick made of several runs
+    // added up (the program's bare start plus the least work, say).
+    void printRatioToSum(
+        const char* what, const std::string& measured, const std::vector<std::string>& parts, double target) const
+    {
+        const auto m = perRun_.find(measured);
+        if (m == perRun_.end())
+            return;
+        Seconds sum;
+        for (const std::string& part : parts) {
+            const auto p = perRun_.find(part);
+            if (p == perRun_.end())
+                return;
+            sum.real += p->second.real;
+            sum.cpu += p->second.cpu;
+        }
+        if (sum.real <= 0 || sum.cpu <= 0)
+            return;
+        const double real = m->second.real / sum.real;
+        const double cpu = m->second.cpu / sum.cpu;
+        std::printf("%-26s %8.1f ms (cpu %8.1f)  sum   %8.1f ms (cpu %8.1f)  ratio %.2f (cpu %.2f), "
+                    "target <= %.1f: %s\n",
+            what, m->second.real * 1000, m->second.cpu * 1000, sum.real * 1000, sum.cpu * 1000, real, cpu, target,
+            real <= target && cpu <= target ? "met" : "MISSED");
+    }
+
+    // One line: a measured run (a whole process) against the floor's own
+    // work timed inside its process (counter "floor_work_s": without the
+    // start and exit of a process), the stricter of the two ratios.
+    void printRatioToWork(const char* what, const std::string& measured, const std::string& floor) const
+    {
+        const auto m = perRun_.find(measured);
+        const auto f = counters_.find(floor);
+        if (m == perRun_.end() || f == counters_.end())
+            return;
+        const auto work = f->second.find("floor_work_s");
+        if (work == f->second.end() || work->second <= 0)
+            return;
+        std::printf("%-26s %8.1f ms             floor work %6.1f ms inside its process    ratio %.2f\n", what,
+            m->second.real * 1000, work->second * 1000, m->second.real / work->second);
+    }
+
     // One line: a counter of a run ("flushes" per run, say), when it ran.
     void printCounter(const std::string& run, const std::string& counter, const char* what) const
     {

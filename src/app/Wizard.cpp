@@ -322,4 +322,9 @@ const std::vector<LeftOutDataSet>& Wizard::leftOutDataSets() const
     return d->leftOutSets;
 }
 
+bool Wizard::pairUnchanged(int row) const
+{
+    return row >= 1 && row <= DataSetTable::RowCount && d->unchanged.at(static_cast<std::size_t>(row));
+}
+
 } // namespace corvane

@@ -160,6 +160,10 @@ public:
     // The ticked data sets the last Next and Analyze left out, and why, in
     // the order they were left out; the others were (or will be) synchronised.
     const std::vector<LeftOutDataSet>& leftOutDataSets() const;
+    // The last analysis found both files of the data set's pair (row 1..3)
+    // exactly as the pair's last complete sync left them, and read none of
+    // their records.
+    bool pairUnchanged(int row) const;
 
 private:
     NextOutcome cancelNext(const std::vector<int>& greyed);

@@ -33,6 +33,9 @@ AnalyzeOutcome Wizard::analyze()
     d->analysisMoment = currentUtcStamp();
     d->ui.showProgress(0, 1, QString());
 
+    // A pair whose files are as its last complete sync left them is not read.
+    d->findUnchangedPairs();
+
     // Primary scan; the Smart Delete question comes at most once, before the
     // first data set whose pair was synchronised before.
     d->primaryRecords.clear();
@@ -54,6 +57,8 @@ AnalyzeOutcome Wizard::analyze()
                 d->smartDeleteChecked = true;
             asked = true;
         }
+        if (d->unchanged.at(static_cast<std::size_t>(i)))
+            continue;
         const ScanOutcome scan = ScanDatabase(d->engine, d->table, i, d->primaryRecords, row.PrimaryHandle,
             QStringLiteral("Scanning Primary Database(s)..."), d->ui);
         if (!scan.complete) {
@@ -65,7 +70,7 @@ AnalyzeOutcome Wizard::analyze()
 
     d->secondaryRecords.clear();
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
-        if (!d->ticked(i) || d->leftOut.at(static_cast<std::size_t>(i)))
+        if (!d->ticked(i) || d->leftOut.at(static_cast<std::size_t>(i)) || d->unchanged.at(static_cast<std::size_t>(i)))
             continue;
         const DataSetRow& row = d->table.row(i);
         const ScanOutcome scan = ScanDatabase(d->engine, d->table, i, d->secondaryRecords, row.SecondaryHandle,
@@ -91,6 +96,9 @@ AnalyzeOutcome Wizard::analyze()
 
     d->loadRecordStates(rules);
     analyzeRecords(d->primaryRecords, d->secondaryRecords, rules, d->details, d->counts, d->ui, &d->findings);
+    for (int i = 1; i <= DataSetTable::RowCount; ++i)
+        if (d->unchanged.at(static_cast<std::size_t>(i)))
+            d->counts.IdenticalCount += d->table.row(i).PrimaryCount; // every record, as at the last sync
     d->pairStates = {}; // large, and no longer needed
     d->analysisJournal.reset();
     d->analysisJournalTried = false;
@@ -110,7 +118,7 @@ AnalyzeOutcome Wizard::analyze()
             for (int i = 1; i <= DataSetTable::RowCount; ++i)
                 d->stateNotSaved = d->stateNotSaved
                     || (d->ticked(i) && !d->leftOut.at(static_cast<std::size_t>(i))
-                        && !saved.at(static_cast<std::size_t>(i)));
+                        && !saved.at(static_cast<std::size_t>(i)) && !d->unchanged.at(static_cast<std::size_t>(i)));
         }
         if (d->autoRunMode) {
             unload();

@@ -48,6 +48,42 @@ PairHistory historyOf(RecordEngine& engine, const DataSetRow& row, const QString
 
 } // namespace
 
+std::array<FileFingerprint, 2> Wizard::State::sideFiles(int rowNumber) const
+{
+    const DataSetRow& row = table.row(rowNumber);
+    // A temporary copy is made afresh from its backup every run.
+    return { fileFingerprint(primaryPath + row.PrimaryFile),
+        row.SecondaryIsTemp ? FileFingerprint {} : fileFingerprint(secondaryPath + row.PrimaryFile) };
+}
+
+void Wizard::State::findUnchangedPairs()
+{
+    unchanged = {};
+    filesBeforeScan = {};
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        if (!ticked(i))
+            continue;
+        const DataSetRow& row = table.row(i);
+        filesBeforeScan.at(index) = sideFiles(i);
+        const auto& files = filesBeforeScan.at(index);
+        if (!files[0].known || !files[1].known || !synchronisedBefore(row) || row.PrimaryCount != row.SecondaryCount)
+            continue;
+        const QString section = storedPairSection(engine, row);
+        if (section.isEmpty())
+            continue;
+        if (!recordStates)
+            recordStates = std::make_unique<RecordStateStore>(recordStateFile());
+        const std::optional<PairState> state = recordStates->load(section, true);
+        // Any doubt (no state, a file or mark that differs, none recorded)
+        // means reading both sides in full.
+        unchanged.at(index) = state && !state->primaryMark().empty() && !state->secondaryMark().empty()
+            && files[0].text() == state->primaryFile() && files[1].text() == state->secondaryFile()
+            && readSyncMark(engine, row.PrimaryHandle, section) == state->primaryMark()
+            && readSyncMark(engine, row.SecondaryHandle, section) == state->secondaryMark();
+    }
+}
+
 void Wizard::State::loadRecordStates(AnalysisRules& rules)
 {
     findings = AnalysisFindings {};
@@ -74,7 +110,7 @@ void Wizard::State::loadRecordStates(AnalysisRules& rules)
         const QString section = storedPairSection(engine, row);
         sections.at(index) = section;
         if (!section.isEmpty())
-            state = recordStates->load(section);
+            state = recordStates->load(section, unchanged.at(index)); // an unchanged pair has no records to match
         if (state)
             rules.states.at(index) = &*state;
         pairHistories.at(index) = historyOf(engine, row, section, state, usable, journal);
@@ -156,7 +192,7 @@ std::array<PairMark, DataSetTable::RowCount + 1> Wizard::State::newSyncMarks()
 {
     std::array<PairMark, DataSetTable::RowCount + 1> marks;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
-        if (!ticked(i) || leftOut.at(static_cast<std::size_t>(i)))
+        if (!ticked(i) || leftOut.at(static_cast<std::size_t>(i)) || unchanged.at(static_cast<std::size_t>(i)))
             continue;
         const QString section = storedPairSection(engine, table.row(i));
         if (section.isEmpty())
@@ -201,7 +237,13 @@ void Wizard::State::noteRecordState(int rowNumber, const std::string& mark)
             entries.push_back(StateEntry { fromPrimary ? row.primaryCell : row.secondaryCell, *days,
                 fromPrimary ? row.primaryDigest : row.secondaryDigest });
     }
-    statesToSave.push_back(PairStateSave { section, std::move(entries), mark, mark });
+    // The files as this sync's commit left them, where nothing else wrote
+    // them since they were read.
+    const auto& before = filesBeforeScan.at(index);
+    const std::array<FileFingerprint, 2> after = sideFiles(rowNumber);
+    statesToSave.push_back(PairStateSave { section, std::move(entries), mark, mark,
+        oneCommitLater(before[0], after[0]) ? after[0].text() : std::string(),
+        oneCommitLater(before[1], after[1]) ? after[1].text() : std::string() });
     statesToSaveRows.push_back(rowNumber);
 }
 
@@ -216,16 +258,21 @@ void Wizard::State::noteIdenticalStates()
     std::vector<std::pair<QString, std::string>> adopted;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         const auto index = static_cast<std::size_t>(i);
-        if (!ticked(i) || leftOut.at(index))
+        if (!ticked(i) || leftOut.at(index) || unchanged.at(index))
             continue;
         const DataSetRow& row = table.row(i);
         const QString section = storedPairSection(engine, row);
         if (section.isEmpty())
             continue;
         // Both sides hold exactly these records: the state is true of them
-        // as they are, whichever marks they carry.
+        // as they are, whichever marks they carry; and of the files as they
+        // were read, where nothing wrote them during the reading.
+        const auto& before = filesBeforeScan.at(index);
+        const std::array<FileFingerprint, 2> after = sideFiles(i);
         PairStateSave state { section, findings.agreed.at(index), readSyncMark(engine, row.PrimaryHandle, section),
-            readSyncMark(engine, row.SecondaryHandle, section) };
+            readSyncMark(engine, row.SecondaryHandle, section),
+            sameFile(before[0], after[0]) ? after[0].text() : std::string(),
+            sameFile(before[1], after[1]) ? after[1].text() : std::string() };
         // Marks the state did not hold (a side restored, another computer's
         // undo, no state) become the pair's own now. The journal notes when,
         // or a copy restored later from a sync between their writing and now

@@ -5,6 +5,7 @@
 #include "app/PairHistory.h"
 #include "app/TempFolder.h"
 #include "app/Wizard.h"
+#include "database/FileFingerprint.h"
 #include "database/PasswordCheck.h"
 #include "database/RecordCollection.h"
 #include "secondary/FtpSecondary.h"
@@ -108,6 +109,16 @@ struct Wizard::State {
     bool analysisJournalTried = false;
     // The journal, opened when first asked for; null when it cannot be.
     RecoveryJournal* journalForAnalysis();
+    // Each side's file as Analyze found it before reading any record
+    // ([row][0] primary, [row][1] secondary; unknown for a temporary copy).
+    std::array<std::array<FileFingerprint, 2>, DataSetTable::RowCount + 1> filesBeforeScan {};
+    // The pairs whose two files are exactly as their last complete sync left
+    // them (same files, marks and record counts): Analyze reads none of their
+    // records, and nothing of them is written or saved again.
+    std::array<bool, DataSetTable::RowCount + 1> unchanged {};
+    std::array<FileFingerprint, 2> sideFiles(int row) const;
+    // Notes filesBeforeScan and finds the unchanged pairs (before the scans).
+    void findUnchangedPairs();
     // Fills rules.states and rules.trusted for the ticked pairs.
     void loadRecordStates(AnalysisRules& rules);
     // Tells the person which pairs' histories could not be trusted, and what

@@ -86,6 +86,11 @@ SynchronizeOutcome Wizard::synchronize()
         if (!d->ticked(i) || d->leftOut.at(index))
             continue;
         const DataSetRow& row = d->table.row(i);
+        // Untouched, as its last complete sync left it: its state stands.
+        if (d->unchanged.at(index)) {
+            synchronised.at(index) = true;
+            continue;
+        }
         // A temporary copy goes back whatever happened: what its batch
         // committed is journalled as done in the backup.
         const bool wentBack = !row.SecondaryIsTemp || d->WriteBackSecondary(row);
@@ -110,7 +115,7 @@ SynchronizeOutcome Wizard::synchronize()
         const auto index = static_cast<std::size_t>(i);
         if (!synchronised.at(index))
             continue;
-        if (saved.at(index)) {
+        if (saved.at(index) || d->unchanged.at(index)) {
             writeSetting(d->settings, SettingsKeys::LastSync(storedPairSection(d->engine, d->table.row(i))),
                 QString::fromStdString(d->analysisMoment));
         } else {

@@ -2,6 +2,7 @@
 
 #include "base/UserInterface.h"
 #include "database/RecordDigest.h"
+#include "engine/RecordCodec.h"
 #include "engine/RecordEngine.h"
 
 namespace corvane {
@@ -18,40 +19,47 @@ ScanOutcome ScanDatabase(RecordEngine& engine, const DataSetTable& table, int ro
     if (info.RecordCount > 0)
         collection.reserve(collection.count() + static_cast<std::size_t>(info.RecordCount));
 
-    EngineResult status = engine.VmxBOF(handle, 0);
-    std::string key;
-    const std::string unused;
-    std::string recordKey;
-    RecordData data;
-    std::string stamp;
+    // Each record is looked at where SQLite holds it: its stamp is the only
+    // field taken out, and the digest is made of the bytes in place. The
+    // strip is drawn after every read attempt, the one that ends the walk
+    // included.
     std::int64_t readCounter = 0;
     bool duplicate = false;
-    while (status == Vmx::Ok) {
-        status = engine.VmxGet(handle, 0, Vmx::GetNext, key, unused, recordKey, data);
-        if (status == Vmx::Ok)
-            status = engine.VmxFetchField(handle, std::string(), data, dataSet.LastModField, "$", stamp);
-        if (status == Vmx::Ok) {
-            SyncData record;
-            record.PrimaryKey.reserve(recordKey.size() + 1);
-            record.PrimaryKey += dataSet.TypeCode;
-            record.PrimaryKey += recordKey;
-            record.LastMod = stamp;
-            record.DataSetNumber = static_cast<std::int16_t>(row);
-            record.Digest = recordDigest(data);
-            if (collection.add(std::move(record))) {
-                ++outcome.recordsRead;
-            } else {
-                duplicate = true;
-                status = Vmx::BadArgument;
-            }
+    bool stampUnread = false;
+    std::string stamp;
+    const auto take = [&](std::string_view recordKey, std::string_view data) {
+        if (engine::RecordCodec::fetch(data, dataSet.LastModField, stamp) != Vmx::Ok) {
+            stampUnread = true;
+            return false;
         }
-        ++readCounter;
-        ui.showProgress(readCounter, info.RecordCount, statusText);
-    }
+        SyncData record;
+        record.PrimaryKey.reserve(recordKey.size() + 1);
+        record.PrimaryKey += dataSet.TypeCode;
+        record.PrimaryKey += recordKey;
+        record.LastMod = stamp;
+        record.DataSetNumber = static_cast<std::int16_t>(row);
+        record.Digest = recordDigest(data);
+        if (!collection.add(std::move(record))) {
+            duplicate = true;
+            return false;
+        }
+        ++outcome.recordsRead;
+        return true;
+    };
+    const EngineResult status = engine.VmxScan(handle, [&](std::string_view recordKey, std::string_view data) {
+        const bool goOn = take(recordKey, data);
+        ui.showProgress(++readCounter, info.RecordCount, statusText);
+        return goOn;
+    });
+    // The walk ended by itself, at the end or at a read error (a handle
+    // that was never opened has no walk).
+    if (status != Vmx::Ok && status != Vmx::BadHandle)
+        ui.showProgress(++readCounter, info.RecordCount, statusText);
 
     // Only the normal end of the walk counts; a read error, a stamp that
     // could not be fetched or a repeated key leave the rest unread.
-    outcome.complete = status == Vmx::EndOfRecords && !duplicate && outcome.recordsRead >= info.RecordCount;
+    outcome.complete
+        = status == Vmx::EndOfRecords && !duplicate && !stampUnread && outcome.recordsRead >= info.RecordCount;
     return outcome;
 }
 

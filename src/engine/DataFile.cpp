@@ -184,6 +184,29 @@ EngineResult DataFile::next(std::string& key, RecordData& data)
     return cursor_.next(seekAfter_, key, data);
 }
 
+EngineResult DataFile::scan(const std::function<bool(std::string_view key, std::string_view data)>& visit)
+{
+    // With the statement of next-record reads, in blocks as the cursor reads
+    // (which binds it afresh at its next refill): the read lock is let go
+    // between blocks, so a writer never waits for a whole walk.
+    constexpr int BlockRows = 512;
+    std::string lastKey; // empty: before the first key
+    for (;;) {
+        StatementReset resetOnExit(seekAfter_);
+        seekAfter_.bindBlob(1, lastKey);
+        int rows = 0;
+        int rc = SQLITE_ROW;
+        while (rows < BlockRows && (rc = seekAfter_.step()) == SQLITE_ROW) {
+            ++rows;
+            if (!visit(seekAfter_.columnBlob(0), seekAfter_.columnBlob(1)))
+                return Vmx::Ok;
+        }
+        if (rc != SQLITE_ROW)
+            return rc == SQLITE_DONE ? Vmx::EndOfRecords : engineResultOf(rc);
+        lastKey.assign(seekAfter_.columnBlob(0));
+    }
+}
+
 EngineResult DataFile::readEqual(const std::string& key, RecordData& data)
 {
     if (key.empty())

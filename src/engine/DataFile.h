@@ -10,8 +10,10 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,6 +49,8 @@ public:
     EngineResult rewind();
     EngineResult next(std::string& key, RecordData& data);
     EngineResult readEqual(const std::string& key, RecordData& data);
+    // RecordEngine::VmxScan.
+    EngineResult scan(const std::function<bool(std::string_view key, std::string_view data)>& visit);
     EngineResult put(const std::string& key, const RecordData& data);
     EngineResult remove(const std::string& key);
 

@@ -84,6 +84,12 @@ EngineResult RecordEngine::VmxBOF(EngineHandle handle, std::int16_t /*option*/)
     return file ? file->rewind() : Vmx::BadHandle;
 }
 
+EngineResult RecordEngine::VmxScan(EngineHandle handle, const RecordVisitor& visit)
+{
+    auto* file = find(handle);
+    return file ? file->scan(visit) : Vmx::BadHandle;
+}
+
 EngineResult RecordEngine::VmxGet(EngineHandle handle, std::int16_t /*option*/, std::int16_t mode, std::string& key,
     const std::string& /*unused*/, std::string& recordKey, RecordData& data)
 {

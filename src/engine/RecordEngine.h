@@ -4,8 +4,10 @@
 #include "engine/RecordLayout.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -51,6 +53,15 @@ public:
     // equals key. recordKey and data receive the record.
     EngineResult VmxGet(EngineHandle handle, std::int16_t option, std::int16_t mode, std::string& key,
         const std::string& unused, std::string& recordKey, RecordData& data);
+    // Every record in key order, handed to visit as it lies in SQLite's own
+    // buffers (valid during that call only, never copied): for a reader that
+    // needs a few fields of every record and keeps none of them whole.
+    // visit answers false to stop the walk. Vmx::EndOfRecords after the last
+    // record, Vmx::Ok when visit stopped it, or the read error that ended it.
+    // The walk reads in blocks, holding no lock between them; a write through
+    // the handle from visit is not allowed.
+    using RecordVisitor = std::function<bool(std::string_view key, std::string_view data)>;
+    EngineResult VmxScan(EngineHandle handle, const RecordVisitor& visit);
     // One field of a record read by VmxGet, as text (format "$"); fieldName
     // unused. A field the record does not hold reads as an empty text.
     EngineResult VmxFetchField(EngineHandle handle, const std::string& fieldName, const RecordData& data,

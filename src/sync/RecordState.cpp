@@ -24,7 +24,7 @@ constexpr int BusyTimeoutMs = 60000;
 
 constexpr const char* Schema
     = "CREATE TABLE IF NOT EXISTS pairs(id INTEGER PRIMARY KEY, section TEXT NOT NULL UNIQUE, saved TEXT,"
-      " primary_mark TEXT, secondary_mark TEXT);"
+      " primary_mark TEXT, secondary_mark TEXT, primary_file TEXT, secondary_file TEXT);"
       "CREATE TABLE IF NOT EXISTS records(pair INTEGER NOT NULL, key BLOB NOT NULL, stamp REAL NOT NULL,"
       " digest INTEGER NOT NULL, PRIMARY KEY(pair, key)) WITHOUT ROWID;";
 
@@ -158,7 +158,7 @@ void RecordStateStore::close()
 int RecordStateStore::openFile()
 {
     const QByteArray file = QFile::encodeName(path_);
-    int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = openWithKeptLog(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db_);
     if (rc != SQLITE_OK)
         return rc;
     QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -172,35 +172,48 @@ int RecordStateStore::openFile()
     if (rc == SQLITE_OK)
         rc = exec(db_, Schema);
     if (rc == SQLITE_OK)
-        rc = addMarkColumns();
+        rc = addColumns();
     return rc;
 }
 
-int RecordStateStore::addMarkColumns()
+int RecordStateStore::addColumns()
 {
-    // A file from before sync marks has no place for them; its states read
-    // as carrying none. Checked again under the write lock: another run may
-    // be adding them at this moment.
-    const auto hasMarks = [this](int& rc) {
-        Statement columns(db_, "SELECT 1 FROM pragma_table_info('pairs') WHERE name = 'primary_mark'");
+    // A file from before sync marks (or file fingerprints) has no place for
+    // them; its states read as carrying none. Checked again under the write
+    // lock: another run may be adding them at this moment.
+    const auto hasColumns = [this](int& rc) {
+        Statement columns(db_,
+            "SELECT count(*) = 2 FROM pragma_table_info('pairs')"
+            " WHERE name IN ('primary_mark', 'primary_file')");
         rc = columns.prepared();
         if (rc != SQLITE_OK)
             return false;
         rc = sqlite3_step(columns.get());
-        const bool present = rc == SQLITE_ROW;
+        const bool present = rc == SQLITE_ROW && sqlite3_column_int(columns.get(), 0) != 0;
         if (rc == SQLITE_ROW || rc == SQLITE_DONE)
             rc = SQLITE_OK;
         return present;
     };
+    const auto addMissing = [this](const char* column) {
+        const std::string present
+            = std::string("SELECT 1 FROM pragma_table_info('pairs') WHERE name = '") + column + "'";
+        Statement check(db_, present.c_str());
+        int rc = check.prepared();
+        if (rc != SQLITE_OK)
+            return rc;
+        if (sqlite3_step(check.get()) == SQLITE_ROW)
+            return SQLITE_OK;
+        return exec(db_, (std::string("ALTER TABLE pairs ADD COLUMN ") + column + " TEXT").c_str());
+    };
     int rc = SQLITE_OK;
-    if (hasMarks(rc) || rc != SQLITE_OK)
+    if (hasColumns(rc) || rc != SQLITE_OK)
         return rc;
     rc = exec(db_, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK)
         return rc;
-    if (!hasMarks(rc) && rc == SQLITE_OK)
-        rc = exec(
-            db_, "ALTER TABLE pairs ADD COLUMN primary_mark TEXT; ALTER TABLE pairs ADD COLUMN secondary_mark TEXT;");
+    for (const char* column : { "primary_mark", "secondary_mark", "primary_file", "secondary_file" })
+        if (rc == SQLITE_OK)
+            rc = addMissing(column);
     if (rc == SQLITE_OK)
         rc = exec(db_, "COMMIT");
     if (rc != SQLITE_OK)
@@ -239,19 +252,24 @@ std::optional<PairState> RecordStateStore::load(const QString& section, bool mar
     int rc = SQLITE_OK;
     std::optional<PairState> result;
     {
-        Statement pair(db_, "SELECT id, primary_mark, secondary_mark FROM pairs WHERE section = ?1");
+        Statement pair(
+            db_, "SELECT id, primary_mark, secondary_mark, primary_file, secondary_file FROM pairs WHERE section = ?1");
         rc = pair.prepared();
         std::int64_t id = 0;
         bool found = false;
         std::string marks[2];
+        std::string files[2];
         if (rc == SQLITE_OK) {
             sqlite3_bind_text(pair.get(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
             rc = sqlite3_step(pair.get());
             if (rc == SQLITE_ROW) {
                 id = sqlite3_column_int64(pair.get(), 0);
-                for (int side = 0; side < 2; ++side)
+                for (int side = 0; side < 2; ++side) {
                     if (const unsigned char* text = sqlite3_column_text(pair.get(), side + 1))
                         marks[side] = reinterpret_cast<const char*>(text);
+                    if (const unsigned char* text = sqlite3_column_text(pair.get(), side + 3))
+                        files[side] = reinterpret_cast<const char*>(text);
+                }
                 found = true;
                 rc = SQLITE_OK;
             }
@@ -259,8 +277,10 @@ std::optional<PairState> RecordStateStore::load(const QString& section, bool mar
         if (found) {
             std::vector<StateEntry> entries;
             rc = marksOnly ? SQLITE_DONE : readEntries(db_, id, entries);
-            if (rc == SQLITE_DONE)
+            if (rc == SQLITE_DONE) {
                 result.emplace(std::move(entries), std::move(marks[0]), std::move(marks[1]));
+                result->setFiles(std::move(files[0]), std::move(files[1]));
+            }
         }
     }
     if (isDamage(rc))
@@ -317,19 +337,24 @@ bool RecordStateStore::savePair(PairStateSave& save, int& rc)
     std::int64_t id = 0;
     {
         Statement pair(db_,
-            "INSERT INTO pairs(section, saved, primary_mark, secondary_mark) VALUES(?1, ?2, ?3, ?4)"
+            "INSERT INTO pairs(section, saved, primary_mark, secondary_mark, primary_file, secondary_file)"
+            " VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
             " ON CONFLICT(section) DO UPDATE SET saved = excluded.saved, primary_mark = excluded.primary_mark,"
-            " secondary_mark = excluded.secondary_mark RETURNING id");
+            " secondary_mark = excluded.secondary_mark, primary_file = excluded.primary_file,"
+            " secondary_file = excluded.secondary_file RETURNING id");
         ok = pair.prepared() == SQLITE_OK;
         if (ok) {
             sqlite3_bind_text(pair.get(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
             sqlite3_bind_text(pair.get(), 2, savedAt.constData(), static_cast<int>(savedAt.size()), SQLITE_STATIC);
-            for (int side = 0; side < 2; ++side) {
-                const std::string& mark = side == 0 ? save.primaryMark : save.secondaryMark;
-                if (mark.empty())
-                    sqlite3_bind_null(pair.get(), side + 3);
+            const std::string* texts[]
+                = { &save.primaryMark, &save.secondaryMark, &save.primaryFile, &save.secondaryFile };
+            for (int column = 0; column < 4; ++column) {
+                const std::string& text = *texts[column];
+                if (text.empty())
+                    sqlite3_bind_null(pair.get(), column + 3);
                 else
-                    sqlite3_bind_text(pair.get(), side + 3, mark.data(), static_cast<int>(mark.size()), SQLITE_STATIC);
+                    sqlite3_bind_text(
+                        pair.get(), column + 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
             }
             rc = sqlite3_step(pair.get());
             ok = rc == SQLITE_ROW;
@@ -396,7 +421,8 @@ bool RecordStateStore::forgetRecords(const std::vector<PairStateKeys>& pairs)
             db_, "DELETE FROM records WHERE pair = (SELECT id FROM pairs WHERE section = ?1) AND key = ?2");
         Statement mark(db_,
             "UPDATE pairs SET primary_mark = CASE WHEN ?2 = '' THEN primary_mark ELSE ?2 END,"
-            " secondary_mark = CASE WHEN ?3 = '' THEN secondary_mark ELSE ?3 END WHERE section = ?1");
+            " secondary_mark = CASE WHEN ?3 = '' THEN secondary_mark ELSE ?3 END,"
+            " primary_file = NULL, secondary_file = NULL WHERE section = ?1");
         bool ok = remove.prepared() == SQLITE_OK && mark.prepared() == SQLITE_OK;
         const auto bindText = [](sqlite3_stmt* statement, int index, const auto& text) {
             sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);

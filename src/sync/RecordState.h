@@ -40,20 +40,33 @@ public:
     std::size_t size() const { return entries_.size(); }
     const std::string& primaryMark() const { return primaryMark_; }
     const std::string& secondaryMark() const { return secondaryMark_; }
+    // What identified each side's file when the state was saved
+    // (FileFingerprint::text); empty when that was not known.
+    const std::string& primaryFile() const { return primaryFile_; }
+    const std::string& secondaryFile() const { return secondaryFile_; }
+    void setFiles(std::string primaryFile, std::string secondaryFile)
+    {
+        primaryFile_ = std::move(primaryFile);
+        secondaryFile_ = std::move(secondaryFile);
+    }
 
 private:
     std::vector<StateEntry> entries_; // sorted by key, bytewise
     std::string primaryMark_;
     std::string secondaryMark_;
+    std::string primaryFile_;
+    std::string secondaryFile_;
 };
 
-// One pair's state to save: its settings section, the entries and the marks
-// both sides carry.
+// One pair's state to save: its settings section, the entries, the marks
+// both sides carry and what identifies each side's file (empty: unknown).
 struct PairStateSave {
     QString section;
     std::vector<StateEntry> entries;
     std::string primaryMark;
     std::string secondaryMark;
+    std::string primaryFile = {};
+    std::string secondaryFile = {};
 };
 
 // Keys to drop from one pair's state (type letter and key, as in the state),
@@ -89,7 +102,7 @@ public:
 
     // The pair's state; nullopt when none was ever saved for it, or it
     // cannot be read (opened() then tells whether the file was set aside).
-    // marksOnly: the marks alone, without reading the records.
+    // marksOnly: the marks and files alone, without reading the records.
     std::optional<PairState> load(const QString& section, bool marksOnly = false);
     // Replaces the pair's state by entries and marks; false when it could
     // not be saved (the previous state then stays).
@@ -101,13 +114,13 @@ public:
     // Drops keys from the pairs' states and sets the sides' new marks, in
     // one transaction: where the two sides may no longer hold what the
     // state says (an undo put records back or took them out), the next sync
-    // copies those records rather than deleting them. False when it could
-    // not be written.
+    // copies those records rather than deleting them; the files it changed
+    // are read in full. False when it could not be written.
     bool forgetRecords(const std::vector<PairStateKeys>& pairs);
 
 private:
     int openFile(); // SQLite result code
-    int addMarkColumns(); // SQLite result code
+    int addColumns(); // SQLite result code
     // Runs body in one write transaction: committed when body and the
     // commit succeed (body keeps rc at the last SQLite result), rolled back
     // otherwise; a file found damaged is set aside.

@@ -189,8 +189,8 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::open(QString& error)
 std::unique_ptr<RecoveryJournal> RecoveryJournal::openAt(const QString& path, QString& error)
 {
     sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(path.toUtf8().constData(), &db,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr); // one thread uses it
+    const int opened = openWithKeptLog(
+        path.toUtf8(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, &db); // one thread uses it
     if (opened != SQLITE_OK) {
         error = QStringLiteral("The recovery journal %1 could not be opened: %2")
                     .arg(path, QString::fromUtf8(sqlite3_errstr(opened)));

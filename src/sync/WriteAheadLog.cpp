@@ -4,7 +4,83 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
 namespace corvane {
+
+namespace {
+
+sqlite3_vfs*& platformVfs()
+{
+    static sqlite3_vfs* platform = nullptr;
+    return platform;
+}
+
+// The folder's entry of a new file is on the disk before anything is
+// written into the file, so the file is found after a power cut wherever
+// its first commit is.
+void flushFolderOf(const char* file)
+{
+    std::string folder(file);
+    const auto slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash == 0 ? 1 : slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// A write-ahead log that exists is opened without the create flag: SQLite
+// flushes the folder at the first commit into every log it opened with it,
+// which for a log kept from an earlier run is a flush that protects nothing
+// (that run's first commit, or the creation below, flushed its entry). A
+// log that does not exist yet is created, and its entry flushed at once.
+int openLog(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+{
+    sqlite3_vfs* platform = platformVfs();
+    const bool log = (flags & SQLITE_OPEN_WAL) != 0 && (flags & SQLITE_OPEN_CREATE) != 0 && name != nullptr;
+    if (!log)
+        return platform->xOpen(platform, name, file, flags, outFlags);
+    int exists = 0;
+    if (platform->xAccess(platform, name, SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK && exists
+        && platform->xOpen(platform, name, file, flags & ~SQLITE_OPEN_CREATE, outFlags) == SQLITE_OK)
+        return SQLITE_OK;
+    const int rc = platform->xOpen(platform, name, file, flags, outFlags);
+    if (rc == SQLITE_OK)
+        flushFolderOf(name);
+    return rc;
+}
+
+// The default VFS from the first use on: the one that was the default
+// (the platform's) with openLog in front, so that a VFS made the default
+// later wraps it as it would the platform's. Every other call goes straight
+// to the platform's, which neither reads this structure nor needs its name;
+// files without a log (the data files) are opened as before.
+void registerKeptLogVfs()
+{
+    static const int registered = [] {
+        static sqlite3_vfs vfs;
+        platformVfs() = sqlite3_vfs_find(nullptr);
+        vfs = *platformVfs();
+        vfs.pNext = nullptr;
+        vfs.zName = "corvane-kept-log";
+        vfs.xOpen = openLog;
+        return sqlite3_vfs_register(&vfs, 1);
+    }();
+    (void)registered;
+}
+
+} // namespace
+
+int openWithKeptLog(const QByteArray& path, int flags, sqlite3** db)
+{
+    registerKeptLogVfs();
+    return sqlite3_open_v2(path.constData(), db, flags, nullptr);
+}
 
 void keepWriteAheadLog(sqlite3* db)
 {
@@ -12,12 +88,21 @@ void keepWriteAheadLog(sqlite3* db)
     // Nor is it copied back by a commit that finds it large, which a kept
     // log would make every commit do: the close does it.
     sqlite3_wal_autocheckpoint(db, 0);
+    // The close that copies it back empties the log rather than removing it.
+    int persist = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    sqlite3_exec(db, "PRAGMA journal_size_limit = 0", nullptr, nullptr, nullptr);
 }
 
 void closeKeepingSmallLog(sqlite3* db, const QString& path)
 {
     if (!db)
         return;
+    // The copy flushes the log and then the file (two flushes, once in
+    // every few runs): the log is emptied only once its pages are on the
+    // disk in the file; and the run after it flushes the new log's header
+    // once, so a commit written over the old log's pages is never mistaken
+    // for one of them.
     if (QFileInfo(path + QStringLiteral("-wal")).size() > KeptLogLimit)
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     sqlite3_close_v2(db);

@@ -15,7 +15,14 @@ namespace corvane {
 // checkpoint): a process that opens a kept log cannot tell which of its
 // pages were copied already, so once a kept log passed the automatic limit
 // every commit of every run would copy all of it back again.
+//
+// The log file itself is never removed, only emptied by that copy: SQLite
+// flushes the folder at a log's first commit in every process that may have
+// created it, and an existing log is opened as existing (see
+// openWithKeptLog), so a run's commit costs one flush, not two.
 
+// Opens (with flags) the SQLite file at path for use with a kept log.
+int openWithKeptLog(const QByteArray& path, int flags, sqlite3** db);
 // Sets up a connection opened on path so that closing it keeps the log.
 void keepWriteAheadLog(sqlite3* db);
 // Closes the connection; copies the log into the file first when it holds

@@ -279,6 +279,10 @@ RunReport runJob(const CliOptions& options)
     // Conflicts get the direction the run asked for before anything counts them.
     applyConflictMode(wizard, options.conflicts);
     noteAnalysis(wizard, report);
+    for (int row = 1; row <= DataSetTable::RowCount; ++row)
+        if (wizard.pairUnchanged(row))
+            tables << wizard.dataSetCaption(row).toStdString()
+                   << ": both files unchanged since the last synchronization; their records were not read.\n";
     printSummary(tables, wizard.summary(), wizard.primaryPath(), wizard.secondaryPath(), SummaryGrid::Expected);
     tables << '\n';
     if (outcome == AnalyzeOutcome::Identical) {

@@ -33,6 +33,7 @@ enum class LoadOutcome {
     Loaded, // every value was read; the caption names the file
     BadDataSetValue, // a data-set value is not 0, 1 or 2: the load stopped there
     Missing, // no such file (a message said so); nothing changed
+    Unreadable, // not a regular file, too large or unreadable (a message said so); nothing changed
 };
 
 enum class SaveOutcome {

@@ -52,6 +52,7 @@ struct Wizard::State {
     bool ended = false;
     bool dryRun = false;
     bool savesSelection = true;
+    bool settingsUnreadable = false;
     bool forceDelete = false;
     QString syncFileTitle;
     QString syncFilePath;

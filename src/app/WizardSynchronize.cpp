@@ -110,11 +110,14 @@ SynchronizeOutcome Wizard::synchronize()
         const auto index = static_cast<std::size_t>(i);
         if (!synchronised.at(index))
             continue;
-        if (saved.at(index)) {
-            writeSetting(d->settings, SettingsKeys::LastSync(storedPairSection(d->engine, d->table.row(i))),
-                QString::fromStdString(d->analysisMoment));
-        } else {
+        const DataSetRow& row = d->table.row(i);
+        if (!saved.at(index)) {
             allMarked = false;
+        } else if (!writeSetting(d->settings, SettingsKeys::LastSync(storedPairSection(d->engine, row)),
+                       QString::fromStdString(d->analysisMoment))) {
+            allMarked = false;
+            d->ui.showMessage(
+                WizardMessages::lastSyncNotSaved(row.Caption, d->settings.takeProblems().join(QLatin1Char('\n'))));
         }
     }
 

@@ -23,6 +23,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 
@@ -42,7 +43,7 @@ class CliTest : public test::WizardFixture {
 protected:
     // Runs the built corvane-cli with no terminal attached, in the test's
     // settings and temporary folders.
-    CliResult run(const QStringList& arguments)
+    CliResult run(const QStringList& arguments, int timeoutMs = 120'000)
     {
         const QString program = QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-cli/corvane-cli");
         if (!QFileInfo(program).isExecutable()) {
@@ -52,7 +53,7 @@ protected:
         QProcess process;
         process.setStandardInputFile(QProcess::nullDevice());
         process.start(program, arguments);
-        EXPECT_TRUE(process.waitForFinished(120'000));
+        EXPECT_TRUE(process.waitForFinished(timeoutMs)) << "still running after " << timeoutMs << " ms";
         CliResult result;
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         result.out = QString::fromUtf8(process.readAllStandardOutput());
@@ -60,11 +61,19 @@ protected:
         return result;
     }
 
-    CliResult runFolders(QStringList extra = {})
+    CliResult runFolders(QStringList extra = {}, int timeoutMs = 120'000)
     {
         return run(QStringList { QStringLiteral("run"), QStringLiteral("--primary"), primary,
                        QStringLiteral("--secondary"), secondary }
-            + extra);
+                + extra,
+            timeoutMs);
+    }
+
+    void clearFolders()
+    {
+        for (const QString& folder : { primary, secondary })
+            for (const QString& file : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+                QFile::remove(folder + file);
     }
 
     void writeDifferingFolders()
@@ -554,9 +563,7 @@ TEST_F(CliTest, APipeOrADeviceInPlaceOfAFileIsRefusedAndNothingIsWritten)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString& folder : { primary, secondary })
-            for (const QString& file : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-                QFile::remove(folder + file);
+        clearFolders();
         writeDifferingFolders();
         ASSERT_EQ(runFolders({ QStringLiteral("--smart-delete=no") }).exitCode, 0); // as after any earlier run
         if (c.file == backup) { // appointments from a folder of backups
@@ -577,6 +584,98 @@ TEST_F(CliTest, APipeOrADeviceInPlaceOfAFileIsRefusedAndNothingIsWritten)
         EXPECT_FALSE(QFileInfo(c.file).isFile());
     }
 }
+
+// Corvane's own files, and the job it is given: whatever else is under the
+// name, a run ends at once with a message that names the file and says
+// what it is, and the exit code it would have without that file (the run
+// log) or that of a run that could not do its work.
+enum class OwnFile { Settings, ManagerSettings, Job, RunLog, RecordState, Journal };
+struct OwnFileCase {
+    const char* name;
+    OwnFile file;
+    int exitCode;
+    bool readWhole; // read whole into memory, so bounded in size
+};
+
+class CliOwnFileTest : public CliTest, public ::testing::WithParamInterface<OwnFileCase> {
+protected:
+    QString fileOf(OwnFile file) const
+    {
+        switch (file) {
+        case OwnFile::Settings:
+            return configHome() + QStringLiteral("/Corvane/Corvane.ini");
+        case OwnFile::ManagerSettings:
+            return configHome() + QStringLiteral("/ALMANOR/ALMANOR.ini");
+        case OwnFile::Job:
+            return path(QStringLiteral("nightly.sync"));
+        case OwnFile::RunLog:
+            return stateHome() + QStringLiteral("/Corvane/corvane-cli.log");
+        case OwnFile::RecordState:
+            return stateHome() + QStringLiteral("/Corvane/record-state.sqlite");
+        case OwnFile::Journal:
+            return stateHome() + QStringLiteral("/Corvane/journal.db");
+        }
+        return QString();
+    }
+};
+
+TEST_P(CliOwnFileTest, AnythingButARegularFileEndsTheRunAtOnceWithWhatItIs)
+{
+    enum class Hostile { Pipe, ZeroDevice, Folder, LinkLoop, Oversized };
+    struct Kind {
+        Hostile hostile;
+        QString says;
+    };
+    std::vector<Kind> kinds { { Hostile::Pipe, QStringLiteral("is a named pipe") },
+        { Hostile::ZeroDevice, QStringLiteral("is a device") }, { Hostile::Folder, QStringLiteral("is a folder") },
+        { Hostile::LinkLoop, QStringLiteral("is a loop of symbolic links") } };
+    if (GetParam().readWhole)
+        kinds.push_back({ Hostile::Oversized, QStringLiteral("is larger than 1 MiB") });
+    const QString file = fileOf(GetParam().file);
+    const QByteArray name = QFile::encodeName(file);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.says.toStdString());
+        clearFolders();
+        writeDifferingFolders();
+        QFile::remove(file);
+        QDir(file).removeRecursively();
+        switch (kind.hostile) {
+        case Hostile::Pipe:
+            ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+            break;
+        case Hostile::ZeroDevice:
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), file));
+            break;
+        case Hostile::Folder:
+            ASSERT_TRUE(QDir().mkdir(file));
+            break;
+        case Hostile::LinkLoop:
+            ASSERT_EQ(::symlink(name.constData(), name.constData()), 0);
+            break;
+        case Hostile::Oversized: {
+            QFile big(file);
+            ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(big.resize(2 * 1024 * 1024));
+            break;
+        }
+        }
+        const QStringList options { QStringLiteral("--smart-delete=no") };
+        const CliResult result = GetParam().file == OwnFile::Job
+            ? run(QStringList { QStringLiteral("run"), file } + options, 30'000)
+            : runFolders(options, 30'000);
+        EXPECT_EQ(result.exitCode, GetParam().exitCode) << describe(result);
+        EXPECT_TRUE(result.err.contains(file + QLatin1Char(' ') + kind.says)) << describe(result);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CliOwnFileTest,
+    ::testing::Values(OwnFileCase { "Settings", OwnFile::Settings, 1, true },
+        OwnFileCase { "ManagerSettings", OwnFile::ManagerSettings, 1, true },
+        OwnFileCase { "Job", OwnFile::Job, 2, true }, OwnFileCase { "RunLog", OwnFile::RunLog, 0, false },
+        OwnFileCase { "RecordState", OwnFile::RecordState, 1, false },
+        OwnFileCase { "Journal", OwnFile::Journal, 1, false }),
+    [](const ::testing::TestParamInfo<OwnFileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, AFailedDownloadLeavesItsDataSetOutAndExitsWithOne)
 {

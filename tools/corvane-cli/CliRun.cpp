@@ -8,6 +8,7 @@
 #include "app/LocationText.h"
 #include "app/RemoteLogin.h"
 #include "app/Wizard.h"
+#include "base/RegularFile.h"
 #include "engine/RecordEngine.h"
 #include "engine/RecordLayout.h"
 #include "settings/IniSettingsStore.h"
@@ -37,12 +38,11 @@ bool fillSelection(Wizard& wizard, const CliOptions& options)
         wizard.setDestText(options.secondary);
         return true;
     }
-    if (wizard.loadSyncFile(QFileInfo(options.jobFile).absoluteFilePath()) != LoadOutcome::Loaded) {
+    const LoadOutcome loaded = wizard.loadSyncFile(QFileInfo(options.jobFile).absoluteFilePath());
+    if (loaded == LoadOutcome::BadDataSetValue)
         std::cerr << "corvane-cli: " << options.jobFile.toStdString()
                   << ": a data-set value is not 0, 1 or 2; the job was not run" << std::endl;
-        return false;
-    }
-    return true;
+    return loaded == LoadOutcome::Loaded;
 }
 
 // A secondary address with a user and no password gets one from ~/.netrc
@@ -234,8 +234,12 @@ RunReport runJob(const CliOptions& options)
     report.job = options.jobFile.isEmpty() ? QString() : QFileInfo(options.jobFile).absoluteFilePath();
     report.primary = maskFtpPassword(options.primary);
     report.secondary = maskFtpPassword(options.secondary);
-    if (!options.jobFile.isEmpty() && !QFileInfo(options.jobFile).isFile()) {
-        std::cerr << "corvane-cli: " << options.jobFile.toStdString() << ": no such file" << std::endl;
+    if (const std::optional<FileProblem> problem
+        = options.jobFile.isEmpty() ? std::nullopt : regularFileProblem(options.jobFile)) {
+        const QString text = problem->kind == FileProblem::Kind::Missing
+            ? options.jobFile + QStringLiteral(": no such file")
+            : fileProblemText(QStringLiteral("the job file"), options.jobFile, *problem);
+        std::cerr << "corvane-cli: " << text.toStdString() << std::endl;
         report.exitCode = ExitUsage;
         return report;
     }
@@ -250,6 +254,11 @@ RunReport runJob(const CliOptions& options)
     wizard.setDryRun(options.dryRun);
     wizard.setForceDelete(options.forceDelete);
     wizard.startUp(QString());
+    // Without its settings a run could not tell nor keep when a pair was synchronised.
+    if (wizard.settingsUnreadable()) {
+        std::cerr << "corvane-cli: the settings cannot be read (see above); the job was not run" << std::endl;
+        return finishWith(wizard, report, ExitFailure);
+    }
     if (!fillSelection(wizard, options))
         return finishWith(wizard, report, ExitUsage);
     completeRemoteLogin(wizard, settings, vault, ui);

@@ -46,8 +46,13 @@ template <typename Output> bool writeCopy(QFile& in, Output& out, QString* error
         out.cancelWriting();
         return false;
     }
-    if (!out.commit())
-        return fail(error, QStringLiteral("%1 cannot be written: %2").arg(out.fileName(), out.errorString()));
+    // Flushed before commit(): QSaveFile would rename a file whose last
+    // bytes a full disk refused at its own flush.
+    if (!out.flush() || !out.commit()) {
+        const QString reason = out.errorString();
+        out.cancelWriting();
+        return fail(error, QStringLiteral("%1 cannot be written: %2").arg(out.fileName(), reason));
+    }
     return true;
 }
 

@@ -995,8 +995,10 @@ bool ftpClass::DownloadFile(const QString& RemoteFile, const QString& LocalFile,
         local.cancelWriting();
         return false;
     }
-    if (!local.commit()) {
+    // Flushed first: commit() misses a write its own flush fails (a full disk).
+    if (!local.flush() || !local.commit()) {
         fail(FtpFailure::Other, local.errorString());
+        local.cancelWriting();
         return false;
     }
     return QFileInfo::exists(LocalFile);

@@ -35,7 +35,9 @@ bool writeIniFile(const QString& path, const IniDocument& document, QString* err
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return failed();
     const QByteArray text = document.serialise();
-    if (file.write(text) != text.size())
+    // Flushed here: a full disk reported only by the flush inside commit()
+    // would still rename an empty file over the settings.
+    if (file.write(text) != text.size() || !file.flush())
         return failed();
     if (!file.commit()) {
         if (error)

@@ -42,8 +42,9 @@ struct CliResult {
 class CliTest : public test::WizardFixture {
 protected:
     // Runs the built corvane-cli with no terminal attached, in the test's
-    // settings and temporary folders.
-    CliResult run(const QStringList& arguments, int timeoutMs = 120'000)
+    // settings and temporary folders; after the shell commands of
+    // mountSetup in a mount namespace of its own, when given.
+    CliResult run(const QStringList& arguments, int timeoutMs = 120'000, const QString& mountSetup = QString())
     {
         const QString program = QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-cli/corvane-cli");
         if (!QFileInfo(program).isExecutable()) {
@@ -52,7 +53,13 @@ protected:
         }
         QProcess process;
         process.setStandardInputFile(QProcess::nullDevice());
-        process.start(program, arguments);
+        if (mountSetup.isEmpty())
+            process.start(program, arguments);
+        else
+            process.start(QStringLiteral("unshare"),
+                QStringList { QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-ec"),
+                    mountSetup + QStringLiteral("\nexec \"$0\" \"$@\""), program }
+                    + arguments);
         EXPECT_TRUE(process.waitForFinished(timeoutMs)) << "still running after " << timeoutMs << " ms";
         CliResult result;
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -61,12 +68,12 @@ protected:
         return result;
     }
 
-    CliResult runFolders(QStringList extra = {}, int timeoutMs = 120'000)
+    CliResult runFolders(QStringList extra = {}, int timeoutMs = 120'000, const QString& mountSetup = QString())
     {
         return run(QStringList { QStringLiteral("run"), QStringLiteral("--primary"), primary,
                        QStringLiteral("--secondary"), secondary }
                 + extra,
-            timeoutMs);
+            timeoutMs, mountSetup);
     }
 
     void clearFolders()
@@ -295,6 +302,46 @@ TEST_F(CliTest, EachRunAppendsOneLineToTheOwnerOnlyRunLog)
     for (qsizetype i = 0; i < lines.size(); ++i)
         EXPECT_TRUE(lines[i].contains(QRegularExpression(time + QStringLiteral(".*") + expected[i] + QLatin1Char('$'))))
             << lines[i].toStdString() << "\n  expected " << expected[i].toStdString();
+}
+
+// A settings folder that takes no writes, read-only or full: the records
+// are copied, but the pairs cannot be marked as synchronised. The run says
+// so, naming the data set and the settings file, exits 1 and is logged as
+// failed. (Mounts in a user namespace of the run's own.)
+TEST_F(CliTest, ALastSyncThatCannotBeSavedIsSaidAndEndsTheRunWithOne)
+{
+    if (QProcess::execute(QStringLiteral("unshare"), { QStringLiteral("-rm"), QStringLiteral("true") }) != 0)
+        GTEST_SKIP() << "no user and mount namespaces here";
+    const QString folder = configHome() + QStringLiteral("/Corvane");
+    const struct {
+        const char* name;
+        QString mountSetup;
+    } cases[] = {
+        { "read-only", QStringLiteral("mount --bind '%1' '%1'; mount -o remount,bind,ro '%1'").arg(folder) },
+        { "full",
+            QStringLiteral("mount -t tmpfs -o size=64k tmpfs '%1'; cat /dev/zero > '%1/filler' 2>/dev/null || true")
+                .arg(folder) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFolders();
+        writeDifferingFolders();
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+
+        const CliResult result = runFolders({ QStringLiteral("--smart-delete=no") }, 120'000, c.mountSetup);
+        EXPECT_EQ(result.exitCode, 1) << describe(result);
+        EXPECT_TRUE(result.err.contains(
+            QStringLiteral(
+                "The date of this synchronization of the Appointments data could not be saved; the pair is not marked "
+                "as synchronised.\nThe settings file ")
+            + folder + QStringLiteral("/Corvane.ini could not be written")))
+            << describe(result);
+        EXPECT_EQ(test::readRecords(secondary + "~appt.isd").size(), 3u) << describe(result);
+        QFile log(stateHome() + QStringLiteral("/Corvane/corvane-cli.log"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(log.readAll().trimmed().endsWith("applied=2 failed=0 outcome=failed exit=1"));
+    }
 }
 
 // Checks a --json document against tools/corvane-cli/run-report.schema.json

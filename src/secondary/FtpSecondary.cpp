@@ -317,8 +317,11 @@ bool DownloadSecondary(const SecondaryContext& ctx, const DataSetRow& row)
         ctx.ui.showMessage(openingError(result));
         return false;
     }
-    if (ctx.ui.ask(Question::UploadOffer, Messages::uploadOffer(row.BackupFile), false) != UserInterface::Answer::Yes)
+    if (ctx.ui.ask(Question::UploadOffer, Messages::uploadOffer(row.BackupFile), false) != UserInterface::Answer::Yes) {
+        if (ctx.fetchFailure)
+            ctx.fetchFailure->kind = FetchFailure::Kind::UploadDeclined;
         return false;
+    }
     // Its answer is not needed: with nothing packed, the upload fails.
     CompressToBackup(row, ctx.primaryPath, ctx.tempPath);
     // On the same connection: a server allowing one per client accepts no other.

@@ -20,6 +20,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <utility>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -74,6 +75,12 @@ protected:
                        QStringLiteral("--secondary"), secondary }
                 + extra,
             timeoutMs, mountSetup);
+    }
+
+    // Whether run() can mount in a namespace of its own.
+    static bool mountNamespaces()
+    {
+        return QProcess::execute(QStringLiteral("unshare"), { QStringLiteral("-rm"), QStringLiteral("true") }) == 0;
     }
 
     void clearFolders()
@@ -310,7 +317,7 @@ TEST_F(CliTest, EachRunAppendsOneLineToTheOwnerOnlyRunLog)
 // failed. (Mounts in a user namespace of the run's own.)
 TEST_F(CliTest, ALastSyncThatCannotBeSavedIsSaidAndEndsTheRunWithOne)
 {
-    if (QProcess::execute(QStringLiteral("unshare"), { QStringLiteral("-rm"), QStringLiteral("true") }) != 0)
+    if (!mountNamespaces())
         GTEST_SKIP() << "no user and mount namespaces here";
     const QString folder = configHome() + QStringLiteral("/Corvane");
     const struct {
@@ -520,7 +527,9 @@ TEST_F(CliTest, RunsAJobFileAndPrintsAnFtpAddressWithItsPasswordMasked)
     EXPECT_EQ(dry.exitCode, 1) << describe(dry);
     // The run says what it left out, not the window's advice to click NEXT.
     EXPECT_FALSE(dry.err.contains(QStringLiteral("click NEXT"))) << describe(dry);
-    EXPECT_TRUE(dry.err.contains(QStringLiteral("Appointments left out"))) << describe(dry);
+    EXPECT_TRUE(dry.err.contains(
+        QStringLiteral("Appointments left out: no backup on the server, and uploading one was declined (appt.bak)")))
+        << describe(dry);
     EXPECT_TRUE(dry.err.contains(QStringLiteral("no data set is left to synchronise"))) << describe(dry);
     EXPECT_EQ(QDir(served).entryList(QDir::Files), QStringList());
 
@@ -541,7 +550,9 @@ TEST_F(CliTest, ARunThatLeftADataSetOutSynchronisesTheOthersAndExitsWithOne)
         const char* name;
         std::function<void()> arrange; // leaves appointments unusable on the secondary
         QString reason;
+        QString mountSetup = QString(); // see run()
     };
+    sqlite3* holder = nullptr; // another program's connection, holding its lock during the run
     const auto writeOthers = [this] {
         writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
         writeDatabase(primary + "~todo.isd", DataSetKind::ToDoItems, { { "10", stampOf(45000.5) } });
@@ -557,6 +568,34 @@ TEST_F(CliTest, ARunThatLeftADataSetOutSynchronisesTheOthersAndExitsWithOne)
                 bad.write("this is not a zip archive");
             },
             QStringLiteral("backup file damaged (appt.bak)") },
+        { "pipe as secondary data file",
+            [&] {
+                writeOthers();
+                ASSERT_EQ(::mkfifo(QFile::encodeName(secondary + "~appt.isd").constData(), 0600), 0);
+            },
+            QStringLiteral("database could not be opened (") + secondary + "~appt.isd is a named pipe)" },
+        { "database held locked by another program",
+            [&] {
+                writeOthers();
+                writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, { { "2", stampOf(45000.5) } });
+                ASSERT_EQ(sqlite3_open((secondary + "~appt.isd").toUtf8().constData(), &holder), SQLITE_OK);
+                ASSERT_EQ(sqlite3_exec(holder,
+                              "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
+                              "UPDATE meta SET value = value WHERE name = 'records'",
+                              nullptr, nullptr, nullptr),
+                    SQLITE_OK);
+            },
+            QStringLiteral("database could not be opened (") + secondary
+                + "~appt.isd: the file is in use by another program)" },
+        { "temporary folder full",
+            [&] {
+                writeOthers();
+                ASSERT_TRUE(serveAppointmentBackup(secondary));
+            },
+            QStringLiteral("backup could not be copied into the temporary folder (appt.bak needs "),
+            QStringLiteral(
+                "mount -t tmpfs -o size=64k tmpfs \"$TMPDIR\"; cat /dev/zero > \"$TMPDIR/filler\" 2>/dev/null "
+                "|| true") },
         { "unreadable database",
             [&] {
                 writeOthers();
@@ -573,12 +612,14 @@ TEST_F(CliTest, ARunThatLeftADataSetOutSynchronisesTheOthersAndExitsWithOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString& folder : { primary, secondary })
-            for (const QString& file : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-                QFile::remove(folder + file);
+        if (!c.mountSetup.isEmpty() && !mountNamespaces())
+            continue;
+        clearFolders();
         c.arrange();
-        const CliResult result = runFolders({ QStringLiteral("--smart-delete=no"), QStringLiteral("--data-sets"),
-            QStringLiteral("appointments,todo") });
+        const CliResult result = runFolders(
+            { QStringLiteral("--smart-delete=no"), QStringLiteral("--data-sets"), QStringLiteral("appointments,todo") },
+            120'000, c.mountSetup);
+        sqlite3_close(std::exchange(holder, nullptr));
         EXPECT_EQ(result.exitCode, 1) << describe(result);
         EXPECT_TRUE(result.err.contains(QStringLiteral("Appointments was left out: ") + c.reason)) << describe(result);
         EXPECT_FALSE(result.err.contains(QStringLiteral("ToDo Items was left out"))) << describe(result);

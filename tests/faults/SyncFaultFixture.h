@@ -103,7 +103,7 @@ public:
 };
 
 struct RunResult {
-    NextOutcome next = NextOutcome::OpenFailed;
+    NextOutcome next = NextOutcome::NothingSelected;
     AnalyzeOutcome analyze = AnalyzeOutcome::Cancelled;
     bool reachedSync = false;
     SynchronizeOutcome sync;

@@ -63,14 +63,16 @@ void completeRemoteLogin(
         wizard.setDestText(location);
 }
 
-// "file holds another data set" where Next refused a data set's file; empty
-// where the data set was left out for want of a secondary copy.
-QString wrongDataSetReason(const Wizard& wizard, int row)
+// Why Next left a data set out ("file holds another data set", "backup
+// file missing"), with the file concerned when withDetail.
+QString leftOutReason(const Wizard& wizard, int row, bool withDetail)
 {
     for (const LeftOutDataSet& set : wizard.leftOutDataSets())
-        if (set.row == row && set.reason == LeftOutReason::WrongDataSet)
-            return leftOutReasonText(set.reason);
-    return QString();
+        if (set.row == row)
+            return leftOutReasonText(set.reason)
+                + (withDetail && !set.detail.isEmpty() ? QStringLiteral(" (") + set.detail + QLatin1Char(')')
+                                                       : QString());
+    return QStringLiteral("no secondary copy could be made from its backup");
 }
 
 // Says which ticked data sets Next left out (the message above says why),
@@ -79,10 +81,8 @@ void reportLeftOut(const Wizard& wizard, const std::vector<bool>& ticked, NextOu
 {
     for (int row = 1; row <= DataSetTable::RowCount; ++row) {
         if (ticked.at(static_cast<std::size_t>(row - 1)) && wizard.dataSetCheck(row) == CheckState::Greyed) {
-            const QString reason = wrongDataSetReason(wizard, row);
-            std::cerr << "corvane-cli: " << wizard.dataSetCaption(row).toStdString() << " left out: "
-                      << (reason.isEmpty() ? "no copy could be made from the secondary location" : reason.toStdString())
-                      << " (see above)." << std::endl;
+            std::cerr << "corvane-cli: " << wizard.dataSetCaption(row).toStdString()
+                      << " left out: " << leftOutReason(wizard, row, true).toStdString() << '.' << std::endl;
         }
     }
     if (outcome == NextOutcome::NothingSelected)
@@ -122,8 +122,7 @@ void noteOpened(const Wizard& wizard, RunReport& report)
         if (!set.selected)
             continue;
         if (wizard.dataSetCheck(i) != CheckState::Ticked) {
-            const QString reason = wrongDataSetReason(wizard, i);
-            set.leftOut = reason.isEmpty() ? QStringLiteral("no secondary copy could be made from its backup") : reason;
+            set.leftOut = leftOutReason(wizard, i, false);
             continue;
         }
         const DataSetRow& row = wizard.dataSetTable().row(i);

@@ -80,6 +80,13 @@ inline QString lastSyncNotSaved(const QString& caption, const QString& problem)
                              .arg(caption);
     return problem.isEmpty() ? text : text + QLatin1Char('\n') + problem + QLatin1Char('.');
 }
+// A database whose batch of changes could not begin or commit (why: the
+// engine's reason, "the file is in use by another program").
+inline QString changesNotMade(const QString& file, const QString& caption, const QString& why)
+{
+    return QStringLiteral("No change was made to %1 (the %2 data): %3; the pair is not marked as synchronised.")
+        .arg(file, caption, why);
+}
 inline QString noTempFolder()
 {
     return QStringLiteral("No temporary folder could be created, so backup files cannot be used.");

@@ -138,6 +138,8 @@ struct Wizard::State {
     bool PrepareBackupSecondary(int rowNumber);
     void addLeftOut(int row, LeftOutReason reason, const QString& detail);
     bool WriteBackSecondary(const DataSetRow& row);
+    // Names each database that took none of its changes, and why.
+    void tellBatchFailures(const ApplyOutcome& outcome);
     void removeTemporaryCopies();
 
     // The recovery journal (WizardJournal.cpp): opened and pruned for a

@@ -1,3 +1,4 @@
+#include "RecordEdits.h"
 #include "WizardFixture.h"
 
 #include "app/LocationText.h"
@@ -626,6 +627,27 @@ TEST_F(CliTest, ARunThatLeftADataSetOutSynchronisesTheOthersAndExitsWithOne)
         // The data set that could be read was synchronised.
         EXPECT_EQ(test::readRecords(secondary + "~todo.isd").size(), 2u) << describe(result);
     }
+}
+
+// Another program writing a database when the sync changes it: the run
+// names the file and the cause, and that pair stays unmarked.
+TEST_F(CliTest, ADatabaseAnotherProgramIsWritingIsNamedWithTheCause)
+{
+    writeDifferingFolders();
+    ASSERT_EQ(runFolders({ QStringLiteral("--smart-delete=no") }).exitCode, 0);
+    test::putAppointment(primary + "~appt.isd", "9", 45010.5, "new");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open((secondary + "~appt.isd").toUtf8().constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    const CliResult result = runFolders({ QStringLiteral("--smart-delete=no") });
+    sqlite3_close(writer);
+    EXPECT_EQ(result.exitCode, 1) << describe(result);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("No change was made to ") + secondary
+        + "~appt.isd (the Appointments data): the file is read-only or in use by another program"))
+        << describe(result);
+    EXPECT_EQ(test::appointmentKeys(secondary).count("9"), 0u);
+    EXPECT_FALSE(result.err.contains(QStringLiteral("ToDo Items data"))) << describe(result);
 }
 
 // A pipe or a device under a data, companion or backup file's name is

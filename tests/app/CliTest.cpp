@@ -806,6 +806,44 @@ TEST_F(CliTest, AFailedDownloadLeavesItsDataSetOutAndExitsWithOne)
     EXPECT_FALSE((result.out + result.err).contains(server.options().password)) << describe(result);
 }
 
+// An account that may store but not rename or delete: the synchronised
+// backup is written over the old one in place, checked, and the run says
+// once that the server allows no safe replace.
+TEST_F(CliTest, AStoreOnlyFtpAccountGetsItsBackupsWrittenInPlace)
+{
+    CORVANE_SKIP_WITHOUT_SERVER_PORTS();
+    DataSetTable table;
+    const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
+    const QString staging = makeDir(QStringLiteral("staging")) + QLatin1Char('/');
+    writeDatabase(staging + "~appt.isd", DataSetKind::Appointments, { { "2", stampOf(45000.5) } });
+    writeDatabase(staging + "~todo.isd", DataSetKind::ToDoItems, { { "20", stampOf(45000.5) } });
+    ASSERT_TRUE(CompressToBackup(table.row(1), staging, served));
+    ASSERT_TRUE(CompressToBackup(table.row(2), staging, served));
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
+    writeDatabase(primary + "~todo.isd", DataSetKind::ToDoItems, { { "10", stampOf(45000.5) } });
+    test::FtpServer::Options options;
+    options.root = served;
+    options.storeOnly = true;
+    test::FtpServer server(options);
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+
+    const CliResult result = run(
+        { QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), server.address(),
+            QStringLiteral("--data-sets"), QStringLiteral("appointments,todo"), QStringLiteral("--smart-delete=no") });
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(result.err.count(QStringLiteral("The FTP server does not allow a safe replace")), 1) << describe(result);
+    for (const int row : { 1, 2 }) {
+        const QString unpacked = makeDir(QStringLiteral("unpacked%1").arg(row)) + QLatin1Char('/');
+        const QString dataFile = table.row(row).PrimaryFile;
+        QString error;
+        ASSERT_TRUE(BackupArchive::unpack(
+            served + table.row(row).BackupFile, unpacked, { dataFile, companionFileName(dataFile) }, &error))
+            << error.toStdString();
+        EXPECT_EQ(test::readRecords(unpacked + dataFile).size(), 2u) << row;
+    }
+    EXPECT_TRUE(server.commandLog().contains(QStringLiteral("RNFR"))) << server.commandLog().toStdString();
+}
+
 // --- the recovery journal: history, show, undo ------------------------------
 
 class CliUndoTest : public CliTest {

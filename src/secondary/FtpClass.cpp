@@ -1009,10 +1009,15 @@ bool ftpClass::UploadFile(const QString& LocalFileName, const QString& RemoteFil
     fail(FtpFailure::None, {});
     startStep();
     replacedInPlace_ = false;
+    QFile local(LocalFileName);
+    if (!local.open(QIODevice::ReadOnly)) {
+        fail(FtpFailure::Other, local.errorString());
+        return false;
+    }
     if (!sessionOpen_ || RemoteFile.isEmpty() || hasControlCharacter(RemoteFile))
         return false;
     const QString temporary = RemoteFile + UploadSuffix;
-    bool complete = storeWhole(LocalFileName, temporary, RemoteFile, progress);
+    bool complete = storeWhole(local, temporary, RemoteFile, progress);
     if (complete && !replaceRemote(temporary, RemoteFile)) {
         // A server that lets its users store but not rename: the backup is
         // written in place, as a plain upload does, and checked by its size.
@@ -1021,7 +1026,7 @@ bool ftpClass::UploadFile(const QString& LocalFileName, const QString& RemoteFil
         complete = !isSftp() && lastCurlCode_ == CURLE_QUOTE_ERROR;
         if (complete) {
             fail(FtpFailure::None, {});
-            complete = storeWhole(LocalFileName, RemoteFile, RemoteFile, progress);
+            complete = storeWhole(local, RemoteFile, RemoteFile, progress);
             replacedInPlace_ = complete;
         }
     }
@@ -1034,10 +1039,9 @@ bool ftpClass::UploadFile(const QString& LocalFileName, const QString& RemoteFil
 }
 
 bool ftpClass::storeWhole(
-    const QString& LocalFileName, const QString& remoteName, const QString& shownName, const TransferProgress& progress)
+    QFile& local, const QString& remoteName, const QString& shownName, const TransferProgress& progress)
 {
-    QFile local(LocalFileName);
-    if (!local.open(QIODevice::ReadOnly)) {
+    if (!local.seek(0)) {
         fail(FtpFailure::Other, local.errorString());
         return false;
     }
@@ -1069,14 +1073,12 @@ bool ftpClass::storeWhole(
         report(sent);
         return static_cast<std::size_t>(wanted);
     };
-    bool complete = !upload.url.isEmpty() && perform(upload) && !readFailed && sent == length;
-    local.close();
-    if (!complete)
+    if (upload.url.isEmpty() || !perform(upload) || readFailed || sent != length)
         return false;
     // The server must hold every byte before its copy replaces the old one.
     std::int64_t held = 0;
     const RemoteSize state = remoteSize(remoteName, held);
-    complete = state == RemoteSize::Unknown || (state == RemoteSize::Found && held == length);
+    const bool complete = state == RemoteSize::Unknown || (state == RemoteSize::Found && held == length);
     if (!complete && failure_ == FtpFailure::None)
         fail(FtpFailure::Other, QStringLiteral("The server holds %1 of %2 bytes.").arg(held).arg(length));
     return complete;

@@ -3,6 +3,7 @@
 #include "secondary/RemoteAddress.h"
 #include "secondary/RemoteClient.h"
 
+#include <QFile>
 #include <QString>
 
 #include <chrono>
@@ -105,8 +106,8 @@ private:
     std::optional<QStringList> listNames();
     LeftOver finishInterruptedReplace(const QString& fileName, const QStringList& names);
     void failRefusedDownload(const QString& fileName, bool seen);
-    bool storeWhole(const QString& LocalFileName, const QString& remoteName, const QString& shownName,
-        const TransferProgress& progress);
+    bool storeWhole(
+        QFile& local, const QString& remoteName, const QString& shownName, const TransferProgress& progress);
     bool replaceRemote(const QString& from, const QString& to);
     bool renameRemote(const QString& from, const QString& to);
     void deleteRemote(const QString& fileName);

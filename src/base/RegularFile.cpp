@@ -101,11 +101,15 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, 
 
 std::optional<FileProblem> regularFileProblem(const QString& path)
 {
-    FileProblem problem;
-    const int fd = openRegularFile(path, O_RDONLY, problem);
-    if (fd < 0)
-        return problem;
-    ::close(fd);
+    // Looked at, never opened: closing a descriptor of a file would drop the
+    // locks SQLite holds on it in this process.
+    struct stat status { };
+    if (path.isEmpty())
+        return FileProblem { FileProblem::Kind::Missing, QStringLiteral("has no name") };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return problemOf(errno);
+    if (!S_ISREG(status.st_mode))
+        return FileProblem { FileProblem::Kind::NotRegular, kindText(status.st_mode) };
     return std::nullopt;
 }
 

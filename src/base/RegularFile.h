@@ -32,8 +32,9 @@ int openRegularFile(const QString& path, int flags, FileProblem& problem);
 // maxBytes; nullopt with problem set otherwise.
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, FileProblem& problem);
 
-// Why the path cannot be opened as a regular file for reading, for files
-// another library opens by name (SQLite, libzip); nullopt when it can.
+// Why the path is no regular file (missing, a named pipe, a link loop), for
+// files another library opens by name (SQLite); nullopt when it is one. The
+// file is not opened, so the locks SQLite holds on it stay.
 std::optional<FileProblem> regularFileProblem(const QString& path);
 
 // "is larger than 1 MiB", "is larger than 64 KiB".

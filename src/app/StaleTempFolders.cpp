@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,23 +26,33 @@ bool ownedRegularFile(int fd)
     return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
 }
 
-// Opens the folder's lock file without following links; -1 when the folder
-// is not a folder of this user holding a lock file of this user.
-int openRunLock(const QString& folder)
+// A folder of this user's that has stood without a lock file this long
+// was left by a run killed before it placed its lock, or while its folder
+// was being removed; a starting run places its lock within moments.
+constexpr time_t LocklessFolderAge = 5 * 60; // seconds since the folder last changed
+
+struct RunLockFile {
+    int fd = -1; // the folder's lock file of this user, opened without following links
+    bool abandoned = false; // a folder of this user without a lock file, unchanged for LocklessFolderAge
+};
+
+RunLockFile openRunLock(const QString& folder)
 {
+    RunLockFile lock;
     const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd < 0)
-        return -1;
+        return lock;
     struct stat status { };
-    int lockFd = -1;
-    if (::fstat(dirFd, &status) == 0 && status.st_uid == ::geteuid())
-        lockFd = ::openat(dirFd, RunLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    ::close(dirFd);
-    if (lockFd >= 0 && !ownedRegularFile(lockFd)) {
-        ::close(lockFd);
-        lockFd = -1;
+    if (::fstat(dirFd, &status) == 0 && status.st_uid == ::geteuid()) {
+        lock.fd = ::openat(dirFd, RunLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        lock.abandoned = lock.fd < 0 && errno == ENOENT && ::time(nullptr) - status.st_mtime >= LocklessFolderAge;
     }
-    return lockFd;
+    ::close(dirFd);
+    if (lock.fd >= 0 && !ownedRegularFile(lock.fd)) {
+        ::close(lock.fd);
+        lock.fd = -1;
+    }
+    return lock;
 }
 
 } // namespace
@@ -75,14 +87,16 @@ int removeStaleTempFolders(const QString& parent)
         if (!isTempFolderName(name))
             continue;
         const QString folder = dir.filePath(name);
-        const int lockFd = openRunLock(folder);
-        if (lockFd < 0)
+        const RunLockFile lock = openRunLock(folder);
+        if (lock.abandoned && QDir(folder).removeRecursively())
+            ++removed;
+        if (lock.fd < 0)
             continue;
         // Held while the folder goes, so that two starting runs do not both
         // remove it; a running run holds it and is skipped.
-        if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0 && QDir(folder).removeRecursively())
+        if (::flock(lock.fd, LOCK_EX | LOCK_NB) == 0 && QDir(folder).removeRecursively())
             ++removed;
-        ::close(lockFd);
+        ::close(lock.fd);
     }
     return removed;
 }

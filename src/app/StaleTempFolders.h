@@ -29,9 +29,11 @@ private:
 
 // Removes from parent the temporary folders that runs of this user left when
 // they were killed: only folders (never links) with Corvane's name, owned by
-// this user, holding a run lock file of this user that no process holds.
-// Anything else, a running run's folder included, is left alone. Answers how
-// many folders were removed.
+// this user, holding a run lock file of this user that no process holds, or
+// holding none and unchanged for five minutes (a run killed before its lock
+// was placed, or while its folder was being removed). Anything else, a
+// running run's folder included, is left alone. Answers how many folders
+// were removed.
 int removeStaleTempFolders(const QString& parent);
 
 } // namespace corvane

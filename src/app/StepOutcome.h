@@ -18,7 +18,6 @@ enum class NextOutcome {
     SameLocations, // the two locations name one folder
     NoPrimaryData, // the primary folder holds no data files
     NothingSelected, // no data set left to open: none ticked, or no secondary copy could be made
-    OpenFailed, // a database of a pair could not be opened
     AccessDenied, // a password prompt was given up or refused; the wizard has ended
     Cancelled, // the person cancelled while a backup was being fetched; nothing was opened
 };
@@ -33,6 +32,7 @@ enum class LoadOutcome {
     Loaded, // every value was read; the caption names the file
     BadDataSetValue, // a data-set value is not 0, 1 or 2: the load stopped there
     Missing, // no such file (a message said so); nothing changed
+    Unreadable, // not a regular file, too large or unreadable (a message said so); nothing changed
 };
 
 enum class SaveOutcome {
@@ -63,6 +63,9 @@ enum class LeftOutReason {
     BackupDamaged, // the backup held no readable database
     DownloadFailed, // the backup could not be downloaded from the FTP directory
     DatabaseUnreadable, // a database could not be read to the end
+    DatabaseNotOpened, // a database is not a file, is in use by another program, damaged, ...
+    UploadDeclined, // the FTP directory has no backup, and the person declined to upload one
+    TempCopyFailed, // the backup could not be copied into the temporary folder (no room, ...)
     WrongDataSet, // a file under the data set's name holds another data set's records
 };
 
@@ -88,6 +91,12 @@ inline QString leftOutReasonText(LeftOutReason reason)
         return QStringLiteral("download failed");
     case LeftOutReason::DatabaseUnreadable:
         return QStringLiteral("database could not be read completely");
+    case LeftOutReason::DatabaseNotOpened:
+        return QStringLiteral("database could not be opened");
+    case LeftOutReason::UploadDeclined:
+        return QStringLiteral("no backup on the server, and uploading one was declined");
+    case LeftOutReason::TempCopyFailed:
+        return QStringLiteral("backup could not be copied into the temporary folder");
     case LeftOutReason::WrongDataSet:
         return QStringLiteral("file holds another data set");
     }

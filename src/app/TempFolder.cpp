@@ -56,16 +56,19 @@ TempFolder::TempFolder()
         if (isUsableFolder(parent))
             removeStaleTempFolders(parent);
     }
+    // A folder goes on only with its lock placed: a folder without one is
+    // another run's to remove once it is a few minutes old.
     for (const QString& parent : candidates) {
         dir_ = makeFolderIn(parent);
-        if (dir_)
+        if (!dir_)
+            continue;
+        // QTemporaryDir makes it owner-only already; say so rather than rely on it.
+        QFile::setPermissions(dir_->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        lock_ = std::make_unique<RunLock>(dir_->path());
+        if (lock_->held())
             break;
+        remove();
     }
-    if (!dir_)
-        return;
-    // QTemporaryDir makes it owner-only already; say so rather than rely on it.
-    QFile::setPermissions(dir_->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    lock_ = std::make_unique<RunLock>(dir_->path());
 }
 
 QString TempFolder::path() const

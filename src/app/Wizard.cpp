@@ -307,6 +307,11 @@ void Wizard::setForceDelete(bool on)
     d->forceDelete = on;
 }
 
+bool Wizard::settingsUnreadable() const
+{
+    return d->settingsUnreadable;
+}
+
 bool Wizard::analysisIncomplete() const
 {
     if (d->stateNotSaved)

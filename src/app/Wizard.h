@@ -48,6 +48,9 @@ public:
     void startUp(const QString& commandLine);
     // The command line asked for the unattended pass.
     bool autoRunRequested() const;
+    // A settings file could not be read at start-up (a message named it):
+    // the pairs' last-sync dates are unknown and cannot be saved.
+    bool settingsUnreadable() const;
     // Next, Analyze and (with recommendations) Synchronize, then unload.
     void runUnattended();
     // Close all databases, delete the temporary copies, save the settings.
@@ -167,6 +170,7 @@ public:
 
 private:
     NextOutcome cancelNext(const std::vector<int>& greyed);
+    void reportSettingsProblems();
 
     struct State;
     std::unique_ptr<State> d;

@@ -66,6 +66,27 @@ inline QString syncFileNotSaved(const QString& path)
 {
     return QStringLiteral("The settings could not be saved to %1.").arg(path);
 }
+// A settings file that is not a regular file or cannot be read (the problem
+// names it and says what it is).
+inline QString settingsUnreadable(const QString& problem)
+{
+    return QStringLiteral("%1; it is left as it is, and the settings in it are neither read nor saved.").arg(problem);
+}
+// The pair's last-sync date could not be stored (the problem names the file).
+inline QString lastSyncNotSaved(const QString& caption, const QString& problem)
+{
+    const QString text = QStringLiteral(
+        "The date of this synchronization of the %1 data could not be saved; the pair is not marked as synchronised.")
+                             .arg(caption);
+    return problem.isEmpty() ? text : text + QLatin1Char('\n') + problem + QLatin1Char('.');
+}
+// A database whose batch of changes could not begin or commit (why: the
+// engine's reason, "the file is in use by another program").
+inline QString changesNotMade(const QString& file, const QString& caption, const QString& why)
+{
+    return QStringLiteral("No change was made to %1 (the %2 data): %3; the pair is not marked as synchronised.")
+        .arg(file, caption, why);
+}
 inline QString noTempFolder()
 {
     return QStringLiteral("No temporary folder could be created, so backup files cannot be used.");

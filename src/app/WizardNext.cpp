@@ -77,26 +77,25 @@ NextOutcome Wizard::next()
         if (!d->ticked(i))
             continue;
         DataSetRow& row = d->table.row(i);
-        QString foreignFile;
-        const PairOpenResult opened = OpenDataSetPair(opening, row, d->pairSection, d->passwords, &foreignFile);
+        QString refused;
+        const PairOpenResult opened = OpenDataSetPair(opening, row, d->pairSection, d->passwords, &refused);
         if (opened == PairOpenResult::AccessDenied) {
             unload();
             return NextOutcome::AccessDenied;
         }
-        // Another data set's file is left out; the other data sets go on.
-        if (opened == PairOpenResult::WrongDataSet) {
+        // Another data set's file, or one that did not open, is left out;
+        // the other data sets go on.
+        if (opened == PairOpenResult::WrongDataSet || opened == PairOpenResult::Failed) {
             setDataSetCheck(i, CheckState::Greyed);
-            d->addLeftOut(i, LeftOutReason::WrongDataSet, foreignFile);
+            d->addLeftOut(i,
+                opened == PairOpenResult::WrongDataSet ? LeftOutReason::WrongDataSet : LeftOutReason::DatabaseNotOpened,
+                refused);
             continue;
         }
         // A pair never synchronised cannot tell deleted records from new ones.
         if (row.LastSync == QLatin1String("0")) {
             d->smartDeleteChecked = false;
             d->smartDeleteEnabled = false;
-        }
-        if (opened == PairOpenResult::Failed) {
-            d->nextEnabled = true;
-            return NextOutcome::OpenFailed;
         }
         primaryTotal += row.PrimaryCount;
         secondaryTotal += row.SecondaryCount;

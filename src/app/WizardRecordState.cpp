@@ -1,5 +1,6 @@
 #include "app/RecordStateMessages.h"
 #include "app/WizardState.h"
+#include "base/RegularFile.h"
 #include "base/UserInterface.h"
 #include "database/DatabaseIdentity.h"
 #include "database/SyncMark.h"
@@ -14,6 +15,15 @@
 namespace corvane {
 
 namespace {
+
+// The state file as messages name it: "<path> is a named pipe" where
+// something else than a file is under its name.
+QString describedStateFile()
+{
+    const QString file = recordStateFile();
+    const std::optional<FileProblem> problem = regularFileProblem(file);
+    return problem && problem->kind != FileProblem::Kind::Missing ? file + QLatin1Char(' ') + problem->what : file;
+}
 
 bool synchronisedBefore(const DataSetRow& row)
 {
@@ -141,7 +151,7 @@ void Wizard::State::loadRecordStates(AnalysisRules& rules)
         ui.showMessage(RecordStateMessages::damaged(recordStates->setAsidePath()));
         break;
     case RecordStateStore::Opened::Unavailable:
-        ui.showMessage(RecordStateMessages::unavailable(recordStateFile()));
+        ui.showMessage(RecordStateMessages::unavailable(describedStateFile()));
         break;
     }
     recordStateNoticeShown = true;
@@ -216,7 +226,7 @@ void Wizard::State::noteRecordState(int rowNumber, const std::string& mark)
     const DataSetRow& dataSet = table.row(rowNumber);
     const QString section = storedPairSection(engine, dataSet);
     if (section.isEmpty() || mark.empty()) {
-        ui.showMessage(RecordStateMessages::notSaved(dataSet.Caption, recordStateFile()));
+        ui.showMessage(RecordStateMessages::notSaved(dataSet.Caption, describedStateFile()));
         return;
     }
 
@@ -312,7 +322,7 @@ std::array<bool, DataSetTable::RowCount + 1> Wizard::State::saveRecordStates()
         return saved;
     }
     for (const int row : rows)
-        ui.showMessage(RecordStateMessages::notSaved(table.row(row).Caption, recordStateFile()));
+        ui.showMessage(RecordStateMessages::notSaved(table.row(row).Caption, describedStateFile()));
     return saved;
 }
 

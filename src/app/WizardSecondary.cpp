@@ -20,10 +20,15 @@ FtpTransfers ftpTransfersOf(const SecondaryContext& context)
         [&context](const DataSetRow& row) { return UploadSecondary(context, row); } };
 }
 
-LeftOutReason leftOutReasonOf(PrepareOutcome prepared, const QString& secondaryPath, const DataSetRow& row)
+LeftOutReason leftOutReasonOf(
+    PrepareOutcome prepared, const FetchFailure& failure, const QString& secondaryPath, const DataSetRow& row)
 {
     if (prepared == PrepareOutcome::Corrupt)
         return LeftOutReason::BackupDamaged;
+    if (failure.kind == FetchFailure::Kind::UploadDeclined)
+        return LeftOutReason::UploadDeclined;
+    if (failure.kind == FetchFailure::Kind::CopyFailed)
+        return LeftOutReason::TempCopyFailed;
     if (IsFtpLocation(secondaryPath))
         return LeftOutReason::DownloadFailed;
     // A pipe or a device under the backup's name was refused unread.
@@ -35,8 +40,11 @@ LeftOutReason leftOutReasonOf(PrepareOutcome prepared, const QString& secondaryP
 
 bool Wizard::State::needsPreparedCopy(const DataSetRow& row) const
 {
-    // A folder without the data file is taken as a folder of backup files.
-    return IsFtpLocation(secondaryPath) || !QFileInfo(secondaryPath + row.PrimaryFile).isFile();
+    // A folder without the data file is taken as a folder of backup files;
+    // anything else under its name (a pipe, a folder, a link loop) is
+    // opened, to be refused for what it is.
+    const QFileInfo live(secondaryPath + row.PrimaryFile);
+    return IsFtpLocation(secondaryPath) || (!live.exists() && !live.isSymLink());
 }
 
 bool Wizard::State::PrepareBackupSecondary(int rowNumber)
@@ -47,12 +55,14 @@ bool Wizard::State::PrepareBackupSecondary(int rowNumber)
         addLeftOut(rowNumber, LeftOutReason::BackupMissing, WizardMessages::noTempFolder());
         return false;
     }
+    FetchFailure failure;
     const SecondaryContext context { primaryPath, secondaryPath, tempPath, ui, settings, trustedCertificate,
-        &ftpConnection };
+        &ftpConnection, &failure };
     const PrepareOutcome prepared = corvane::PrepareBackupSecondary(context, row, ftpTransfersOf(context));
     if (prepared == PrepareOutcome::Ready)
         return true;
-    addLeftOut(rowNumber, leftOutReasonOf(prepared, secondaryPath, row), row.BackupFile);
+    addLeftOut(rowNumber, leftOutReasonOf(prepared, failure, secondaryPath, row),
+        failure.detail.isEmpty() ? row.BackupFile : failure.detail);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "app/CheckStateText.h"
 #include "app/CommandLine.h"
 #include "app/LocationText.h"
+#include "app/WizardMessages.h"
 #include "app/WizardState.h"
 #include "base/UserInterface.h"
 #include "settings/PasswordVault.h"
@@ -69,22 +70,33 @@ void Wizard::startUp(const QString& commandLine)
             : std::nullopt;
         d->destText = joinFtpPassword(storedDest, password.value_or(QString()));
         d->trustedCertificate = readSetting(settings, SettingsKeys::lastUsedDestCertificate());
+        reportSettingsProblems();
         // A password kept before was asked for then: it stays wanted.
         d->ftpPasswordWasKept = password.has_value() && !password->isEmpty();
         d->keepFtpPassword = d->ftpPasswordWasKept;
     } else {
+        reportSettingsProblems();
         const QString inCurrentFolder = AddPathSeparator(QDir::currentPath()) + parsed.syncFile;
         const QString found = QFileInfo(parsed.syncFile).isFile() || !QFileInfo(inCurrentFolder).isFile()
             ? parsed.syncFile
             : inCurrentFolder;
         // A job file that is not there runs nothing unattended: the pass
         // would only work on empty folder boxes.
-        if (loadSyncFile(found) == LoadOutcome::Missing) {
+        const LoadOutcome loaded = loadSyncFile(found);
+        if (loaded == LoadOutcome::Missing || loaded == LoadOutcome::Unreadable) {
             d->autoRunRequested = false;
             return;
         }
     }
     d->autoRunRequested = parsed.autoRun;
+}
+
+void Wizard::reportSettingsProblems()
+{
+    for (const QString& problem : d->settings.takeProblems()) {
+        d->ui.showMessage(WizardMessages::settingsUnreadable(problem));
+        d->settingsUnreadable = true;
+    }
 }
 
 void Wizard::runUnattended()

@@ -53,6 +53,7 @@ struct Wizard::State {
     bool ended = false;
     bool dryRun = false;
     bool savesSelection = true;
+    bool settingsUnreadable = false;
     bool forceDelete = false;
     QString syncFileTitle;
     QString syncFilePath;
@@ -153,6 +154,8 @@ struct Wizard::State {
     bool PrepareBackupSecondary(int rowNumber);
     void addLeftOut(int row, LeftOutReason reason, const QString& detail);
     bool WriteBackSecondary(const DataSetRow& row);
+    // Names each database that took none of its changes, and why.
+    void tellBatchFailures(const ApplyOutcome& outcome);
     void removeTemporaryCopies();
 
     // The recovery journal (WizardJournal.cpp): opened and pruned for a

@@ -30,17 +30,24 @@ bool saveTrustedCertificate(const QString& path, const QString& fingerprint)
 LoadOutcome Wizard::loadSyncFile(const QString& path)
 {
     // A missing file is said to be missing, not read as empty folder boxes
-    // (which would only be refused later as "the same" folders).
-    if (!QFileInfo(path).isFile()) {
-        d->ui.showMessage(WizardMessages::syncFileMissing(path));
-        return LoadOutcome::Missing;
+    // (which would only be refused later as "the same" folders); a file that
+    // cannot be read whole is said to be what it is.
+    FileProblem problem;
+    const std::optional<IniDocument> file = readIniFile(path, &problem);
+    if (!file || !QFileInfo::exists(path)) {
+        const bool missing = file.has_value();
+        d->ui.showMessage(missing ? WizardMessages::syncFileMissing(path)
+                                  : fileProblemText(QStringLiteral("The settings file"), path, problem));
+        return missing ? LoadOutcome::Missing : LoadOutcome::Unreadable;
     }
-    d->sourceText = ReadIniValue(path, kSection, SettingsKeys::SyncFilePrimary, QString());
-    setDestText(ReadIniValue(path, kSection, SettingsKeys::SyncFileSecondary, QString()));
-    setTrustedCertificate(
-        ReadIniValue(path, kSection, SettingsKeys::SyncFileSecondaryCertificate, QString()).trimmed());
+    const auto valueOf = [&file](const QString& key, const QString& defaultValue) {
+        return file->value(kSection, key).value_or(defaultValue);
+    };
+    d->sourceText = valueOf(SettingsKeys::SyncFilePrimary, QString());
+    setDestText(valueOf(SettingsKeys::SyncFileSecondary, QString()));
+    setTrustedCertificate(valueOf(SettingsKeys::SyncFileSecondaryCertificate, QString()).trimmed());
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
-        const QString value = ReadIniValue(path, kSection, d->table.row(i).Caption, QStringLiteral("1"));
+        const QString value = valueOf(d->table.row(i).Caption, QStringLiteral("1"));
         const std::optional<CheckState> state = checkStateFromText(value);
         // A value that is not a box state ends the load here: the later boxes
         // and the caption stay as they were.

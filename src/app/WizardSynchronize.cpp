@@ -4,6 +4,7 @@
 #include "base/UserInterface.h"
 #include "database/DatabaseIdentity.h"
 #include "database/TimeStamps.h"
+#include "engine/EngineResultText.h"
 #include "engine/RecordEngine.h"
 #include "settings/SettingsKeys.h"
 #include "sync/ApplySync.h"
@@ -21,6 +22,26 @@ std::int32_t recordCount(RecordEngine& engine, EngineHandle handle)
 }
 
 } // namespace
+
+void Wizard::State::tellBatchFailures(const ApplyOutcome& outcome)
+{
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        const DataSetRow& row = table.row(i);
+        for (const bool secondary : { false, true }) {
+            EngineResult result = outcome.batchFailure.at(static_cast<std::size_t>(i)).at(secondary ? 1 : 0);
+            if (result == Vmx::Ok)
+                continue;
+            // Opened read-only because it was so, or because another program was writing it.
+            if (result == Vmx::WriteRefused)
+                result = Vmx::ReadOnly;
+            const QString file = !secondary ? primaryPath + row.PrimaryFile
+                : row.SecondaryIsTemp       ? row.BackupFile + QStringLiteral(" in the Secondary Folder")
+                                            : secondaryPath + row.PrimaryFile;
+            ui.showMessage(
+                WizardMessages::changesNotMade(file, row.Caption, QString::fromStdString(engineResultText(result))));
+        }
+    }
+}
 
 SynchronizeOutcome Wizard::synchronize()
 {
@@ -63,6 +84,7 @@ SynchronizeOutcome Wizard::synchronize()
         d->ui.showMessage(WizardMessages::noJournal(QString()));
         result.journalFailed = true;
     }
+    d->tellBatchFailures(outcome);
 
     std::int64_t primaryTotal = 0;
     std::int64_t secondaryTotal = 0;
@@ -115,11 +137,14 @@ SynchronizeOutcome Wizard::synchronize()
         const auto index = static_cast<std::size_t>(i);
         if (!synchronised.at(index))
             continue;
-        if (saved.at(index) || d->unchanged.at(index)) {
-            writeSetting(d->settings, SettingsKeys::LastSync(storedPairSection(d->engine, d->table.row(i))),
-                QString::fromStdString(d->analysisMoment));
-        } else {
+        const DataSetRow& row = d->table.row(i);
+        if (!saved.at(index) && !d->unchanged.at(index)) {
             allMarked = false;
+        } else if (!writeSetting(d->settings, SettingsKeys::LastSync(storedPairSection(d->engine, row)),
+                       QString::fromStdString(d->analysisMoment))) {
+            allMarked = false;
+            d->ui.showMessage(
+                WizardMessages::lastSyncNotSaved(row.Caption, d->settings.takeProblems().join(QLatin1Char('\n'))));
         }
     }
 

@@ -41,6 +41,13 @@ inline QString ftpOpenError()
 {
     return QStringLiteral("Error opening ftp site.");
 }
+// A server that refused to rename a complete upload over the old backup.
+inline QString noSafeReplace()
+{
+    return QStringLiteral("The FTP server does not allow a safe replace (it refuses to rename files), so the "
+                          "backups there were written over in place and checked by their size. A transfer that "
+                          "broke off would leave a backup cut short.");
+}
 inline QString uploadOffer(const QString& backupFile)
 {
     return QStringLiteral("Although a successful FTP connection was established\n"

@@ -1,8 +1,10 @@
 #include "database/OpenDataSetPair.h"
 
 #include "base/Messages.h"
+#include "base/RegularFile.h"
 #include "base/UserInterface.h"
 #include "database/DatabaseIdentity.h"
+#include "engine/EngineResultText.h"
 #include "engine/RecordEngine.h"
 
 #include <string>
@@ -19,14 +21,26 @@ EngineResult OpenDatabaseFile(RecordEngine& engine, const QString& path, EngineH
 
 namespace {
 
+// "<path> is a named pipe", "<path>: the file is in use by another program".
+QString openFailureText(const QString& path, EngineResult result)
+{
+    const std::optional<FileProblem> problem = regularFileProblem(path);
+    if (problem && problem->kind != FileProblem::Kind::Missing)
+        return path + QLatin1Char(' ') + problem->what;
+    return path + QStringLiteral(": ") + QString::fromStdString(engineResultText(result));
+}
+
 bool openSide(const PairOpening& opening, const QString& path, EngineHandle& handle, std::int32_t& count,
-    std::int16_t option = Vmx::OpenDurable)
+    QString* failure, std::int16_t option = Vmx::OpenDurable)
 {
     handle = 0;
-    const bool opened = OpenDatabaseFile(opening.engine, path, handle, option) == Vmx::Ok;
+    const EngineResult result = OpenDatabaseFile(opening.engine, path, handle, option);
+    const bool opened = result == Vmx::Ok;
     if (!opened) {
         handle = 0;
         opening.ui.showMessage(Messages::cannotOpenDatabase(path));
+        if (failure && failure->isEmpty())
+            *failure = openFailureText(path, result);
     }
     VmxInfoRecord info;
     opening.engine.VmxInfo(handle, info);
@@ -77,23 +91,33 @@ bool refuseForeign(const PairOpening& opening, DataSetRow& row, const QString& p
 } // namespace
 
 PairOpenResult OpenDataSetPair(
-    const PairOpening& opening, DataSetRow& row, QString& pairSection, PasswordState& passwords, QString* foreignFile)
+    const PairOpening& opening, DataSetRow& row, QString& pairSection, PasswordState& passwords, QString* refused)
 {
+    if (refused)
+        refused->clear();
     const QString primaryFile = opening.primaryPath + row.PrimaryFile;
-    bool opened = openSide(opening, primaryFile, row.PrimaryHandle, row.PrimaryCount);
+    bool opened = openSide(opening, primaryFile, row.PrimaryHandle, row.PrimaryCount, refused);
     const QString secondaryFolder = row.SecondaryIsTemp ? opening.tempPath : opening.secondaryPath;
     // A temporary copy is packed and written back whole after the sync, and
     // made afresh from the backup after a crash: its commits need no flush.
     const std::int16_t secondaryOption = row.SecondaryIsTemp ? Vmx::OpenScratchCopy : Vmx::OpenDurable;
-    opened
-        = openSide(opening, secondaryFolder + row.PrimaryFile, row.SecondaryHandle, row.SecondaryCount, secondaryOption)
+    opened = openSide(opening, secondaryFolder + row.PrimaryFile, row.SecondaryHandle, row.SecondaryCount, refused,
+                 secondaryOption)
         && opened;
     // A temporary copy is named by the backup it came from (the location may
     // be an address with a password in it).
     const QString secondaryFile = row.SecondaryIsTemp ? row.BackupFile + QStringLiteral(" in the Secondary Folder")
                                                       : secondaryFolder + row.PrimaryFile;
-    if (opened && refuseForeign(opening, row, primaryFile, secondaryFile, foreignFile))
+    if (opened && refuseForeign(opening, row, primaryFile, secondaryFile, refused))
         return PairOpenResult::WrongDataSet;
+    // One file that cannot be opened leaves its data set out, the others go on.
+    if (!opened) {
+        opening.engine.VmxClose(row.PrimaryHandle);
+        opening.engine.VmxClose(row.SecondaryHandle);
+        row.PrimaryHandle = 0;
+        row.SecondaryHandle = 0;
+        return PairOpenResult::Failed;
+    }
 
     row.LastSync = ReadPairLastSync(opening.engine, row, opening.settings, opening.writeIdentities, pairSection);
     const bool granted = CheckPairPasswords(
@@ -103,7 +127,7 @@ PairOpenResult OpenDataSetPair(
         opening.ui.showMessage(Messages::accessDenied());
         return PairOpenResult::AccessDenied;
     }
-    return opened ? PairOpenResult::Opened : PairOpenResult::Failed;
+    return PairOpenResult::Opened;
 }
 
 } // namespace corvane

@@ -33,7 +33,7 @@ struct PairOpening {
 
 enum class PairOpenResult {
     Opened,
-    Failed, // a file could not be opened (the message was shown)
+    Failed, // a file could not be opened (the message was shown); both are closed again
     AccessDenied, // the password prompt was given up ("Access Denied" was shown)
     WrongDataSet, // a file holds another data set (the message was shown); both are closed again
 };
@@ -43,8 +43,10 @@ enum class PairOpenResult {
 // databases' passwords. Both sides are always attempted, so a failed primary
 // still shows the message for a failed secondary. A file whose layout or
 // identity belongs to another data set is refused before anything is written
-// into either database; foreignFile then names it.
+// into either database. refused then names the file, and for a file that
+// did not open says why ("<path> is a named pipe", "<path>: the file is in
+// use by another program").
 PairOpenResult OpenDataSetPair(const PairOpening& opening, DataSetRow& row, QString& pairSection,
-    PasswordState& passwords, QString* foreignFile = nullptr);
+    PasswordState& passwords, QString* refused = nullptr);
 
 } // namespace corvane

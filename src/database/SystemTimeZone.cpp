@@ -1,8 +1,7 @@
 #include "database/SystemTimeZone.h"
 
+#include "base/RegularFile.h"
 #include "database/TimeZoneRule.h"
-
-#include <QFile>
 
 namespace corvane {
 
@@ -26,11 +25,12 @@ QString zoneFilePath(const QString& name)
 
 std::optional<TimeZoneInformation> timeZoneFromZoneFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    FileProblem problem;
+    const std::optional<QByteArray> content = readRegularFile(path, MaxZoneFileSize, problem);
+    if (!content)
         return std::nullopt;
-    const QByteArray data = file.read(MaxZoneFileSize + 1);
-    if (data.size() > MaxZoneFileSize || data.size() < 44 || !data.startsWith("TZif") || data.at(4) < '2')
+    const QByteArray& data = *content;
+    if (data.size() < 44 || !data.startsWith("TZif") || data.at(4) < '2')
         return std::nullopt;
     // The footer is the last line: "\n<POSIX rule>\n" at the very end.
     if (!data.endsWith('\n'))

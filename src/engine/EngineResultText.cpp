@@ -29,6 +29,8 @@ std::string engineResultText(EngineResult result)
         return "no position for a next-record read";
     case Vmx::WriteRefused:
         return "the database is open read-only";
+    case Vmx::Busy:
+        return "the file is in use by another program";
     default:
         return "engine result " + std::to_string(result);
     }

@@ -29,6 +29,7 @@ inline constexpr EngineResult BadArgument = 14; // an unknown mode, an empty key
 inline constexpr EngineResult AlreadyExists = 15; // create found a file in the way
 inline constexpr EngineResult NotPositioned = 16; // a next-record read without VmxBOF first
 inline constexpr EngineResult WriteRefused = 17; // a write on a database opened read-only
+inline constexpr EngineResult Busy = 18; // another program held the file locked beyond the wait
 
 // Open modes.
 inline constexpr std::int16_t OpenReadOnly = 1;

@@ -1,14 +1,12 @@
 #include "engine/LayoutCompanion.h"
 
+#include "base/RegularFile.h"
 #include "engine/AtomicFiles.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvane::engine {
@@ -62,32 +60,22 @@ std::string LayoutCompanion::textFor(DataSetKind kind)
 
 LayoutCompanion::ReadResult LayoutCompanion::read(const std::string& companionPath)
 {
-    // Without blocking (a FIFO would wait for a writer for ever) and only a
-    // regular file of the opened kind, read up to a bound that holds for
-    // devices too (/dev/zero has no size and no end).
-    const int fd = ::open(companionPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return { errno == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable, std::nullopt };
-    struct stat status { };
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
+    FileProblem problem;
+    const std::optional<QByteArray> content
+        = readRegularFile(QString::fromStdString(companionPath), MaxCompanionBytes, problem);
+    if (!content) {
+        switch (problem.kind) {
+        case FileProblem::Kind::Missing:
+            return { ReadStatus::Missing, std::nullopt };
+        case FileProblem::Kind::TooLarge:
+            return { ReadStatus::Malformed, std::nullopt };
+        case FileProblem::Kind::NotRegular:
+        case FileProblem::Kind::Unreadable:
+            break;
+        }
         return { ReadStatus::Unreadable, std::nullopt };
     }
-    QByteArray content(MaxCompanionBytes + 1, Qt::Uninitialized);
-    qint64 got = 0;
-    while (got < content.size()) {
-        const ssize_t n = ::read(fd, content.data() + got, static_cast<size_t>(content.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    ::close(fd);
-    if (got > MaxCompanionBytes)
-        return { ReadStatus::Malformed, std::nullopt };
-    content.truncate(got);
-    const auto lines = QString::fromUtf8(content).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const auto lines = QString::fromUtf8(*content).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QString firstLine = QString::fromLatin1(Signature) + QLatin1Char(' ') + QString::number(FormatVersion);
     if (lines.size() < 2 || lines[0].trimmed() != firstLine)
         return { ReadStatus::Malformed, std::nullopt };

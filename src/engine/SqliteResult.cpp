@@ -14,8 +14,11 @@ EngineResult engineResultOf(int sqliteCode)
         return Vmx::Corrupt;
     case SQLITE_ERROR:
         return Vmx::NotADatabase; // a missing table or column: not our schema
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Vmx::Busy;
     default:
-        return Vmx::IoError; // I/O, full disk, a file turned read-only, locks held too long, out of memory
+        return Vmx::IoError; // I/O, full disk, a file turned read-only, out of memory
     }
 }
 

@@ -183,7 +183,8 @@ bool extractAll(
     }
     QStringList committed;
     for (const auto& out : outputs) {
-        if (!out->commit()) {
+        // Flushed first: QSaveFile's commit() misses a write its own flush fails.
+        if (!out->flush() || !out->commit()) {
             const QString text = QStringLiteral("%1 cannot be written: %2").arg(out->fileName(), out->errorString());
             for (const QString& done : committed)
                 QFile::remove(done);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 namespace corvane {
 
@@ -61,7 +62,21 @@ bool fetchBackup(const SecondaryContext& ctx, const QString& temp, const DataSet
     }
     // The copy and what is unpacked from it live in the private folder only
     // until the sync is written back; nothing reads them after a crash.
-    return copyFileIntoFolder(backup, temp, nullptr, FileDurability::Scratch);
+    QString error;
+    const qint64 needed = QFileInfo(backup).size();
+    const QStorageInfo storage(temp);
+    const qint64 available = storage.isValid() ? storage.bytesAvailable() : -1;
+    if (available >= 0 && needed > available)
+        error = QStringLiteral("%1 needs %2 bytes; %3 has %4 bytes free")
+                    .arg(row.BackupFile)
+                    .arg(needed)
+                    .arg(temp)
+                    .arg(available);
+    else if (copyFileIntoFolder(backup, temp, &error, FileDurability::Scratch))
+        return true;
+    if (ctx.fetchFailure)
+        *ctx.fetchFailure = FetchFailure { FetchFailure::Kind::CopyFailed, error };
+    return false;
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 #include "secondary/FileCopy.h"
 
+#include "base/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace corvane {
@@ -42,8 +46,13 @@ template <typename Output> bool writeCopy(QFile& in, Output& out, QString* error
         out.cancelWriting();
         return false;
     }
-    if (!out.commit())
-        return fail(error, QStringLiteral("%1 cannot be written: %2").arg(out.fileName(), out.errorString()));
+    // Flushed before commit(): QSaveFile would rename a file whose last
+    // bytes a full disk refused at its own flush.
+    if (!out.flush() || !out.commit()) {
+        const QString reason = out.errorString();
+        out.cancelWriting();
+        return fail(error, QStringLiteral("%1 cannot be written: %2").arg(out.fileName(), reason));
+    }
     return true;
 }
 
@@ -53,8 +62,15 @@ bool copyFileIntoFolder(
     const QString& sourceFile, const QString& destinationFolder, QString* error, FileDurability durability)
 {
     const QFileInfo source(sourceFile);
-    if (!source.isFile())
-        return fail(error, QStringLiteral("%1 is not a file.").arg(sourceFile));
+    FileProblem problem;
+    const int fd = openRegularFile(sourceFile, O_RDONLY, problem);
+    if (fd < 0)
+        return fail(error, QStringLiteral("%1 %2.").arg(sourceFile, problem.what));
+    QFile in(sourceFile);
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(error, QStringLiteral("%1 cannot be read: %2").arg(sourceFile, in.errorString()));
+    }
     const QFileInfo folder(destinationFolder);
     if (destinationFolder.isEmpty() || !folder.isDir())
         return fail(error, QStringLiteral("The folder %1 does not exist.").arg(destinationFolder));
@@ -63,10 +79,6 @@ bool copyFileIntoFolder(
         return true;
     if (target.exists() && !target.isFile())
         return fail(error, QStringLiteral("%1 is in the way of the copy.").arg(target.filePath()));
-
-    QFile in(sourceFile);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("%1 cannot be read: %2").arg(sourceFile, in.errorString()));
     if (durability == FileDurability::Scratch) {
         ScratchFile out(target.filePath());
         return writeCopy(in, out, error);

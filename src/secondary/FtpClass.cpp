@@ -995,8 +995,10 @@ bool ftpClass::DownloadFile(const QString& RemoteFile, const QString& LocalFile,
         local.cancelWriting();
         return false;
     }
-    if (!local.commit()) {
+    // Flushed first: commit() misses a write its own flush fails (a full disk).
+    if (!local.flush() || !local.commit()) {
         fail(FtpFailure::Other, local.errorString());
+        local.cancelWriting();
         return false;
     }
     return QFileInfo::exists(LocalFile);
@@ -1006,6 +1008,7 @@ bool ftpClass::UploadFile(const QString& LocalFileName, const QString& RemoteFil
 {
     fail(FtpFailure::None, {});
     startStep();
+    replacedInPlace_ = false;
     QFile local(LocalFileName);
     if (!local.open(QIODevice::ReadOnly)) {
         fail(FtpFailure::Other, local.errorString());
@@ -1013,18 +1016,45 @@ bool ftpClass::UploadFile(const QString& LocalFileName, const QString& RemoteFil
     }
     if (!sessionOpen_ || RemoteFile.isEmpty() || hasControlCharacter(RemoteFile))
         return false;
-    const std::int64_t length = local.size();
     const QString temporary = RemoteFile + UploadSuffix;
+    bool complete = storeWhole(local, temporary, RemoteFile, progress);
+    if (complete && !replaceRemote(temporary, RemoteFile)) {
+        // A server that lets its users store but not rename: the backup is
+        // written in place, as a plain upload does, and checked by its size.
+        // A transfer that breaks off now leaves it cut; the server offers no
+        // way to avoid that.
+        complete = !isSftp() && lastCurlCode_ == CURLE_QUOTE_ERROR;
+        if (complete) {
+            fail(FtpFailure::None, {});
+            complete = storeWhole(local, RemoteFile, RemoteFile, progress);
+            replacedInPlace_ = complete;
+        }
+    }
+    // What can be removed of the temporary copy goes (a store-only account
+    // may not delete it either; the next upload overwrites it).
+    if (!complete || replacedInPlace_)
+        deleteRemote(temporary);
+    blankProgress(progress);
+    return complete;
+}
 
+bool ftpClass::storeWhole(
+    QFile& local, const QString& remoteName, const QString& shownName, const TransferProgress& progress)
+{
+    if (!local.seek(0)) {
+        fail(FtpFailure::Other, local.errorString());
+        return false;
+    }
+    const std::int64_t length = local.size();
     std::int64_t sent = 0;
     bool readFailed = false;
     bool reportedEmpty = false;
     const auto report = [&](std::int64_t count) {
         if (progress)
-            progress(count, length, transferCaption("Uploading ", RemoteFile, count));
+            progress(count, length, transferCaption("Uploading ", shownName, count));
     };
     Request upload;
-    upload.url = urlFor(currentDirectory_, temporary);
+    upload.url = urlFor(currentDirectory_, remoteName);
     upload.uploadSize = length;
     upload.source = [&](char* buffer, std::size_t room) -> std::size_t {
         const std::int64_t wanted = std::min<std::int64_t>(static_cast<std::int64_t>(room), length - sent);
@@ -1043,22 +1073,14 @@ bool ftpClass::UploadFile(const QString& LocalFileName, const QString& RemoteFil
         report(sent);
         return static_cast<std::size_t>(wanted);
     };
-    bool complete = !upload.url.isEmpty() && perform(upload) && !readFailed && sent == length;
-    local.close();
-
-    if (complete) {
-        // The server must hold every byte before its copy replaces the old one.
-        std::int64_t held = 0;
-        const RemoteSize state = remoteSize(temporary, held);
-        complete = state == RemoteSize::Unknown || (state == RemoteSize::Found && held == length);
-        if (!complete && failure_ == FtpFailure::None)
-            fail(FtpFailure::Other, QStringLiteral("The server holds %1 of %2 bytes.").arg(held).arg(length));
-    }
-    if (complete)
-        complete = replaceRemote(temporary, RemoteFile);
-    if (!complete)
-        deleteRemote(temporary);
-    blankProgress(progress);
+    if (upload.url.isEmpty() || !perform(upload) || readFailed || sent != length)
+        return false;
+    // The server must hold every byte before its copy replaces the old one.
+    std::int64_t held = 0;
+    const RemoteSize state = remoteSize(remoteName, held);
+    const bool complete = state == RemoteSize::Unknown || (state == RemoteSize::Found && held == length);
+    if (!complete && failure_ == FtpFailure::None)
+        fail(FtpFailure::Other, QStringLiteral("The server holds %1 of %2 bytes.").arg(held).arg(length));
     return complete;
 }
 

@@ -3,6 +3,7 @@
 #include "secondary/RemoteAddress.h"
 #include "secondary/RemoteClient.h"
 
+#include <QFile>
 #include <QString>
 
 #include <chrono>
@@ -70,8 +71,12 @@ public:
     // finished, or undone, so the file is in place again.
     bool DownloadFile(const QString& RemoteFile, const QString& LocalFile, const TransferProgress& progress) override;
     // True when the server holds the whole local file under RemoteFile.
-    // A failed upload leaves the earlier RemoteFile as it was.
+    // It goes to a temporary name first and is renamed over RemoteFile, so
+    // a failed upload leaves the earlier RemoteFile as it was; where the
+    // server refuses that rename (FTP), it is written over RemoteFile in
+    // place instead (replacedInPlace).
     bool UploadFile(const QString& LocalFileName, const QString& RemoteFile, const TransferProgress& progress) override;
+    bool replacedInPlace() const override { return replacedInPlace_; }
 
     // The remote file's size in bytes, 0 when it is not found. Files of
     // 2 GiB and more lie outside the design.
@@ -101,6 +106,8 @@ private:
     std::optional<QStringList> listNames();
     LeftOver finishInterruptedReplace(const QString& fileName, const QStringList& names);
     void failRefusedDownload(const QString& fileName, bool seen);
+    bool storeWhole(
+        QFile& local, const QString& remoteName, const QString& shownName, const TransferProgress& progress);
     bool replaceRemote(const QString& from, const QString& to);
     bool renameRemote(const QString& from, const QString& to);
     void deleteRemote(const QString& fileName);
@@ -124,6 +131,7 @@ private:
     std::unique_ptr<Handle> internetHandle_;
     bool sessionOpen_ = false;
     bool cleaningUp_ = false; // removing what a failed step left: a cancel does not stop that
+    bool replacedInPlace_ = false; // the last upload was written over the old file (no rename allowed)
     RemoteAddress address_;
     QString initialDirectory_;
     QString currentDirectory_; // where transfers happen; "" is the login directory

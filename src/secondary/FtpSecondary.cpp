@@ -45,6 +45,7 @@ struct FtpConnection::Session {
     UserInterface* ui = nullptr;
     std::optional<StepResult> refusal; // for the address, certificate and proxy above
     std::optional<QString> typedPassword; // SSH: what the person typed after the keys were refused
+    bool inPlaceSaid = false; // the person was told the server allows no safe replace
 
     bool isFor(const QString& where, const QString& certificate, const QString& server, const QString& port) const
     {
@@ -259,11 +260,19 @@ bool upload(const SecondaryContext& ctx, FtpConnection& connection, const DataSe
 {
     if (ctx.tempPath.isEmpty())
         return false;
+    bool inPlace = false;
     const StepResult result = runStep(ctx, connection, [&](RemoteClient& ftp) {
-        return ftp.UploadFile(ctx.tempPath + row.BackupFile, row.BackupFile, progressOn(ctx.ui));
+        const bool sent = ftp.UploadFile(ctx.tempPath + row.BackupFile, row.BackupFile, progressOn(ctx.ui));
+        inPlace = sent && ftp.replacedInPlace();
+        return sent;
     });
     if (result.supportMissing)
         ctx.ui.showMessage(result.error); // nothing else would say why the backup did not go back
+    FtpConnection::Session& session = connection.session();
+    if (inPlace && !session.inPlaceSaid) {
+        session.inPlaceSaid = true;
+        ctx.ui.showMessage(Messages::noSafeReplace());
+    }
     return result.done;
 }
 
@@ -285,6 +294,7 @@ void FtpConnection::close()
     session_->address.clear();
     session_->refusal.reset();
     session_->typedPassword.reset();
+    session_->inPlaceSaid = false;
 }
 
 bool FtpConnection::isOpen() const
@@ -317,8 +327,11 @@ bool DownloadSecondary(const SecondaryContext& ctx, const DataSetRow& row)
         ctx.ui.showMessage(openingError(result));
         return false;
     }
-    if (ctx.ui.ask(Question::UploadOffer, Messages::uploadOffer(row.BackupFile), false) != UserInterface::Answer::Yes)
+    if (ctx.ui.ask(Question::UploadOffer, Messages::uploadOffer(row.BackupFile), false) != UserInterface::Answer::Yes) {
+        if (ctx.fetchFailure)
+            ctx.fetchFailure->kind = FetchFailure::Kind::UploadDeclined;
         return false;
+    }
     // Its answer is not needed: with nothing packed, the upload fails.
     CompressToBackup(row, ctx.primaryPath, ctx.tempPath);
     // On the same connection: a server allowing one per client accepts no other.

@@ -1,7 +1,8 @@
 #include "secondary/Netrc.h"
 
+#include "base/RegularFile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QStringList>
 
 #include <vector>
@@ -59,10 +60,11 @@ QString userNetrcPath()
 
 std::optional<QString> netrcPassword(const QString& netrcPath, const QString& host, const QString& login)
 {
-    QFile file(netrcPath);
-    if (!file.open(QIODevice::ReadOnly))
+    FileProblem problem;
+    const std::optional<QByteArray> text = readRegularFile(netrcPath, TextFileBound, problem);
+    if (!text)
         return std::nullopt;
-    const QStringList tokens = tokensOf(QString::fromUtf8(file.readAll()));
+    const QStringList tokens = tokensOf(QString::fromUtf8(*text));
 
     std::vector<Entry> entries;
     for (qsizetype i = 0; i < tokens.size(); ++i) {

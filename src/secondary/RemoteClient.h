@@ -74,6 +74,9 @@ public:
         = 0;
     virtual bool UploadFile(const QString& LocalFileName, const QString& RemoteFile, const TransferProgress& progress)
         = 0;
+    // The last successful UploadFile wrote over the old file in place: the
+    // server refused to rename the complete upload over it.
+    virtual bool replacedInPlace() const = 0;
     virtual std::int32_t Get_FileSize(const QString& tFileName) = 0;
     // Every later call ends by this moment, however long its own bound;
     // nullopt: each call has its own bound (FtpTimeouts::total) again.

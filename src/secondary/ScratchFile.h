@@ -30,6 +30,7 @@ public:
     // QIODevice::WriteOnly).
     bool open(QIODevice::OpenMode mode);
     qint64 write(const char* data, qint64 size);
+    bool flush() { return file_.flush(); }
     // Closes the file and renames it over the final name.
     bool commit();
     void cancelWriting();

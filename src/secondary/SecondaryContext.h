@@ -12,6 +12,18 @@ class FtpConnection;
 class UserInterface;
 class SettingsStore;
 
+// Why a backup could not be brought into the temporary folder, where more is
+// known than that it failed.
+struct FetchFailure {
+    enum class Kind {
+        Unknown,
+        UploadDeclined, // the FTP directory has none, and the person declined to upload one
+        CopyFailed, // the copy into the temporary folder failed (no room, ...): detail says why
+    };
+    Kind kind = Kind::Unknown;
+    QString detail;
+};
+
 // What the secondary-side routines need to know of the wizard: the two
 // locations as Next normalised them, the private temporary folder, and how to
 // reach the person and the settings. Paths end with a separator.
@@ -26,6 +38,8 @@ struct SecondaryContext {
     // The run's connection to a remote secondary, shared by its steps; none:
     // each step connects (and logs in) on its own.
     FtpConnection* connection = nullptr;
+    // Filled in when a backup could not be fetched, if given.
+    FetchFailure* fetchFailure = nullptr;
 };
 
 } // namespace corvane

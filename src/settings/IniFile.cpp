@@ -1,40 +1,50 @@
 #include "settings/IniFile.h"
 
-#include <QFile>
+#include "base/RegularFile.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 
 namespace corvane {
 
-std::optional<IniDocument> readIniFile(const QString& path)
+std::optional<IniDocument> readIniFile(const QString& path, FileProblem* problem)
 {
-    QFile file(path);
-    if (!file.exists())
+    FileProblem refused;
+    const std::optional<QByteArray> text = readRegularFile(path, TextFileBound, refused);
+    if (text)
+        return IniDocument::parse(*text);
+    if (refused.kind == FileProblem::Kind::Missing)
         return IniDocument {};
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return IniDocument::parse(text);
+    if (problem)
+        *problem = refused;
+    return std::nullopt;
 }
 
-bool writeIniFile(const QString& path, const IniDocument& document)
+bool writeIniFile(const QString& path, const IniDocument& document, QString* error)
 {
     QSaveFile file(path);
+    const auto failed = [&file, error] {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    };
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return failed();
     // Set on the temporary file, so the renamed file is never readable by others.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        return false;
-    }
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return failed();
     const QByteArray text = document.serialise();
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
+    // Flushed here: a full disk reported only by the flush inside commit()
+    // would still rename an empty file over the settings.
+    if (file.write(text) != text.size() || !file.flush())
+        return failed();
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 QString ReadIniValue(const QString& path, const QString& section, const QString& key, const QString& defaultValue)

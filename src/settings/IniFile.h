@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/RegularFile.h"
 #include "settings/IniDocument.h"
 
 #include <QString>
@@ -27,10 +28,12 @@ QString ReadIniValue(const QString& path, const QString& section, const QString&
 bool WriteIniValue(const QString& path, const QString& section, const QString& key, const QString& value);
 
 // The document in the file: empty when the file does not exist, nullopt
-// when it exists but cannot be read (so a write never replaces a file it
+// (with the reason in problem) when it exists but cannot be read, is not a
+// regular file or is larger than 1 MiB (so a write never replaces a file it
 // could not read with one holding a single key).
-std::optional<IniDocument> readIniFile(const QString& path);
-// Saves the document atomically with owner-only permissions.
-bool writeIniFile(const QString& path, const IniDocument& document);
+std::optional<IniDocument> readIniFile(const QString& path, FileProblem* problem = nullptr);
+// Saves the document atomically with owner-only permissions; false with
+// the system's reason in error ("No space left on device") otherwise.
+bool writeIniFile(const QString& path, const IniDocument& document, QString* error = nullptr);
 
 } // namespace corvane

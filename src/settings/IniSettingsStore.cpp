@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace corvane {
 
 namespace {
@@ -52,30 +54,54 @@ QString IniSettingsStore::read(
     const QString file = filePath(application);
     if (file.isEmpty())
         return defaultValue;
-    const auto document = readIniFile(file);
+    FileProblem problem;
+    const auto document = readIniFile(file, &problem);
+    if (!document)
+        noteProblem(fileProblemText(QStringLiteral("The settings file"), file, problem));
     const auto value = document ? document->value(section, key) : std::nullopt;
     return value.value_or(defaultValue);
 }
 
-void IniSettingsStore::write(
+bool IniSettingsStore::write(
     const QString& application, const QString& section, const QString& key, const QString& value)
 {
     const QString file = filePath(application);
     if (file.isEmpty() || section.trimmed().isEmpty() || key.trimmed().isEmpty())
-        return;
+        return false;
     const QString folder = QFileInfo(file).absolutePath();
-    if (!makePrivateFolder(folder))
-        return;
+    if (!makePrivateFolder(folder)) {
+        noteProblem(QStringLiteral("The settings folder %1 could not be made").arg(folder));
+        return false;
+    }
     // The application's own folder holds nothing but its settings.
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // Read, change and write under the lock, the file read afresh: a run
     // writing at the same moment keeps its keys and this one keeps its own.
     const FileLock lock(file + QStringLiteral(".lock"));
-    auto document = readIniFile(file);
-    if (!document)
-        return; // unreadable: keep what is there rather than replace it
+    FileProblem problem;
+    auto document = readIniFile(file, &problem);
+    if (!document) { // unreadable: keep what is there rather than replace it
+        noteProblem(fileProblemText(QStringLiteral("The settings file"), file, problem));
+        return false;
+    }
     document->setValue(section, key, value);
-    writeIniFile(file, *document);
+    QString error;
+    if (!writeIniFile(file, *document, &error)) {
+        noteProblem(QStringLiteral("The settings file %1 could not be written (%2)").arg(file, error));
+        return false;
+    }
+    return true;
+}
+
+QStringList IniSettingsStore::takeProblems()
+{
+    return std::exchange(problems_, {});
+}
+
+void IniSettingsStore::noteProblem(const QString& problem) const
+{
+    if (!problems_.contains(problem))
+        problems_.append(problem);
 }
 
 } // namespace corvane

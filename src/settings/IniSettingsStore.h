@@ -16,7 +16,9 @@ namespace corvane {
 // value and writes it back under a lock on "<Application>.ini.lock" beside
 // it, so concurrent runs (other processes, other store objects) keep each
 // other's values. Values are kept whole (no length limit);
-// section and key names are matched without regard to case.
+// section and key names are matched without regard to case. A file that is
+// not a regular file, or larger than 1 MiB, reads as empty and is never
+// replaced; takeProblems names it.
 class IniSettingsStore : public SettingsStore {
 public:
     IniSettingsStore();
@@ -24,14 +26,18 @@ public:
 
     QString read(const QString& application, const QString& section, const QString& key,
         const QString& defaultValue = QString()) const override;
-    void write(const QString& application, const QString& section, const QString& key, const QString& value) override;
+    bool write(const QString& application, const QString& section, const QString& key, const QString& value) override;
+    QStringList takeProblems() override;
 
     // The file that holds the application's values; empty for a name that
     // cannot be a folder name (empty, ".", "..", or holding "/").
     QString filePath(const QString& application) const;
 
 private:
+    void noteProblem(const QString& problem) const;
+
     QString configFolder_;
+    mutable QStringList problems_;
 };
 
 } // namespace corvane

@@ -115,9 +115,9 @@ inline QString readSetting(const SettingsStore& store, const SettingsKeys::Key& 
     return store.read(key.application, key.section, key.name, key.defaultValue);
 }
 
-inline void writeSetting(SettingsStore& store, const SettingsKeys::Key& key, const QString& value)
+inline bool writeSetting(SettingsStore& store, const SettingsKeys::Key& key, const QString& value)
 {
-    store.write(key.application, key.section, key.name, value);
+    return store.write(key.application, key.section, key.name, value);
 }
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace corvane {
 
@@ -11,8 +12,13 @@ public:
     virtual ~SettingsStore() = default;
     virtual QString read(const QString& application, const QString& section, const QString& key,
         const QString& defaultValue = QString()) const = 0;
-    virtual void write(const QString& application, const QString& section, const QString& key, const QString& value)
+    // False when the value could not be kept (takeProblems says why).
+    virtual bool write(const QString& application, const QString& section, const QString& key, const QString& value)
         = 0;
+    // Why reads and writes since the last call failed, each once, naming the
+    // file: a store that cannot be read gives defaults, and the person must
+    // learn that these are not their settings.
+    virtual QStringList takeProblems() { return {}; }
 };
 
 } // namespace corvane

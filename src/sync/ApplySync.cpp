@@ -108,12 +108,12 @@ bool deleteRecord(RecordEngine& engine, const DataSetTable& table, const Journal
 
 // Commits a database's batch; one that cannot be committed is rolled back,
 // so the file holds either all of the batch's changes or none.
-bool commit(RecordEngine& engine, EngineHandle handle)
+EngineResult commit(RecordEngine& engine, EngineHandle handle)
 {
-    if (engine.VmxCommitBatch(handle) == Vmx::Ok)
-        return true;
-    engine.VmxRollbackBatch(handle);
-    return false;
+    const EngineResult result = engine.VmxCommitBatch(handle);
+    if (result != Vmx::Ok)
+        engine.VmxRollbackBatch(handle);
+    return result;
 }
 
 // A change made inside a batch, remembered so the row can show it again as
@@ -141,9 +141,14 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
     // open read-only) takes no change at all.
     std::array<std::array<bool, 2>, 4> batched {};
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
-        auto& began = batched[static_cast<std::size_t>(i)];
-        began[0] = engine.VmxBeginBatch(table.row(i).PrimaryHandle) == Vmx::Ok;
-        began[1] = engine.VmxBeginBatch(table.row(i).SecondaryHandle) == Vmx::Ok;
+        const auto index = static_cast<std::size_t>(i);
+        for (const std::size_t side : { 0u, 1u }) {
+            const EngineHandle handle = side == 0 ? table.row(i).PrimaryHandle : table.row(i).SecondaryHandle;
+            const EngineResult result = engine.VmxBeginBatch(handle);
+            batched[index][side] = result == Vmx::Ok;
+            if (handle != 0 && result != Vmx::Ok)
+                outcome.batchFailure[index][side] = result;
+        }
     }
     const auto inBatch = [&batched](int dataSet, bool secondary) {
         return batched[static_cast<std::size_t>(dataSet)][secondary ? 1 : 0];
@@ -226,19 +231,21 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
     const bool journalled = !journal || journal->journal->commitChanges();
     if (!journalled)
         outcome.journalFailed = true;
-    const auto commitOrDrop = [&](EngineHandle handle, bool began) {
-        if (!began)
+    const auto commitOrDrop = [&](int dataSet, std::size_t side, EngineHandle handle) {
+        const auto index = static_cast<std::size_t>(dataSet);
+        if (!batched[index][side])
             return journalled;
-        if (journalled)
-            return commit(engine, handle);
-        engine.VmxRollbackBatch(handle);
-        return false;
+        if (!journalled) {
+            engine.VmxRollbackBatch(handle);
+            return false;
+        }
+        outcome.batchFailure[index][side] = commit(engine, handle);
+        return outcome.batchFailure[index][side] == Vmx::Ok;
     };
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         const DataSetRow& dataSet = table.row(i);
-        const auto& began = batched[static_cast<std::size_t>(i)];
-        const bool primaryCommitted = commitOrDrop(dataSet.PrimaryHandle, began[0]);
-        const bool secondaryCommitted = commitOrDrop(dataSet.SecondaryHandle, began[1]);
+        const bool primaryCommitted = commitOrDrop(i, 0, dataSet.PrimaryHandle);
+        const bool secondaryCommitted = commitOrDrop(i, 1, dataSet.SecondaryHandle);
         if (journal && journalled) {
             // A batch rolled back did not happen: nothing of it to undo.
             if (!primaryCommitted)

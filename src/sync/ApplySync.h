@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/DataSetTable.h"
+#include "engine/EngineTypes.h"
 #include "sync/RecoveryJournal.h"
 #include "sync/ResultGrids.h"
 
@@ -21,6 +22,10 @@ struct ApplyOutcome {
     std::int64_t failedRows = 0;
     // The recovery journal could not be written: nothing was changed.
     bool journalFailed = false;
+    // Why a database took none of its changes: the engine's result of the
+    // batch that could not begin or commit ([0] primary, [1] secondary;
+    // Vmx::Ok where its batch went in or it had none).
+    std::array<std::array<EngineResult, 2>, 4> batchFailure {};
 };
 
 // Where a run's changes are journalled: the journal, the run's number, and

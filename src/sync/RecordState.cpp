@@ -1,5 +1,6 @@
 #include "sync/RecordState.h"
 
+#include "base/RegularFile.h"
 #include "settings/PrivateFolder.h"
 #include "sync/WriteAheadLog.h"
 
@@ -157,6 +158,10 @@ void RecordStateStore::close()
 
 int RecordStateStore::openFile()
 {
+    // Something else under the file's name (a named pipe, a device) would
+    // block the first read or swallow every write.
+    if (const auto problem = regularFileProblem(path_); problem && problem->kind != FileProblem::Kind::Missing)
+        return SQLITE_CANTOPEN;
     const QByteArray file = QFile::encodeName(path_);
     int rc = openWithKeptLog(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db_);
     if (rc != SQLITE_OK)

@@ -1,5 +1,6 @@
 #include "sync/RecoveryJournal.h"
 
+#include "base/RegularFile.h"
 #include "database/RecordDigest.h"
 #include "settings/PrivateFolder.h"
 #include "sync/WriteAheadLog.h"
@@ -188,6 +189,12 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::open(QString& error)
 
 std::unique_ptr<RecoveryJournal> RecoveryJournal::openAt(const QString& path, QString& error)
 {
+    // Something else under the file's name (a named pipe, a device) would
+    // block the first read or swallow every write.
+    if (const auto problem = regularFileProblem(path); problem && problem->kind != FileProblem::Kind::Missing) {
+        error = fileProblemText(QStringLiteral("The recovery journal"), path, *problem);
+        return nullptr;
+    }
     sqlite3* db = nullptr;
     const int opened = openWithKeptLog(
         path.toUtf8(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, &db); // one thread uses it

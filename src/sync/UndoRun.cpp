@@ -357,10 +357,17 @@ UndoOutcome undoJournalRun(RecordEngine& engine, SettingsStore& settings, Recove
     if (dryRun)
         return outcome;
 
+    // Without the state's word, only a cleared date keeps the next Smart
+    // Delete from taking what the undo brought back for deleted.
+    for (const QString& section : touchedPairs) {
+        if (forgotten || section.isEmpty()
+            || writeSetting(settings, SettingsKeys::LastSync(section), QStringLiteral("0")))
+            continue;
+        outcome.complete = false;
+        outcome.errors << QStringLiteral("The date of the last synchronization could not be cleared: %1.")
+                              .arg(settings.takeProblems().join(QStringLiteral("; ")));
+    }
     journal.finishRun(outcome.undoRun, outcome.complete ? QStringLiteral("undo") : QStringLiteral("undo, incomplete"));
-    for (const QString& section : touchedPairs)
-        if (!forgotten && !section.isEmpty())
-            writeSetting(settings, SettingsKeys::LastSync(section), QStringLiteral("0"));
     return outcome;
 }
 

@@ -1,3 +1,4 @@
+#include "RecordEdits.h"
 #include "WizardFixture.h"
 
 #include "app/LocationText.h"
@@ -20,9 +21,11 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <utility>
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 
@@ -41,8 +44,9 @@ struct CliResult {
 class CliTest : public test::WizardFixture {
 protected:
     // Runs the built corvane-cli with no terminal attached, in the test's
-    // settings and temporary folders.
-    CliResult run(const QStringList& arguments)
+    // settings and temporary folders; after the shell commands of
+    // mountSetup in a mount namespace of its own, when given.
+    CliResult run(const QStringList& arguments, int timeoutMs = 120'000, const QString& mountSetup = QString())
     {
         const QString program = QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-cli/corvane-cli");
         if (!QFileInfo(program).isExecutable()) {
@@ -51,8 +55,14 @@ protected:
         }
         QProcess process;
         process.setStandardInputFile(QProcess::nullDevice());
-        process.start(program, arguments);
-        EXPECT_TRUE(process.waitForFinished(120'000));
+        if (mountSetup.isEmpty())
+            process.start(program, arguments);
+        else
+            process.start(QStringLiteral("unshare"),
+                QStringList { QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-ec"),
+                    mountSetup + QStringLiteral("\nexec \"$0\" \"$@\""), program }
+                    + arguments);
+        EXPECT_TRUE(process.waitForFinished(timeoutMs)) << "still running after " << timeoutMs << " ms";
         CliResult result;
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         result.out = QString::fromUtf8(process.readAllStandardOutput());
@@ -60,11 +70,25 @@ protected:
         return result;
     }
 
-    CliResult runFolders(QStringList extra = {})
+    CliResult runFolders(QStringList extra = {}, int timeoutMs = 120'000, const QString& mountSetup = QString())
     {
         return run(QStringList { QStringLiteral("run"), QStringLiteral("--primary"), primary,
                        QStringLiteral("--secondary"), secondary }
-            + extra);
+                + extra,
+            timeoutMs, mountSetup);
+    }
+
+    // Whether run() can mount in a namespace of its own.
+    static bool mountNamespaces()
+    {
+        return QProcess::execute(QStringLiteral("unshare"), { QStringLiteral("-rm"), QStringLiteral("true") }) == 0;
+    }
+
+    void clearFolders()
+    {
+        for (const QString& folder : { primary, secondary })
+            for (const QString& file : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+                QFile::remove(folder + file);
     }
 
     void writeDifferingFolders()
@@ -300,6 +324,46 @@ TEST_F(CliTest, EachRunAppendsOneLineToTheOwnerOnlyRunLog)
             << lines[i].toStdString() << "\n  expected " << expected[i].toStdString();
 }
 
+// A settings folder that takes no writes, read-only or full: the records
+// are copied, but the pairs cannot be marked as synchronised. The run says
+// so, naming the data set and the settings file, exits 1 and is logged as
+// failed. (Mounts in a user namespace of the run's own.)
+TEST_F(CliTest, ALastSyncThatCannotBeSavedIsSaidAndEndsTheRunWithOne)
+{
+    if (!mountNamespaces())
+        GTEST_SKIP() << "no user and mount namespaces here";
+    const QString folder = configHome() + QStringLiteral("/Corvane");
+    const struct {
+        const char* name;
+        QString mountSetup;
+    } cases[] = {
+        { "read-only", QStringLiteral("mount --bind '%1' '%1'; mount -o remount,bind,ro '%1'").arg(folder) },
+        { "full",
+            QStringLiteral("mount -t tmpfs -o size=64k tmpfs '%1'; cat /dev/zero > '%1/filler' 2>/dev/null || true")
+                .arg(folder) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFolders();
+        writeDifferingFolders();
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+
+        const CliResult result = runFolders({ QStringLiteral("--smart-delete=no") }, 120'000, c.mountSetup);
+        EXPECT_EQ(result.exitCode, 1) << describe(result);
+        EXPECT_TRUE(result.err.contains(
+            QStringLiteral(
+                "The date of this synchronization of the Appointments data could not be saved; the pair is not marked "
+                "as synchronised.\nThe settings file ")
+            + folder + QStringLiteral("/Corvane.ini could not be written")))
+            << describe(result);
+        EXPECT_EQ(test::readRecords(secondary + "~appt.isd").size(), 3u) << describe(result);
+        QFile log(stateHome() + QStringLiteral("/Corvane/corvane-cli.log"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(log.readAll().trimmed().endsWith("applied=2 failed=0 outcome=failed exit=1"));
+    }
+}
+
 // Checks a --json document against tools/corvane-cli/run-report.schema.json
 // with python3-jsonschema; returns the document, or an empty one after a
 // failure.
@@ -476,7 +540,9 @@ TEST_F(CliTest, RunsAJobFileAndPrintsAnFtpAddressWithItsPasswordMasked)
     EXPECT_EQ(dry.exitCode, 1) << describe(dry);
     // The run says what it left out, not the window's advice to click NEXT.
     EXPECT_FALSE(dry.err.contains(QStringLiteral("click NEXT"))) << describe(dry);
-    EXPECT_TRUE(dry.err.contains(QStringLiteral("Appointments left out"))) << describe(dry);
+    EXPECT_TRUE(dry.err.contains(
+        QStringLiteral("Appointments left out: no backup on the server, and uploading one was declined (appt.bak)")))
+        << describe(dry);
     EXPECT_TRUE(dry.err.contains(QStringLiteral("no data set is left to synchronise"))) << describe(dry);
     EXPECT_EQ(QDir(served).entryList(QDir::Files), QStringList());
 
@@ -497,7 +563,9 @@ TEST_F(CliTest, ARunThatLeftADataSetOutSynchronisesTheOthersAndExitsWithOne)
         const char* name;
         std::function<void()> arrange; // leaves appointments unusable on the secondary
         QString reason;
+        QString mountSetup = QString(); // see run()
     };
+    sqlite3* holder = nullptr; // another program's connection, holding its lock during the run
     const auto writeOthers = [this] {
         writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
         writeDatabase(primary + "~todo.isd", DataSetKind::ToDoItems, { { "10", stampOf(45000.5) } });
@@ -513,6 +581,34 @@ TEST_F(CliTest, ARunThatLeftADataSetOutSynchronisesTheOthersAndExitsWithOne)
                 bad.write("this is not a zip archive");
             },
             QStringLiteral("backup file damaged (appt.bak)") },
+        { "pipe as secondary data file",
+            [&] {
+                writeOthers();
+                ASSERT_EQ(::mkfifo(QFile::encodeName(secondary + "~appt.isd").constData(), 0600), 0);
+            },
+            QStringLiteral("database could not be opened (") + secondary + "~appt.isd is a named pipe)" },
+        { "database held locked by another program",
+            [&] {
+                writeOthers();
+                writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, { { "2", stampOf(45000.5) } });
+                ASSERT_EQ(sqlite3_open((secondary + "~appt.isd").toUtf8().constData(), &holder), SQLITE_OK);
+                ASSERT_EQ(sqlite3_exec(holder,
+                              "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
+                              "UPDATE meta SET value = value WHERE name = 'records'",
+                              nullptr, nullptr, nullptr),
+                    SQLITE_OK);
+            },
+            QStringLiteral("database could not be opened (") + secondary
+                + "~appt.isd: the file is in use by another program)" },
+        { "temporary folder full",
+            [&] {
+                writeOthers();
+                ASSERT_TRUE(serveAppointmentBackup(secondary));
+            },
+            QStringLiteral("backup could not be copied into the temporary folder (appt.bak needs "),
+            QStringLiteral(
+                "mount -t tmpfs -o size=64k tmpfs \"$TMPDIR\"; cat /dev/zero > \"$TMPDIR/filler\" 2>/dev/null "
+                "|| true") },
         { "unreadable database",
             [&] {
                 writeOthers();
@@ -529,18 +625,41 @@ TEST_F(CliTest, ARunThatLeftADataSetOutSynchronisesTheOthersAndExitsWithOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString& folder : { primary, secondary })
-            for (const QString& file : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-                QFile::remove(folder + file);
+        if (!c.mountSetup.isEmpty() && !mountNamespaces())
+            continue;
+        clearFolders();
         c.arrange();
-        const CliResult result = runFolders({ QStringLiteral("--smart-delete=no"), QStringLiteral("--data-sets"),
-            QStringLiteral("appointments,todo") });
+        const CliResult result = runFolders(
+            { QStringLiteral("--smart-delete=no"), QStringLiteral("--data-sets"), QStringLiteral("appointments,todo") },
+            120'000, c.mountSetup);
+        sqlite3_close(std::exchange(holder, nullptr));
         EXPECT_EQ(result.exitCode, 1) << describe(result);
         EXPECT_TRUE(result.err.contains(QStringLiteral("Appointments was left out: ") + c.reason)) << describe(result);
         EXPECT_FALSE(result.err.contains(QStringLiteral("ToDo Items was left out"))) << describe(result);
         // The data set that could be read was synchronised.
         EXPECT_EQ(test::readRecords(secondary + "~todo.isd").size(), 2u) << describe(result);
     }
+}
+
+// Another program writing a database when the sync changes it: the run
+// names the file and the cause, and that pair stays unmarked.
+TEST_F(CliTest, ADatabaseAnotherProgramIsWritingIsNamedWithTheCause)
+{
+    writeDifferingFolders();
+    ASSERT_EQ(runFolders({ QStringLiteral("--smart-delete=no") }).exitCode, 0);
+    test::putAppointment(primary + "~appt.isd", "9", 45010.5, "new");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open((secondary + "~appt.isd").toUtf8().constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    const CliResult result = runFolders({ QStringLiteral("--smart-delete=no") });
+    sqlite3_close(writer);
+    EXPECT_EQ(result.exitCode, 1) << describe(result);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("No change was made to ") + secondary
+        + "~appt.isd (the Appointments data): the file is read-only or in use by another program"))
+        << describe(result);
+    EXPECT_EQ(test::appointmentKeys(secondary).count("9"), 0u);
+    EXPECT_FALSE(result.err.contains(QStringLiteral("ToDo Items data"))) << describe(result);
 }
 
 // A pipe or a device under a data, companion or backup file's name is
@@ -566,9 +685,7 @@ TEST_F(CliTest, APipeOrADeviceInPlaceOfAFileIsRefusedAndNothingIsWritten)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString& folder : { primary, secondary })
-            for (const QString& file : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-                QFile::remove(folder + file);
+        clearFolders();
         writeDifferingFolders();
         ASSERT_EQ(runFolders({ QStringLiteral("--smart-delete=no") }).exitCode, 0); // as after any earlier run
         if (c.file == backup) { // appointments from a folder of backups
@@ -590,6 +707,98 @@ TEST_F(CliTest, APipeOrADeviceInPlaceOfAFileIsRefusedAndNothingIsWritten)
     }
 }
 
+// Corvane's own files, and the job it is given: whatever else is under the
+// name, a run ends at once with a message that names the file and says
+// what it is, and the exit code it would have without that file (the run
+// log) or that of a run that could not do its work.
+enum class OwnFile { Settings, ManagerSettings, Job, RunLog, RecordState, Journal };
+struct OwnFileCase {
+    const char* name;
+    OwnFile file;
+    int exitCode;
+    bool readWhole; // read whole into memory, so bounded in size
+};
+
+class CliOwnFileTest : public CliTest, public ::testing::WithParamInterface<OwnFileCase> {
+protected:
+    QString fileOf(OwnFile file) const
+    {
+        switch (file) {
+        case OwnFile::Settings:
+            return configHome() + QStringLiteral("/Corvane/Corvane.ini");
+        case OwnFile::ManagerSettings:
+            return configHome() + QStringLiteral("/ALMANOR/ALMANOR.ini");
+        case OwnFile::Job:
+            return path(QStringLiteral("nightly.sync"));
+        case OwnFile::RunLog:
+            return stateHome() + QStringLiteral("/Corvane/corvane-cli.log");
+        case OwnFile::RecordState:
+            return stateHome() + QStringLiteral("/Corvane/record-state.sqlite");
+        case OwnFile::Journal:
+            return stateHome() + QStringLiteral("/Corvane/journal.db");
+        }
+        return QString();
+    }
+};
+
+TEST_P(CliOwnFileTest, AnythingButARegularFileEndsTheRunAtOnceWithWhatItIs)
+{
+    enum class Hostile { Pipe, ZeroDevice, Folder, LinkLoop, Oversized };
+    struct Kind {
+        Hostile hostile;
+        QString says;
+    };
+    std::vector<Kind> kinds { { Hostile::Pipe, QStringLiteral("is a named pipe") },
+        { Hostile::ZeroDevice, QStringLiteral("is a device") }, { Hostile::Folder, QStringLiteral("is a folder") },
+        { Hostile::LinkLoop, QStringLiteral("is a loop of symbolic links") } };
+    if (GetParam().readWhole)
+        kinds.push_back({ Hostile::Oversized, QStringLiteral("is larger than 1 MiB") });
+    const QString file = fileOf(GetParam().file);
+    const QByteArray name = QFile::encodeName(file);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.says.toStdString());
+        clearFolders();
+        writeDifferingFolders();
+        QFile::remove(file);
+        QDir(file).removeRecursively();
+        switch (kind.hostile) {
+        case Hostile::Pipe:
+            ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+            break;
+        case Hostile::ZeroDevice:
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), file));
+            break;
+        case Hostile::Folder:
+            ASSERT_TRUE(QDir().mkdir(file));
+            break;
+        case Hostile::LinkLoop:
+            ASSERT_EQ(::symlink(name.constData(), name.constData()), 0);
+            break;
+        case Hostile::Oversized: {
+            QFile big(file);
+            ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(big.resize(2 * 1024 * 1024));
+            break;
+        }
+        }
+        const QStringList options { QStringLiteral("--smart-delete=no") };
+        const CliResult result = GetParam().file == OwnFile::Job
+            ? run(QStringList { QStringLiteral("run"), file } + options, 30'000)
+            : runFolders(options, 30'000);
+        EXPECT_EQ(result.exitCode, GetParam().exitCode) << describe(result);
+        EXPECT_TRUE(result.err.contains(file + QLatin1Char(' ') + kind.says)) << describe(result);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CliOwnFileTest,
+    ::testing::Values(OwnFileCase { "Settings", OwnFile::Settings, 1, true },
+        OwnFileCase { "ManagerSettings", OwnFile::ManagerSettings, 1, true },
+        OwnFileCase { "Job", OwnFile::Job, 2, true }, OwnFileCase { "RunLog", OwnFile::RunLog, 0, false },
+        OwnFileCase { "RecordState", OwnFile::RecordState, 1, false },
+        OwnFileCase { "Journal", OwnFile::Journal, 1, false }),
+    [](const ::testing::TestParamInfo<OwnFileCase>& info) { return std::string(info.param.name); });
+
 TEST_F(CliTest, AFailedDownloadLeavesItsDataSetOutAndExitsWithOne)
 {
     CORVANE_SKIP_WITHOUT_SERVER_PORTS();
@@ -607,6 +816,44 @@ TEST_F(CliTest, AFailedDownloadLeavesItsDataSetOutAndExitsWithOne)
     EXPECT_EQ(result.exitCode, 1) << describe(result);
     EXPECT_TRUE(result.err.contains(QStringLiteral("Appointments was left out: download failed"))) << describe(result);
     EXPECT_FALSE((result.out + result.err).contains(server.options().password)) << describe(result);
+}
+
+// An account that may store but not rename or delete: the synchronised
+// backup is written over the old one in place, checked, and the run says
+// once that the server allows no safe replace.
+TEST_F(CliTest, AStoreOnlyFtpAccountGetsItsBackupsWrittenInPlace)
+{
+    CORVANE_SKIP_WITHOUT_SERVER_PORTS();
+    DataSetTable table;
+    const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
+    const QString staging = makeDir(QStringLiteral("staging")) + QLatin1Char('/');
+    writeDatabase(staging + "~appt.isd", DataSetKind::Appointments, { { "2", stampOf(45000.5) } });
+    writeDatabase(staging + "~todo.isd", DataSetKind::ToDoItems, { { "20", stampOf(45000.5) } });
+    ASSERT_TRUE(CompressToBackup(table.row(1), staging, served));
+    ASSERT_TRUE(CompressToBackup(table.row(2), staging, served));
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
+    writeDatabase(primary + "~todo.isd", DataSetKind::ToDoItems, { { "10", stampOf(45000.5) } });
+    test::FtpServer::Options options;
+    options.root = served;
+    options.storeOnly = true;
+    test::FtpServer server(options);
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+
+    const CliResult result = run(
+        { QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), server.address(),
+            QStringLiteral("--data-sets"), QStringLiteral("appointments,todo"), QStringLiteral("--smart-delete=no") });
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(result.err.count(QStringLiteral("The FTP server does not allow a safe replace")), 1) << describe(result);
+    for (const int row : { 1, 2 }) {
+        const QString unpacked = makeDir(QStringLiteral("unpacked%1").arg(row)) + QLatin1Char('/');
+        const QString dataFile = table.row(row).PrimaryFile;
+        QString error;
+        ASSERT_TRUE(BackupArchive::unpack(
+            served + table.row(row).BackupFile, unpacked, { dataFile, companionFileName(dataFile) }, &error))
+            << error.toStdString();
+        EXPECT_EQ(test::readRecords(unpacked + dataFile).size(), 2u) << row;
+    }
+    EXPECT_TRUE(server.commandLog().contains(QStringLiteral("RNFR"))) << server.commandLog().toStdString();
 }
 
 // --- the recovery journal: history, show, undo ------------------------------

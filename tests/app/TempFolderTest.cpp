@@ -7,7 +7,9 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <ctime>
 
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,6 +145,26 @@ TEST_F(StaleTempFolderTest, AKilledRunsFolderGoesWithTheNextStartWhileARunningOn
     TempFolder next;
     EXPECT_FALSE(QFileInfo::exists(killed));
     EXPECT_TRUE(QFileInfo(running.path()).isDir());
+    EXPECT_TRUE(QFileInfo(next.path()).isDir());
+}
+
+// A run killed before it placed its lock, or while its folder was being
+// removed, leaves a folder without one: once that has stood unchanged for
+// minutes, the next start removes it. A younger one may be a run starting
+// this moment, and stays.
+TEST_F(StaleTempFolderTest, ALockLessFolderGoesOnceItHasStoodForMinutes)
+{
+    const QString old = makeDir(QStringLiteral("tmp/corvane-oldone"));
+    QFile leftOver(old + QStringLiteral("/~appt.isd"));
+    ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly));
+    leftOver.close();
+    const struct timeval tenMinutesAgo[2] = { { ::time(nullptr) - 600, 0 }, { ::time(nullptr) - 600, 0 } };
+    ASSERT_EQ(::utimes(QFile::encodeName(old).constData(), tenMinutesAgo), 0);
+    const QString young = makeDir(QStringLiteral("tmp/corvane-young1"));
+
+    TempFolder next;
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(young));
     EXPECT_TRUE(QFileInfo(next.path()).isDir());
 }
 

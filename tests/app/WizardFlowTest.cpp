@@ -272,24 +272,25 @@ TEST_F(WizardFlowTest, AMissingSecondaryDataSetIsGreyedAndTheOthersGoOn)
     EXPECT_EQ(settingOf(QStringLiteral("Recent File List"), QStringLiteral("ToDo Items")), QStringLiteral("1"));
 }
 
-TEST_F(WizardFlowTest, AFileThatCannotBeOpenedStopsNextAndLeavesTheAnalysisUnrun)
+TEST_F(WizardFlowTest, AFileThatCannotBeOpenedLeavesItsDataSetOutAndTheOthersGoOn)
 {
     writeDifferingFolders();
     QFile::remove(primary + "~todo.isd");
     ui.expectMessage(QStringLiteral("Unable to locate or open database!\n") + primary + "~todo.isd");
     Wizard& w = startWizard();
-    EXPECT_EQ(w.next(), NextOutcome::OpenFailed);
-    EXPECT_EQ(w.page(), WizardPage::Selection);
-    EXPECT_TRUE(w.nextEnabled());
-    EXPECT_NE(w.dataSetTable().row(1).PrimaryHandle, 0); // opened before the failure, closed by Back
+    EXPECT_EQ(w.next(), NextOutcome::Opened);
+    EXPECT_EQ(w.dataSetCheck(2), CheckState::Greyed);
+    EXPECT_EQ(w.dataSetTable().row(2).SecondaryHandle, 0); // its other side is closed again
+    ASSERT_EQ(w.leftOutDataSets().size(), 1u);
+    EXPECT_EQ(w.leftOutDataSets().front().reason, LeftOutReason::DatabaseNotOpened);
+    EXPECT_TRUE(w.leftOutDataSets().front().detail.startsWith(primary + "~todo.isd: "))
+        << w.leftOutDataSets().front().detail.toStdString();
     w.back();
 
     ui.verifyScriptDone();
-    ui.expectMessage(QStringLiteral("Unable to locate or open database!\n") + primary + "~todo.isd");
-    w.runUnattended();
+    w.runUnattended(); // the greyed data set stays out
     EXPECT_TRUE(w.ended());
-    for (const auto& call : ui.progress())
-        EXPECT_FALSE(call.caption.startsWith(QStringLiteral("Scanning"))) << call.caption.toStdString();
+    EXPECT_EQ(test::readRecords(secondary + "~appt.isd"), test::readRecords(primary + "~appt.isd"));
 }
 
 struct SameLocationCase {

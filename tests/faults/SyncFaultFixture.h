@@ -85,9 +85,10 @@ public:
         const auto found = values.find({ application, section, key });
         return found == values.end() ? defaultValue : found->second;
     }
-    void write(const QString& application, const QString& section, const QString& key, const QString& value) override
+    bool write(const QString& application, const QString& section, const QString& key, const QString& value) override
     {
         values[{ application, section, key }] = value;
+        return true;
     }
 
     std::map<std::tuple<QString, QString, QString>, QString> values;
@@ -102,7 +103,7 @@ public:
 };
 
 struct RunResult {
-    NextOutcome next = NextOutcome::OpenFailed;
+    NextOutcome next = NextOutcome::NothingSelected;
     AnalyzeOutcome analyze = AnalyzeOutcome::Cancelled;
     bool reachedSync = false;
     SynchronizeOutcome sync;

@@ -161,3 +161,20 @@ check_desktop_files() {
   exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
   [ -x "$share/../bin/$exec" ] || fail "the desktop entry's program $exec is not installed"
 }
+
+# Debian's hardening, as lintian and hardening-check look for it: every
+# file given has a read-only relocation segment and binds all its symbols
+# at start-up (full RELRO); with --programs, the files also call the stack
+# protector and fortified library functions.
+check_hardening() {
+  local programs=no file symbols
+  if [ "$1" = --programs ]; then programs=yes; shift; fi
+  for file in "$@"; do
+    readelf -lW "$file" | grep -q GNU_RELRO || fail "${file##*/} has no RELRO segment"
+    readelf -dW "$file" | grep -q -E 'BIND_NOW|FLAGS_1.* NOW' || fail "${file##*/} does not bind at start-up (BIND_NOW)"
+    [ "$programs" = yes ] || continue
+    symbols=$(readelf --dyn-syms -W "$file")
+    grep -q '__stack_chk_fail' <<<"$symbols" || fail "${file##*/} has no stack protector"
+    grep -q -E '__[a-z0-9_]+_chk\b' <<<"$symbols" || fail "${file##*/} calls no fortified function"
+  done
+}

@@ -29,7 +29,7 @@ public:
     {
         return defaultValue;
     }
-    void write(const QString&, const QString&, const QString&, const QString&) override { }
+    bool write(const QString&, const QString&, const QString&, const QString&) override { return true; }
 };
 
 class BackupSecondaryTest : public IsolatedTest {

@@ -51,7 +51,7 @@ TEST(ReadProxySettingsDefaults, NothingStoredGivesEmptyTexts)
         {
             return defaultValue;
         }
-        void write(const QString&, const QString&, const QString&, const QString&) override { }
+        bool write(const QString&, const QString&, const QString&, const QString&) override { return true; }
     } settings;
     QString server = QStringLiteral("x");
     QString port = QStringLiteral("y");

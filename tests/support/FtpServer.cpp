@@ -77,6 +77,8 @@ bool FtpServer::startOnce(const QString& host, const QString& sourceHost)
         arguments << QStringLiteral("--silent-after-login");
     if (!options_.noReadIn.isEmpty())
         arguments << QStringLiteral("--no-read-in") << options_.noReadIn;
+    if (options_.storeOnly)
+        arguments << QStringLiteral("--store-only");
     if (options_.maxPerIp > 0)
         arguments << QStringLiteral("--max-per-ip") << QString::number(options_.maxPerIp);
     if (options_.idleTimeout > 0)

@@ -64,6 +64,8 @@ def parse_arguments():
     parser.add_argument("--silent-after-login", action="store_true")
     parser.add_argument("--max-per-ip", type=int, default=0)
     parser.add_argument("--idle-timeout", type=int, default=0)
+    parser.add_argument("--store-only", action="store_true",
+                        help="the user may list, read and store, but not rename or delete")
     parser.add_argument("--no-read-in", action="append", default=[],
                         help="a folder below the root whose files the user may list and size, not retrieve")
     parser.add_argument("--tls-cert")
@@ -192,7 +194,7 @@ def make_handler(args):
         TestHandler.dtp_handler = make_dtp_handler(args)
     authorizer = DummyAuthorizer()
     if args.user is not None:
-        authorizer.add_user(args.user, args.password or "", args.root, perm="elradfmwMT")
+        authorizer.add_user(args.user, args.password or "", args.root, perm="elrw" if args.store_only else "elradfmwMT")
         # pyftpdlib's own permission: RETR there answers "550 Not enough privileges."
         for folder in args.no_read_in:
             authorizer.override_perm(args.user, os.path.join(args.root, folder), perm="eladfmwMT")

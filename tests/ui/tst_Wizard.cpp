@@ -374,7 +374,9 @@ private slots:
         QVERIFY(!app_->wizard.ended());
         QVERIFY(app_->window.isVisible());
         QVERIFY(!app_->window.btnCancel()->isVisible());
-        // The next step starts afresh.
+        // The next step starts afresh: Back, and a Next that meets another missing file.
+        QTest::mouseClick(app_->window.btnReset(), Qt::LeftButton);
+        QFile::remove(QDir(primary_).filePath(QStringLiteral("~phone.isd")));
         bool requestedDuringNext = true;
         answerer.expect([&](QWidget* box) {
             requestedDuringNext = app_->ui.cancelRequested();
@@ -650,8 +652,9 @@ private slots:
 
     void clicksWhileAStepRunsDoNotChangeIt()
     {
-        // A missing primary file makes Next say so midway; meanwhile the
-        // person unticks a box and types into a folder box.
+        // A missing primary file makes Next say so midway (and leave its
+        // data set out); meanwhile the person unticks a box and types into
+        // a folder box.
         QFile::remove(QDir(primary_).filePath(QStringLiteral("~todo.isd")));
         ModalAnswerer answerer;
         answerer.expect([this, &answerer](QWidget* window) {
@@ -670,7 +673,7 @@ private slots:
         QCOMPARE(app_->window.DataType(3)->state(), CheckState::Ticked);
         QCOMPARE(app_->wizard.sourceText(), primary_);
         QCOMPARE(app_->window.txtSource()->text(), primary_);
-        QVERIFY(app_->window.btnOpen()->isEnabled());
+        QCOMPARE(app_->wizard.dataSetCheck(2), CheckState::Greyed);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "app/LocationText.h"
 #include "app/RemoteLogin.h"
 #include "app/Wizard.h"
+#include "base/RegularFile.h"
 #include "engine/RecordEngine.h"
 #include "engine/RecordLayout.h"
 #include "settings/IniSettingsStore.h"
@@ -37,12 +38,11 @@ bool fillSelection(Wizard& wizard, const CliOptions& options)
         wizard.setDestText(options.secondary);
         return true;
     }
-    if (wizard.loadSyncFile(QFileInfo(options.jobFile).absoluteFilePath()) != LoadOutcome::Loaded) {
+    const LoadOutcome loaded = wizard.loadSyncFile(QFileInfo(options.jobFile).absoluteFilePath());
+    if (loaded == LoadOutcome::BadDataSetValue)
         std::cerr << "corvane-cli: " << options.jobFile.toStdString()
                   << ": a data-set value is not 0, 1 or 2; the job was not run" << std::endl;
-        return false;
-    }
-    return true;
+    return loaded == LoadOutcome::Loaded;
 }
 
 // A secondary address with a user and no password gets one from ~/.netrc
@@ -63,14 +63,16 @@ void completeRemoteLogin(
         wizard.setDestText(location);
 }
 
-// "file holds another data set" where Next refused a data set's file; empty
-// where the data set was left out for want of a secondary copy.
-QString wrongDataSetReason(const Wizard& wizard, int row)
+// Why Next left a data set out ("file holds another data set", "backup
+// file missing"), with the file concerned when withDetail.
+QString leftOutReason(const Wizard& wizard, int row, bool withDetail)
 {
     for (const LeftOutDataSet& set : wizard.leftOutDataSets())
-        if (set.row == row && set.reason == LeftOutReason::WrongDataSet)
-            return leftOutReasonText(set.reason);
-    return QString();
+        if (set.row == row)
+            return leftOutReasonText(set.reason)
+                + (withDetail && !set.detail.isEmpty() ? QStringLiteral(" (") + set.detail + QLatin1Char(')')
+                                                       : QString());
+    return QStringLiteral("no secondary copy could be made from its backup");
 }
 
 // Says which ticked data sets Next left out (the message above says why),
@@ -79,10 +81,8 @@ void reportLeftOut(const Wizard& wizard, const std::vector<bool>& ticked, NextOu
 {
     for (int row = 1; row <= DataSetTable::RowCount; ++row) {
         if (ticked.at(static_cast<std::size_t>(row - 1)) && wizard.dataSetCheck(row) == CheckState::Greyed) {
-            const QString reason = wrongDataSetReason(wizard, row);
-            std::cerr << "corvane-cli: " << wizard.dataSetCaption(row).toStdString() << " left out: "
-                      << (reason.isEmpty() ? "no copy could be made from the secondary location" : reason.toStdString())
-                      << " (see above)." << std::endl;
+            std::cerr << "corvane-cli: " << wizard.dataSetCaption(row).toStdString()
+                      << " left out: " << leftOutReason(wizard, row, true).toStdString() << '.' << std::endl;
         }
     }
     if (outcome == NextOutcome::NothingSelected)
@@ -122,8 +122,7 @@ void noteOpened(const Wizard& wizard, RunReport& report)
         if (!set.selected)
             continue;
         if (wizard.dataSetCheck(i) != CheckState::Ticked) {
-            const QString reason = wrongDataSetReason(wizard, i);
-            set.leftOut = reason.isEmpty() ? QStringLiteral("no secondary copy could be made from its backup") : reason;
+            set.leftOut = leftOutReason(wizard, i, false);
             continue;
         }
         const DataSetRow& row = wizard.dataSetTable().row(i);
@@ -234,8 +233,12 @@ RunReport runJob(const CliOptions& options)
     report.job = options.jobFile.isEmpty() ? QString() : QFileInfo(options.jobFile).absoluteFilePath();
     report.primary = maskFtpPassword(options.primary);
     report.secondary = maskFtpPassword(options.secondary);
-    if (!options.jobFile.isEmpty() && !QFileInfo(options.jobFile).isFile()) {
-        std::cerr << "corvane-cli: " << options.jobFile.toStdString() << ": no such file" << std::endl;
+    if (const std::optional<FileProblem> problem
+        = options.jobFile.isEmpty() ? std::nullopt : regularFileProblem(options.jobFile)) {
+        const QString text = problem->kind == FileProblem::Kind::Missing
+            ? options.jobFile + QStringLiteral(": no such file")
+            : fileProblemText(QStringLiteral("the job file"), options.jobFile, *problem);
+        std::cerr << "corvane-cli: " << text.toStdString() << std::endl;
         report.exitCode = ExitUsage;
         return report;
     }
@@ -250,6 +253,11 @@ RunReport runJob(const CliOptions& options)
     wizard.setDryRun(options.dryRun);
     wizard.setForceDelete(options.forceDelete);
     wizard.startUp(QString());
+    // Without its settings a run could not tell nor keep when a pair was synchronised.
+    if (wizard.settingsUnreadable()) {
+        std::cerr << "corvane-cli: the settings cannot be read (see above); the job was not run" << std::endl;
+        return finishWith(wizard, report, ExitFailure);
+    }
     if (!fillSelection(wizard, options))
         return finishWith(wizard, report, ExitUsage);
     completeRemoteLogin(wizard, settings, vault, ui);

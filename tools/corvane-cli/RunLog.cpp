@@ -1,11 +1,16 @@
 #include "RunLog.h"
 
+#include "base/RegularFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvane::cli {
 
@@ -89,21 +94,30 @@ bool appendRunLog(const RunReport& report, QString& error)
 {
     const QString path = runLogPath();
     const QString folder = QFileInfo(path).absolutePath();
+    const QString cannotWrite = QStringLiteral("cannot write the run log %1: ").arg(path);
     if (!QDir().mkpath(folder)) {
-        error = QStringLiteral("cannot make the folder ") + folder;
+        error = cannotWrite + QStringLiteral("cannot make the folder ") + folder;
         return false;
     }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QFile log(path);
-    // Created owner-only: the line names folders and FTP servers.
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        error = log.errorString();
+    // Created owner-only: the line names folders and FTP servers. Only a
+    // regular file: appending to a named pipe would wait for a reader.
+    FileProblem problem;
+    const int fd = openRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, problem);
+    if (fd < 0) {
+        error = fileProblemText(QStringLiteral("the run log"), path, problem);
         return false;
     }
-    log.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner); // also a log made by hand
+    QFile log;
+    if (!log.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = cannotWrite + log.errorString();
+        return false;
+    }
+    ::fchmod(fd, S_IRUSR | S_IWUSR); // also a log made by hand
     const QByteArray line = runLogLine(report, localTimeNow()).toUtf8();
     if (log.write(line) != line.size() || !log.flush()) {
-        error = log.errorString();
+        error = cannotWrite + log.errorString();
         return false;
     }
     return true;

@@ -16,8 +16,8 @@ QString runLogPath();
 // applied=4 failed=0 outcome=synchronised exit=0" (one line).
 QString runLogLine(const RunReport& report, const QString& isoTime);
 
-// Appends the report's line. False, with the reason in error, when the log
-// cannot be written (the run's own exit code stays as it is).
+// Appends the report's line. False, with the reason naming the log in
+// error, when it cannot be written (the run's own exit code stays as it is).
 bool appendRunLog(const RunReport& report, QString& error);
 
 } // namespace corvane::cli

@@ -66,7 +66,6 @@ int main(int argc, char** argv)
         std::cout << runJson(report).toStdString() << std::flush;
     QString error;
     if (!appendRunLog(report, error))
-        std::cerr << "corvane-cli: cannot write the run log " << runLogPath().toStdString() << ": "
-                  << error.toStdString() << std::endl;
+        std::cerr << "corvane-cli: " << error.toStdString() << std::endl;
     return report.exitCode;
 }

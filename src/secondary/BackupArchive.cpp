@@ -176,8 +176,9 @@ bool extractAll(
         if (!out->open(QIODevice::WriteOnly))
             return fail(error, QStringLiteral("%1 cannot be written: %2").arg(out->fileName(), out->errorString()));
         if (!extractEntry(archive, entry, *out, &reason)) {
+            const bool writeFailed = out->error() != QFileDevice::NoError;
             out->cancelWriting();
-            return damaged(reason);
+            return writeFailed ? fail(error, reason) : damaged(reason);
         }
         outputs.push_back(std::move(out));
     }
@@ -236,8 +237,10 @@ bool BackupArchive::pack(const QStringList& files, const QString& archivePath, Q
 }
 
 bool BackupArchive::unpack(const QString& archivePath, const QString& destinationFolder,
-    const QStringList& expectedNames, QString* error, qint64 maxEntrySize, FileDurability durability)
+    const QStringList& expectedNames, QString* error, qint64 maxEntrySize, FileDurability durability, bool* damagedArchive)
 {
+    if (damagedArchive)
+        *damagedArchive = false;
     for (const QString& name : expectedNames) {
         if (!isPlainFileName(name))
             return fail(error, QStringLiteral("\"%1\" is not a plain file name.").arg(name));
@@ -246,6 +249,8 @@ bool BackupArchive::unpack(const QString& archivePath, const QString& destinatio
     if (destinationFolder.isEmpty() || !destination.exists())
         return fail(error, QStringLiteral("The folder %1 does not exist.").arg(destinationFolder));
     const auto damaged = [&](const QString& reason) {
+        if (damagedArchive)
+            *damagedArchive = true;
         return fail(error, QStringLiteral("The backup file %1 is damaged: %2.").arg(archivePath, reason));
     };
 

@@ -38,10 +38,12 @@ public:
     // archive damaged: the answer is false and nothing is written. An archive
     // holding only some of the expected names is fine. Durable files are
     // flushed to disk before they are renamed into place; scratch files (in
-    // the run's private temporary folder) are not.
+    // the run's private temporary folder) are not. *damaged tells a damaged
+    // archive from a destination that could not take it (no room, not
+    // writable).
     static bool unpack(const QString& archivePath, const QString& destinationFolder, const QStringList& expectedNames,
         QString* error = nullptr, qint64 maxEntrySize = DefaultMaxEntrySize,
-        FileDurability durability = FileDurability::Durable);
+        FileDurability durability = FileDurability::Durable, bool* damaged = nullptr);
 };
 
 } // namespace corvane

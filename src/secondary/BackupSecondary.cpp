@@ -111,11 +111,20 @@ PrepareOutcome PrepareBackupSecondary(const SecondaryContext& ctx, DataSetRow& r
 
     // Whatever unpacking says, only a database file under the data set's
     // own name counts; a damaged archive leaves none.
-    BackupArchive::unpack(temp + row.BackupFile, temp, { row.PrimaryFile, companionFileName(row.PrimaryFile) }, nullptr,
-        BackupArchive::DefaultMaxEntrySize, FileDurability::Scratch);
+    QString error;
+    bool damaged = false;
+    const bool unpacked = BackupArchive::unpack(temp + row.BackupFile, temp,
+        { row.PrimaryFile, companionFileName(row.PrimaryFile) }, &error, BackupArchive::DefaultMaxEntrySize,
+        FileDurability::Scratch, &damaged);
     row.SecondaryIsTemp = true;
     if (isNormalFile(temp + row.PrimaryFile))
         return PrepareOutcome::Ready;
+    // A whole backup the temporary folder had no room for is not damaged.
+    if (!unpacked && !damaged) {
+        if (ctx.fetchFailure)
+            *ctx.fetchFailure = FetchFailure { FetchFailure::Kind::CopyFailed, error };
+        return PrepareOutcome::Failed;
+    }
     ctx.ui.showMessage(Messages::corruptBackup(row.PrimaryFile));
     return PrepareOutcome::Corrupt;
 }

@@ -37,6 +37,7 @@ public:
     // The final name.
     QString fileName() const { return name_; }
     QString errorString() const;
+    QFileDevice::FileError error() const { return file_.error(); }
 
 private:
     QString name_;

@@ -609,6 +609,14 @@ TEST_F(CliTest, ARunThatLeftADataSetOutSynchronisesTheOthersAndExitsWithOne)
             QStringLiteral(
                 "mount -t tmpfs -o size=64k tmpfs \"$TMPDIR\"; cat /dev/zero > \"$TMPDIR/filler\" 2>/dev/null "
                 "|| true") },
+        { "temporary folder too small for the unpacked database",
+            [&] {
+                writeOthers();
+                ASSERT_TRUE(serveAppointmentBackup(secondary));
+            },
+            QStringLiteral("backup could not be copied into the temporary folder (The backup file "),
+            // Room for the backup file, not for the database it unpacks to.
+            QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$TMPDIR\"; head -c 57344 /dev/zero > \"$TMPDIR/filler\"") },
         { "unreadable database",
             [&] {
                 writeOthers();

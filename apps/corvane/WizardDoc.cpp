@@ -1,5 +1,7 @@
 #include "WizardDoc.h"
 
+#include "settings/KeptFiles.h"
+
 namespace corvane {
 
 namespace {
@@ -24,12 +26,8 @@ ProgramDoc makeDoc()
           "AUTORUN counts anywhere in any letter case. --help and --version are answered before that and open no "
           "window.";
     doc.exitCodes = { { 0, "the wizard ended" } };
-    doc.files = {
-        { "~/.config/Corvane/Corvane.ini",
-            "settings: window position, last-used folders, data-set choices, proxy "
-            "settings and the last-sync moment of each pair ($XDG_CONFIG_HOME)" },
-        { "/usr/share/doc/corvane/Corvane.html", "the help, also looked for beside the program" },
-    };
+    doc.files = keptFileDocs({ KeptFile::Settings, KeptFile::RecordState, KeptFile::Journal });
+    doc.files.push_back({ "/usr/share/doc/corvane/Corvane.html", "the help, also looked for beside the program" });
     doc.examples = { "corvane ~/jobs/daily.sync AUTORUN" };
     doc.seeAlso = { "corvane-cli(1)", "corvane-db(1)" };
     return doc;

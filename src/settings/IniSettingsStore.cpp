@@ -14,15 +14,6 @@ namespace corvane {
 
 namespace {
 
-QString defaultConfigFolder()
-{
-    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The XDG rules ignore a relative XDG_CONFIG_HOME.
-    if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
-        return configured;
-    return QDir::homePath() + QStringLiteral("/.config");
-}
-
 bool isFolderName(const QString& name)
 {
     return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..")
@@ -32,7 +23,7 @@ bool isFolderName(const QString& name)
 } // namespace
 
 IniSettingsStore::IniSettingsStore()
-    : IniSettingsStore(defaultConfigFolder())
+    : IniSettingsStore(configHomeFolder())
 {
 }
 

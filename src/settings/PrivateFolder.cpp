@@ -1,5 +1,7 @@
 #include "settings/PrivateFolder.h"
 
+#include "settings/KeptFiles.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -19,14 +21,43 @@ bool makePrivateFolder(const QString& folder)
     return true;
 }
 
+namespace {
+
+// The XDG rules ignore a relative value.
+QString xdgFolder(const char* variable, const QString& fallback)
+{
+    const QString configured = qEnvironmentVariable(variable);
+    return !configured.isEmpty() && QDir::isAbsolutePath(configured) ? configured : QDir::homePath() + fallback;
+}
+
+} // namespace
+
+QString configHomeFolder()
+{
+    return xdgFolder("XDG_CONFIG_HOME", QStringLiteral("/.config"));
+}
+
+QString stateHomeFolder()
+{
+    return xdgFolder("XDG_STATE_HOME", QStringLiteral("/.local/state"));
+}
+
+QString keptFilePath(KeptFile file)
+{
+    return (keptInStateHome(file) ? stateHomeFolder() : configHomeFolder()) + QStringLiteral("/Corvane/")
+        + QLatin1String(keptFileName(file));
+}
+
 QString corvaneStateFolder()
 {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // The XDG rules ignore a relative XDG_STATE_HOME.
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    const QString folder = base + QStringLiteral("/Corvane");
+    const QString folder = stateHomeFolder() + QStringLiteral("/Corvane");
     return makePrivateFolder(folder) ? folder : QString();
+}
+
+QString keptFileInPrivateFolder(KeptFile file)
+{
+    const QString path = keptFilePath(file);
+    return makePrivateFolder(QFileInfo(path).absolutePath()) ? path : QString();
 }
 
 } // namespace corvane

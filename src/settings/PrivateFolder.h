@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/KeptFiles.h"
+
 #include <QString>
 
 namespace corvane {
@@ -12,5 +14,16 @@ bool makePrivateFolder(const QString& folder);
 // journals, logs): $XDG_STATE_HOME/Corvane, by default
 // ~/.local/state/Corvane, created owner-only. Empty when it cannot be made.
 QString corvaneStateFolder();
+
+// $XDG_CONFIG_HOME, or ~/.config where it is unset or relative.
+QString configHomeFolder();
+// $XDG_STATE_HOME, or ~/.local/state where it is unset or relative.
+QString stateHomeFolder();
+
+// The kept file's path (its folder is not made).
+QString keptFilePath(KeptFile file);
+// The kept file's path, its folder made owner-only first; empty when the
+// folder cannot be made.
+QString keptFileInPrivateFolder(KeptFile file);
 
 } // namespace corvane

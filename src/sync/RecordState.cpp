@@ -456,8 +456,7 @@ bool RecordStateStore::forgetRecords(const std::vector<PairStateKeys>& pairs)
 
 QString recordStateFile()
 {
-    const QString folder = corvaneStateFolder();
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/record-state.sqlite");
+    return keptFileInPrivateFolder(KeptFile::RecordState);
 }
 
 } // namespace corvane

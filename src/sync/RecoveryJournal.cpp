@@ -173,8 +173,7 @@ QString journalChangeText(JournalChange change)
 
 QString RecoveryJournal::defaultPath()
 {
-    const QString folder = corvaneStateFolder();
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/journal.db");
+    return keptFileInPrivateFolder(KeptFile::Journal);
 }
 
 std::unique_ptr<RecoveryJournal> RecoveryJournal::open(QString& error)

@@ -76,6 +76,10 @@ check_manual_pages() {
     [ -z "$warnings" ] || fail "${page##*/}: $warnings"
     zcat "$page" | grep -q '^\.SH NAME' || fail "${page##*/}: no NAME section"
   done
+  # corvane-cli's FILES name every file it keeps, the copies of records too.
+  for file in Corvane.ini record-state.sqlite journal.db corvane-cli.log; do
+    zcat "$1/man1/corvane-cli.1.gz" | sed 's/\\-/-/g' | grep -qF "$file" || fail "corvane-cli.1: FILES does not name $file"
+  done
 }
 
 # completions SCRIPT WORD...: what bash offers for the last word (one a line).

@@ -1,5 +1,7 @@
 #include "CliDoc.h"
 
+#include "settings/KeptFiles.h"
+
 namespace corvane::cli {
 
 namespace {
@@ -70,12 +72,8 @@ ProgramDoc makeDoc()
         { 2, "bad usage" },
         { 3, "cancelled, access denied, or an answer was needed" },
     };
-    doc.files = {
-        { "~/.config/Corvane/Corvane.ini", "the settings store shared with the wizard ($XDG_CONFIG_HOME)" },
-        { "~/.local/state/Corvane/record-state.sqlite",
-            "per pair of databases, the records both sides held at the last sync, which tells Smart Delete a "
-            "deleted record from a new one ($XDG_STATE_HOME)" },
-    };
+    // The settings, state and journal are the wizard's: both programs share them.
+    doc.files = keptFileDocs({ KeptFile::Settings, KeptFile::RecordState, KeptFile::Journal, KeptFile::RunLog });
     doc.examples = {
         "corvane-cli run ~/jobs/daily.sync --smart-delete=no",
         "corvane-cli run --primary ~/almanor/ --secondary /media/usb/almanor/ --data-sets appointments,todo",

@@ -1,6 +1,7 @@
 #include "RunLog.h"
 
 #include "base/RegularFile.h"
+#include "settings/PrivateFolder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -34,15 +35,6 @@ QString quoted(const QString& text)
     return out + QLatin1Char('"');
 }
 
-QString stateHome()
-{
-    const QString configured = qEnvironmentVariable("XDG_STATE_HOME");
-    // A relative value is invalid and ignored, as the XDG base directories say.
-    if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
-        return configured;
-    return QDir::homePath() + QStringLiteral("/.local/state");
-}
-
 QString localTimeNow()
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -72,7 +64,7 @@ const char* outcomeName(RunOutcome outcome)
 
 QString runLogPath()
 {
-    return stateHome() + QStringLiteral("/Corvane/corvane-cli.log");
+    return keptFilePath(KeptFile::RunLog);
 }
 
 QString runLogLine(const RunReport& report, const QString& isoTime)
@@ -95,11 +87,10 @@ bool appendRunLog(const RunReport& report, QString& error)
     const QString path = runLogPath();
     const QString folder = QFileInfo(path).absolutePath();
     const QString cannotWrite = QStringLiteral("cannot write the run log %1: ").arg(path);
-    if (!QDir().mkpath(folder)) {
+    if (!makePrivateFolder(folder)) {
         error = cannotWrite + QStringLiteral("cannot make the folder ") + folder;
         return false;
     }
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // Created owner-only: the line names folders and FTP servers. Only a
     // regular file: appending to a named pipe would wait for a reader.
     FileProblem problem;

@@ -462,13 +462,7 @@ TEST_F(CliTest, SmartDeleteYesDeletesWhatWasDeletedSinceTheLastRun)
 {
     writeDifferingFolders();
     ASSERT_EQ(runFolders({ QStringLiteral("--smart-delete=no") }).exitCode, 0);
-    {
-        RecordEngine direct;
-        EngineHandle handle = 0;
-        ASSERT_EQ(direct.VmxOpen((secondary + "~appt.isd").toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok);
-        ASSERT_EQ(direct.VmxDelete(handle, "1"), Vmx::Ok);
-        direct.VmxClose(handle);
-    }
+    test::deleteRecords(secondary + "~appt.isd", { "1" });
     const CliResult result = runFolders({ QStringLiteral("--smart-delete=yes") });
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_TRUE(result.out.contains(QRegularExpression(QStringLiteral("A1 +DELETE")))) << describe(result);
@@ -884,27 +878,6 @@ protected:
         return runFolders({ QStringLiteral("--data-sets"), QStringLiteral("appointments"),
             QStringLiteral("--smart-delete=") + smartDelete });
     }
-
-    // Writes a record straight into a database file, as the manager program would.
-    static void putRecord(const QString& file, const std::string& key, const std::string& stamp)
-    {
-        RecordEngine direct;
-        EngineHandle handle = 0;
-        ASSERT_EQ(direct.VmxOpen(file.toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok);
-        RecordData data;
-        RecordEngine::VmxStoreField(data, layoutOf(DataSetKind::Appointments).lastModifiedField, stamp);
-        ASSERT_EQ(direct.VmxPut(handle, key, data, Vmx::PutAddOrReplace), Vmx::Ok);
-        direct.VmxClose(handle);
-    }
-
-    static void deleteRecord(const QString& file, const std::string& key)
-    {
-        RecordEngine direct;
-        EngineHandle handle = 0;
-        ASSERT_EQ(direct.VmxOpen(file.toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok);
-        ASSERT_EQ(direct.VmxDelete(handle, key), Vmx::Ok);
-        direct.VmxClose(handle);
-    }
 };
 
 TEST_F(CliUndoTest, UndoPutsBackWhatACopyOverwroteAndRemovesWhatItCreated)
@@ -1021,7 +994,7 @@ TEST_F(CliUndoTest, UndoPutsBackWhatASmartDeleteDeleted)
 {
     writeFolders();
     ASSERT_EQ(runAppointments(QStringLiteral("no")).exitCode, 0);
-    deleteRecord(secondary + "~appt.isd", "4");
+    test::deleteRecords(secondary + "~appt.isd", { "4" });
     const auto primaryBefore = test::readRecords(primary + "~appt.isd");
     const CliResult deleting = runAppointments(QStringLiteral("yes"));
     ASSERT_EQ(deleting.exitCode, 0) << describe(deleting);
@@ -1039,7 +1012,7 @@ TEST_F(CliUndoTest, ARecordChangedAfterTheRunIsLeftAloneAndListed)
 {
     writeFolders();
     ASSERT_EQ(runAppointments(QStringLiteral("no")).exitCode, 0);
-    putRecord(secondary + "~appt.isd", "1", stampOf(45010.5)); // edited after the run
+    test::putRecord(secondary + "~appt.isd", DataSetKind::Appointments, "1", 45010.5); // edited after the run
     const auto editedRecord = test::readRecords(secondary + "~appt.isd").at("1");
 
     const CliResult undone = run({ QStringLiteral("undo"), QStringLiteral("last") });
@@ -1137,7 +1110,7 @@ TEST_F(MassDeletionTest, AnUnattendedRunThatWouldDeleteMostOfADataSetStopsUnless
 {
     writeSynchronisedPair();
     for (int i = 1; i <= 15; ++i)
-        deleteRecord(secondary + "~appt.isd", std::to_string(i));
+        test::deleteRecords(secondary + "~appt.isd", { std::to_string(i) });
     const CliResult stopped = runAppointments(QStringLiteral("yes"));
     EXPECT_EQ(stopped.exitCode, 1) << describe(stopped);
     EXPECT_TRUE(stopped.err.contains(
@@ -1156,7 +1129,7 @@ TEST_F(MassDeletionTest, AnEmptiedSideIsRefilledWithoutAQuestionWhenNothingWould
 {
     writeSynchronisedPair();
     for (int i = 1; i <= 20; ++i)
-        deleteRecord(primary + "~appt.isd", std::to_string(i));
+        test::deleteRecords(primary + "~appt.isd", { std::to_string(i) });
     const auto secondaryBefore = test::readRecords(secondary + "~appt.isd");
     const CliResult refilled = runAppointments(QStringLiteral("no"));
     EXPECT_EQ(refilled.exitCode, 0) << describe(refilled);
@@ -1176,7 +1149,7 @@ TEST_F(MassDeletionTest, ASmallSideEmptiedSinceItsRecordStateStopsAnUnattendedRu
     writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, { records.back() });
     ASSERT_EQ(runAppointments(QStringLiteral("no")).exitCode, 0);
     for (int i = 1; i <= 5; ++i)
-        deleteRecord(primary + "~appt.isd", std::to_string(i));
+        test::deleteRecords(primary + "~appt.isd", { std::to_string(i) });
     const auto secondaryBefore = test::readRecords(secondary + "~appt.isd");
     ASSERT_EQ(secondaryBefore.size(), 5u);
 
@@ -1194,7 +1167,7 @@ TEST_F(MassDeletionTest, TenDeletionsOrHalfOrLessGoThroughWithoutAQuestion)
 {
     writeSynchronisedPair();
     for (int i = 1; i <= 10; ++i)
-        deleteRecord(secondary + "~appt.isd", std::to_string(i));
+        test::deleteRecords(secondary + "~appt.isd", { std::to_string(i) });
     const CliResult result = runAppointments(QStringLiteral("yes"));
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 10u);

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <set>
 #include <string>
 
@@ -31,13 +32,37 @@ inline void putAppointment(const QString& file, const std::string& key, double s
     direct.VmxClose(handle);
 }
 
-inline void deleteAppointment(const QString& file, const std::string& key)
+// Writes or replaces record key of a database of this kind: its stamp and,
+// when given, a text in its deletion-log field.
+inline void putRecord(
+    const QString& file, DataSetKind kind, const std::string& key, double stamp, const std::string& text = {})
 {
     RecordEngine direct;
     EngineHandle handle = 0;
-    ASSERT_EQ(direct.VmxOpen(file.toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok);
-    ASSERT_EQ(direct.VmxDelete(handle, key), Vmx::Ok);
+    ASSERT_EQ(direct.VmxOpen(file.toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok) << file.toStdString();
+    const RecordLayout& layout = layoutOf(kind);
+    RecordData data;
+    RecordEngine::VmxStoreField(data, layout.lastModifiedField, stampOf(stamp));
+    if (!text.empty())
+        RecordEngine::VmxStoreField(data, layout.deletionLogField, text);
+    ASSERT_EQ(direct.VmxPut(handle, key, data, Vmx::PutAddOrReplace), Vmx::Ok);
     direct.VmxClose(handle);
+}
+
+// Deletes these records of any data set's database.
+inline void deleteRecords(const QString& file, std::initializer_list<std::string> keys)
+{
+    RecordEngine direct;
+    EngineHandle handle = 0;
+    ASSERT_EQ(direct.VmxOpen(file.toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok) << file.toStdString();
+    for (const std::string& key : keys)
+        ASSERT_EQ(direct.VmxDelete(handle, key), Vmx::Ok) << key;
+    direct.VmxClose(handle);
+}
+
+inline void deleteAppointment(const QString& file, const std::string& key)
+{
+    deleteRecords(file, { key });
 }
 
 // The keys of the appointments in folder's live file.

@@ -24,6 +24,7 @@
 namespace corvane {
 namespace {
 
+using test::putRecord;
 using test::stampOf;
 using test::TestRecord;
 using test::writeDatabase;
@@ -73,21 +74,6 @@ struct SideRecords {
         return kind == DataSetKind::Appointments ? appointments : kind == DataSetKind::ToDoItems ? todo : phone;
     }
 };
-
-// Writes or replaces one record of a database of this kind, as the
-// personal-information manager would.
-void putRecord(const QString& file, DataSetKind kind, const std::string& key, double stamp, const std::string& text)
-{
-    RecordEngine direct;
-    EngineHandle handle = 0;
-    ASSERT_EQ(direct.VmxOpen(file.toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok) << file.toStdString();
-    const RecordLayout& layout = layoutOf(kind);
-    RecordData data;
-    RecordEngine::VmxStoreField(data, layout.lastModifiedField, stampOf(stamp));
-    RecordEngine::VmxStoreField(data, layout.deletionLogField, text);
-    ASSERT_EQ(direct.VmxPut(handle, key, data, Vmx::PutAddOrReplace), Vmx::Ok);
-    direct.VmxClose(handle);
-}
 
 // Puts back a record exactly as it was read before.
 void putRecordData(const QString& file, const std::string& key, const RecordData& data)

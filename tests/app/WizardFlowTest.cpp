@@ -1,3 +1,4 @@
+#include "RecordEdits.h"
 #include "WizardFixture.h"
 
 #include <QDir>
@@ -133,23 +134,9 @@ TEST_F(WizardFlowTest, SmartDeleteDeletesWhatWasDeletedOnOneSideSinceTheLastRun)
 
     // Since the last sync: appointment 1 deleted from the primary, a new
     // to-do item made in the secondary.
-    {
-        RecordEngine direct;
-        EngineHandle handle = 0;
-        ASSERT_EQ(direct.VmxOpen((primary + "~appt.isd").toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok);
-        ASSERT_EQ(direct.VmxDelete(handle, "1"), Vmx::Ok);
-        direct.VmxClose(handle);
-    }
+    test::deleteRecords(primary + "~appt.isd", { "1" });
     const double now = readStamp(currentUtcStamp()).value();
-    {
-        RecordEngine direct;
-        EngineHandle handle = 0;
-        ASSERT_EQ(direct.VmxOpen((secondary + "~todo.isd").toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok);
-        RecordData data;
-        RecordEngine::VmxStoreField(data, 4, stampOf(now + 0.01));
-        ASSERT_EQ(direct.VmxPut(handle, "11", data, Vmx::PutAddOrReplace), Vmx::Ok);
-        direct.VmxClose(handle);
-    }
+    test::putRecord(secondary + "~todo.isd", DataSetKind::ToDoItems, "11", now + 0.01);
 
     ui.expectQuestion(Question::SmartDelete, test::SmartDeleteQuestion, Answer::Yes, true);
     Wizard& w = startWizard();
@@ -174,13 +161,7 @@ TEST_F(WizardFlowTest, WithoutSmartDeleteADeletedRecordComesBack)
 {
     writeDifferingFolders();
     runPass();
-    {
-        RecordEngine direct;
-        EngineHandle handle = 0;
-        ASSERT_EQ(direct.VmxOpen((primary + "~appt.isd").toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok);
-        ASSERT_EQ(direct.VmxDelete(handle, "1"), Vmx::Ok);
-        direct.VmxClose(handle);
-    }
+    test::deleteRecords(primary + "~appt.isd", { "1" });
     ui.expectQuestion(Question::SmartDelete, test::SmartDeleteQuestion, Answer::No, true);
     Wizard& w = startWizard();
     ASSERT_EQ(w.next(), NextOutcome::Opened);
@@ -212,15 +193,7 @@ TEST_F(WizardFlowTest, TheUnattendedPassEndsWithoutSynchronisingWhenTheQuestionI
     writeDifferingFolders();
     runPass();
     // A record only in the primary phone book, which a sync would copy.
-    {
-        RecordEngine direct;
-        EngineHandle handle = 0;
-        ASSERT_EQ(direct.VmxOpen((primary + "~phone.isd").toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok);
-        RecordData data;
-        RecordEngine::VmxStoreField(data, 4, stampOf(readStamp(currentUtcStamp()).value() + 1));
-        ASSERT_EQ(direct.VmxPut(handle, "77", data, Vmx::PutAddOrReplace), Vmx::Ok);
-        direct.VmxClose(handle);
-    }
+    test::putRecord(primary + "~phone.isd", DataSetKind::TelephoneBook, "77", readStamp(currentUtcStamp()).value() + 1);
     const auto before = test::readRecords(secondary + "~phone.isd");
     ui.expectQuestion(Question::SmartDelete, test::SmartDeleteQuestion, Answer::Cancel, true);
     Wizard& w = startWizard();
@@ -539,14 +512,7 @@ TEST_F(WizardFlowTest, AnInteractiveRunAsksWithTheCountsBeforeDeletingMostOfADat
         w.finish();
     }
     // Twelve of them deleted in the primary since: Smart Delete would delete them all.
-    {
-        RecordEngine direct;
-        EngineHandle handle = 0;
-        ASSERT_EQ(direct.VmxOpen((primary + "~appt.isd").toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok);
-        for (int i = 1; i <= 12; ++i)
-            ASSERT_EQ(direct.VmxDelete(handle, std::to_string(i)), Vmx::Ok);
-        direct.VmxClose(handle);
-    }
+    test::deleteRecords(primary + "~appt.isd", { "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12" });
     const QString question
         = QStringLiteral("This run would delete 12 of the 13 Appointments records in the Secondary Folder.\n"
                          "Do you want to go on and synchronise?");

@@ -237,7 +237,8 @@ bool BackupArchive::pack(const QStringList& files, const QString& archivePath, Q
 }
 
 bool BackupArchive::unpack(const QString& archivePath, const QString& destinationFolder,
-    const QStringList& expectedNames, QString* error, qint64 maxEntrySize, FileDurability durability, bool* damagedArchive)
+    const QStringList& expectedNames, QString* error, qint64 maxEntrySize, FileDurability durability,
+    bool* damagedArchive)
 {
     if (damagedArchive)
         *damagedArchive = false;

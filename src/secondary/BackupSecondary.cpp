@@ -113,9 +113,9 @@ PrepareOutcome PrepareBackupSecondary(const SecondaryContext& ctx, DataSetRow& r
     // own name counts; a damaged archive leaves none.
     QString error;
     bool damaged = false;
-    const bool unpacked = BackupArchive::unpack(temp + row.BackupFile, temp,
-        { row.PrimaryFile, companionFileName(row.PrimaryFile) }, &error, BackupArchive::DefaultMaxEntrySize,
-        FileDurability::Scratch, &damaged);
+    const bool unpacked
+        = BackupArchive::unpack(temp + row.BackupFile, temp, { row.PrimaryFile, companionFileName(row.PrimaryFile) },
+            &error, BackupArchive::DefaultMaxEntrySize, FileDurability::Scratch, &damaged);
     row.SecondaryIsTemp = true;
     if (isNormalFile(temp + row.PrimaryFile))
         return PrepareOutcome::Ready;

@@ -50,9 +50,8 @@ std::vector<FileDoc> keptFileDocs(std::initializer_list<KeptFile> files)
     std::vector<FileDoc> docs;
     for (const KeptFile file : files) {
         const KeptFileEntry& entry = entryOf(file);
-        docs.push_back(
-            { std::string(entry.inStateHome ? "~/.local/state/Corvane/" : "~/.config/Corvane/") + entry.name,
-                entry.text });
+        docs.push_back({ std::string(entry.inStateHome ? "~/.local/state/Corvane/" : "~/.config/Corvane/") + entry.name,
+            entry.text });
     }
     return docs;
 }

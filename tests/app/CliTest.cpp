@@ -610,7 +610,8 @@ TEST_F(CliTest, ARunThatLeftADataSetOutSynchronisesTheOthersAndExitsWithOne)
             },
             QStringLiteral("backup could not be copied into the temporary folder (The backup file "),
             // Room for the backup file, not for the database it unpacks to.
-            QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$TMPDIR\"; head -c 57344 /dev/zero > \"$TMPDIR/filler\"") },
+            QStringLiteral(
+                "mount -t tmpfs -o size=64k tmpfs \"$TMPDIR\"; head -c 57344 /dev/zero > \"$TMPDIR/filler\"") },
         { "unreadable database",
             [&] {
                 writeOthers();

@@ -108,6 +108,8 @@ protected:
     {
         DataSetTable table;
         const QString staging = makeDir(QStringLiteral("staging")) + QLatin1Char('/');
+        for (const char* name : { "~appt.isd", "~appt.ism" })
+            QFile::remove(staging + name); // from an earlier case
         writeDatabase(staging + "~appt.isd", DataSetKind::Appointments, { { "2", stampOf(45000.5) } });
         return CompressToBackup(table.row(1), staging, served);
     }

@@ -30,10 +30,16 @@ bool synchronisedBefore(const DataSetRow& row)
     return dateTimeTextDays(row.LastSync).value_or(0.0) > 0;
 }
 
+// The marks a pair's two databases carry now.
+struct SideMarks {
+    std::string primary;
+    std::string secondary;
+};
+
 // Whether the state speaks of these two databases as they are now: each
 // carries the mark the state recorded for its side at the last sync, or
 // one this computer's journal shows a later, unfinished sync wrote.
-PairHistory historyOf(RecordEngine& engine, const DataSetRow& row, const QString& section,
+PairHistory historyOf(const DataSetRow& row, const QString& section, const SideMarks& marks,
     const std::optional<PairState>& state, bool stateFileUsable, const std::function<RecoveryJournal*()>& journal)
 {
     if (!synchronisedBefore(row))
@@ -42,13 +48,12 @@ PairHistory historyOf(RecordEngine& engine, const DataSetRow& row, const QString
         return PairHistory::NoState;
     if (state->primaryMark().empty() || state->secondaryMark().empty())
         return PairHistory::Unmarked;
-    const auto kept = [&](EngineHandle handle, const std::string& stateMark) {
-        const std::string mark = readSyncMark(engine, handle, section);
+    const auto kept = [&](const std::string& mark, const std::string& stateMark) {
         RecoveryJournal* opened = mark == stateMark ? nullptr : journal();
         return mark == stateMark || (opened && opened->markWrittenSince(section, mark, stateMark));
     };
-    const bool primaryKept = kept(row.PrimaryHandle, state->primaryMark());
-    const bool secondaryKept = kept(row.SecondaryHandle, state->secondaryMark());
+    const bool primaryKept = kept(marks.primary, state->primaryMark());
+    const bool secondaryKept = kept(marks.secondary, state->secondaryMark());
     if (primaryKept && secondaryKept)
         return PairHistory::Trusted;
     if (primaryKept)
@@ -123,10 +128,12 @@ void Wizard::State::loadRecordStates(AnalysisRules& rules)
             state = recordStates->load(section, unchanged.at(index)); // an unchanged pair has no records to match
         if (state)
             rules.states.at(index) = &*state;
-        pairHistories.at(index) = historyOf(engine, row, section, state, usable, journal);
-        marksAsInState.at(index) = state && !section.isEmpty()
-            && readSyncMark(engine, row.PrimaryHandle, section) == state->primaryMark()
-            && readSyncMark(engine, row.SecondaryHandle, section) == state->secondaryMark();
+        const SideMarks marks = section.isEmpty() ? SideMarks {}
+                                                  : SideMarks { readSyncMark(engine, row.PrimaryHandle, section),
+                                                        readSyncMark(engine, row.SecondaryHandle, section) };
+        pairHistories.at(index) = historyOf(row, section, marks, state, usable, journal);
+        marksAsInState.at(index) = state && !section.isEmpty() && marks.primary == state->primaryMark()
+            && marks.secondary == state->secondaryMark();
         rules.trusted.at(index) = pairHistories.at(index) == PairHistory::Trusted;
     }
     // Asked only of the rare record whose two versions share a stamp.
@@ -296,6 +303,8 @@ void Wizard::State::noteIdenticalStates()
     }
     RecoveryJournal* journal = adopted.empty() ? nullptr : journalForAnalysis();
     const bool adoptedNoted = adopted.empty() || (journal && journal->adoptMarks(adopted));
+    analysisJournal.reset(); // the analysis is over
+    analysisJournalTried = false;
     for (Noted& pair : noted) {
         if (pair.adopting && !adoptedNoted) {
             ui.showMessage(RecordStateMessages::notSaved(table.row(pair.row).Caption, recordStateFile()));

@@ -121,6 +121,20 @@ protected:
             makeDir(name + QStringLiteral("/tmp")) };
     }
 
+    // A table case's own computer and pair of folders ("case-3/primary/").
+    struct CaseFolders {
+        QString name;
+        Computer here;
+        QString primary;
+        QString secondary;
+    };
+    CaseFolders caseFolders(int number) const
+    {
+        const QString name = QStringLiteral("case-%1").arg(number);
+        return CaseFolders { name, computer(name), makeDir(name + QStringLiteral("/primary")) + QLatin1Char('/'),
+            makeDir(name + QStringLiteral("/secondary")) + QLatin1Char('/') };
+    }
+
     // Runs corvane-cli without a terminal, on this test's computer or on
     // another one.
     static CliResult cli(const QStringList& arguments, const Computer* on = nullptr)
@@ -259,10 +273,7 @@ TEST_F(SyncHistoryTest, RecordsAnUndoTookBackAreCopiedAgainNeverDeleted)
     int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString name = QStringLiteral("case-%1").arg(++number);
-        const Computer here = computer(name);
-        const QString p = makeDir(name + QStringLiteral("/primary")) + QLatin1Char('/');
-        const QString s = makeDir(name + QStringLiteral("/secondary")) + QLatin1Char('/');
+        const auto [name, here, p, s] = caseFolders(++number);
         writeLiveFiles(p,
             { { { "1", stampOf(old) }, { "2", stampOf(old) } }, { { "10", stampOf(old) } },
                 { { "20", stampOf(old) } } });
@@ -535,10 +546,7 @@ TEST_F(SyncHistoryTest, ASideRestoredFromAnOlderCopyLosesNothingWrittenSince)
     int number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString name = QStringLiteral("case-%1").arg(++number);
-        const Computer here = computer(name);
-        const QString p = makeDir(name + QStringLiteral("/primary")) + QLatin1Char('/');
-        const QString s = makeDir(name + QStringLiteral("/secondary")) + QLatin1Char('/');
+        const auto [name, here, p, s] = caseFolders(++number);
         const QString aside = makeDir(name + QStringLiteral("/aside")) + QLatin1Char('/');
         writeLiveFiles(p, { { { "1", stampOf(old) }, { "2", stampOf(old) } } });
         writeLiveFiles(s, { { { "1", stampOf(old) } } });
@@ -627,10 +635,7 @@ TEST_F(SyncHistoryTest, ARecordDeletedOnBothSidesAndBroughtBackIsNotDeletedAgain
     int number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString name = QStringLiteral("case-%1").arg(++number);
-        const Computer here = computer(name);
-        const QString p = makeDir(name + QStringLiteral("/primary")) + QLatin1Char('/');
-        const QString s = makeDir(name + QStringLiteral("/secondary")) + QLatin1Char('/');
+        const auto [name, here, p, s] = caseFolders(++number);
         writeLiveFiles(p, { { { "1", stampOf(old) }, { "2", stampOf(old) }, { "3", stampOf(old) } } });
         writeLiveFiles(s, { { { "1", stampOf(old) }, { "2", stampOf(old) } } });
         ASSERT_EQ(sync(p, s, QStringLiteral("no"), {}, &here).exitCode, 0);
@@ -665,10 +670,7 @@ TEST_F(SyncHistoryTest, AnEditThatKeptItsStampIsCopiedWhereTheStateShowsOneSideC
     int number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString name = QStringLiteral("case-%1").arg(++number);
-        const Computer here = computer(name);
-        const QString p = makeDir(name + QStringLiteral("/primary")) + QLatin1Char('/');
-        const QString s = makeDir(name + QStringLiteral("/secondary")) + QLatin1Char('/');
+        const auto [name, here, p, s] = caseFolders(++number);
         writeLiveFiles(p, { { { "1", stampOf(old) }, { "2", stampOf(old) } } });
         writeLiveFiles(s, { { { "1", stampOf(old) } } });
         ASSERT_EQ(sync(p, s, QStringLiteral("no"), {}, &here).exitCode, 0);
@@ -737,10 +739,7 @@ TEST_F(SyncHistoryTest, AnEmptiedSideIsRefilledWithoutAQuestion)
     int number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString name = QStringLiteral("case-%1").arg(++number);
-        const Computer here = computer(name);
-        const QString p = makeDir(name + QStringLiteral("/primary")) + QLatin1Char('/');
-        const QString s = makeDir(name + QStringLiteral("/secondary")) + QLatin1Char('/');
+        const auto [name, here, p, s] = caseFolders(++number);
         std::vector<TestRecord> records;
         for (int i = 1; i <= c.records; ++i)
             records.push_back({ std::to_string(i), stampOf(old) });
@@ -785,10 +784,7 @@ TEST_F(SyncHistoryTest, AnotherDataSetsFileUnderTheAppointmentsNameIsRefusedAndL
     int number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString name = QStringLiteral("case-%1").arg(++number);
-        const Computer here = computer(name);
-        const QString p = makeDir(name + QStringLiteral("/primary")) + QLatin1Char('/');
-        const QString s = makeDir(name + QStringLiteral("/secondary")) + QLatin1Char('/');
+        const auto [name, here, p, s] = caseFolders(++number);
         const QString phoneBook = makeDir(name + QStringLiteral("/phone-book")) + QLatin1Char('/');
         const SideRecords primaryRecords { { { "1", stampOf(old) } }, { { "10", stampOf(old) } },
             { { "20", stampOf(old) } } };

@@ -74,11 +74,15 @@ check_manual_pages() {
   for page in "$1"/man1/*.1.gz; do
     warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "${page##*/}: $warnings"
-    zcat "$page" | grep -q '^\.SH NAME' || fail "${page##*/}: no NAME section"
+    grep -q '^\.SH NAME' <<<"$(zcat "$page")" || fail "${page##*/}: no NAME section"
   done
   # corvane-cli's FILES name every file it keeps, the copies of records too.
+  # (Each check reads a whole text: with pipefail, `producer | grep -q` fails
+  # whenever grep stops reading before the producer has written all.)
+  local cli_page
+  cli_page=$(zcat "$1/man1/corvane-cli.1.gz" | sed 's/\\-/-/g')
   for file in Corvane.ini record-state.sqlite journal.db corvane-cli.log; do
-    zcat "$1/man1/corvane-cli.1.gz" | sed 's/\\-/-/g' | grep -qF "$file" || fail "corvane-cli.1: FILES does not name $file"
+    grep -qF "$file" <<<"$cli_page" || fail "corvane-cli.1: FILES does not name $file"
   done
 }
 
@@ -174,8 +178,8 @@ check_hardening() {
   local programs=no file symbols
   if [ "$1" = --programs ]; then programs=yes; shift; fi
   for file in "$@"; do
-    readelf -lW "$file" | grep -q GNU_RELRO || fail "${file##*/} has no RELRO segment"
-    readelf -dW "$file" | grep -q -E 'BIND_NOW|FLAGS_1.* NOW' || fail "${file##*/} does not bind at start-up (BIND_NOW)"
+    grep -q GNU_RELRO <<<"$(readelf -lW "$file")" || fail "${file##*/} has no RELRO segment"
+    grep -q -E 'BIND_NOW|FLAGS_1.* NOW' <<<"$(readelf -dW "$file")" || fail "${file##*/} does not bind at start-up (BIND_NOW)"
     [ "$programs" = yes ] || continue
     symbols=$(readelf --dyn-syms -W "$file")
     grep -q '__stack_chk_fail' <<<"$symbols" || fail "${file##*/} has no stack protector"

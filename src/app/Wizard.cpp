@@ -143,11 +143,7 @@ void Wizard::back()
 {
     d->CloseAllDatabases();
     clearResultGrids(d->summary, d->details);
-    d->tabsVisible = false;
-    d->nextEnabled = true;
-    d->analyzeEnabled = true;
-    d->synchronizeEnabled = true;
-    d->page = WizardPage::Selection;
+    d->stage = WizardStage::Selecting;
 }
 
 void Wizard::finish()
@@ -163,33 +159,37 @@ void Wizard::exit()
 
 // --- pages and buttons ------------------------------------------------------
 
+WizardStage Wizard::stage() const
+{
+    return d->stage;
+}
 WizardPage Wizard::page() const
 {
-    return d->page;
+    return buttonsAt(d->stage).page;
 }
 ActionButton Wizard::actionOnTop() const
 {
-    return d->actionOnTop;
+    return buttonsAt(d->stage).onTop;
 }
 bool Wizard::nextEnabled() const
 {
-    return d->nextEnabled;
+    return buttonsAt(d->stage).next;
 }
 bool Wizard::analyzeEnabled() const
 {
-    return d->analyzeEnabled;
+    return buttonsAt(d->stage).analyze;
 }
 bool Wizard::synchronizeEnabled() const
 {
-    return d->synchronizeEnabled;
+    return buttonsAt(d->stage).synchronize;
 }
 bool Wizard::backEnabled() const
 {
-    return d->backEnabled;
+    return buttonsAt(d->stage).back;
 }
 bool Wizard::tabsVisible() const
 {
-    return d->tabsVisible;
+    return buttonsAt(d->stage).tabs;
 }
 ResultTab Wizard::tab() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/StepOutcome.h"
+#include "app/WizardStage.h"
 #include "database/DataSetTable.h"
 #include "sync/ResultGrids.h"
 
@@ -21,9 +22,6 @@ class UserInterface;
 
 // A data-set box: 0 unticked, 1 ticked, 2 greyed (counts as unticked).
 enum class CheckState : std::int8_t { Unticked = 0, Ticked = 1, Greyed = 2 };
-enum class WizardPage { Selection, Results };
-// Analyze, Synchronize and Finish share one place on the results page; one is on top.
-enum class ActionButton { Analyze, Synchronize, Finish };
 enum class ResultTab { Summary, Details };
 
 // The wizard: all state of the main window and every step of the flow
@@ -98,6 +96,8 @@ public:
     void finish();
     void exit(); // Exit menu or close box
 
+    // The page and buttons below all follow from the stage.
+    WizardStage stage() const;
     WizardPage page() const;
     ActionButton actionOnTop() const;
     bool nextEnabled() const;

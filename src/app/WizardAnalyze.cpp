@@ -1,26 +1,17 @@
 #include "app/WizardMessages.h"
 #include "app/WizardState.h"
 #include "base/UserInterface.h"
+#include "database/PairLastSync.h"
 #include "database/ScanDatabase.h"
 #include "database/TimeStamps.h"
 #include "sync/ResultGridsSetUp.h"
 
 namespace corvane {
 
-namespace {
-
-// A pair's last sync as days; "0" (never) and anything unreadable give 0.
-double lastSyncDays(const DataSetRow& row)
-{
-    return dateTimeTextDays(row.LastSync).value_or(0.0);
-}
-
-} // namespace
-
 AnalyzeOutcome Wizard::analyze()
 {
     d->counts = AnalysisCounts {};
-    d->analyzeEnabled = false;
+    d->stage = WizardStage::Analyzing;
     d->leftOut = {};
     d->stateNotSaved = false;
     // Next's entries stay; an earlier analysis's are replaced by this one's.
@@ -44,13 +35,12 @@ AnalyzeOutcome Wizard::analyze()
         if (!d->ticked(i))
             continue;
         const DataSetRow& row = d->table.row(i);
-        if (lastSyncDays(row) > 0 && !d->smartDeleteChecked && !asked) {
+        if (synchronisedBefore(row) && !d->smartDeleteChecked && !asked) {
             const UserInterface::Answer answer
                 = d->ui.ask(Question::SmartDelete, WizardMessages::smartDeleteQuestion(), true);
             if (answer == UserInterface::Answer::Cancel) {
                 d->primaryRecords.clear();
-                d->analyzeEnabled = true;
-                d->tabsVisible = false;
+                d->stage = WizardStage::Opened;
                 return AnalyzeOutcome::Cancelled;
             }
             if (answer == UserInterface::Answer::Yes)
@@ -120,19 +110,16 @@ AnalyzeOutcome Wizard::analyze()
                     || (d->ticked(i) && !d->leftOut.at(static_cast<std::size_t>(i))
                         && !saved.at(static_cast<std::size_t>(i)) && !d->unchanged.at(static_cast<std::size_t>(i)));
         }
+        d->stage = WizardStage::Identical;
         if (d->autoRunMode) {
             unload();
             return AnalyzeOutcome::Identical;
         }
         d->ui.showMessage(WizardMessages::identical());
-        d->analyzeEnabled = true;
-        d->synchronizeEnabled = false;
-        d->actionOnTop = ActionButton::Finish;
         return AnalyzeOutcome::Identical;
     }
-    d->tabsVisible = true;
     d->smartDeleteEnabled = false;
-    d->actionOnTop = ActionButton::Synchronize;
+    d->stage = WizardStage::Recommended;
     return AnalyzeOutcome::Recommendations;
 }
 

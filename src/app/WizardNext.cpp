@@ -3,6 +3,7 @@
 #include "app/WizardState.h"
 #include "base/UserInterface.h"
 #include "database/OpenDataSetPair.h"
+#include "database/PairLastSync.h"
 #include "sync/ResultGridsSetUp.h"
 
 #include <QDir>
@@ -43,7 +44,7 @@ NextOutcome Wizard::next()
         return NextOutcome::NoPrimaryData;
     }
 
-    d->nextEnabled = false;
+    d->stage = WizardStage::Opening;
     SetUpResultGrids(d->summary, d->details, maskFtpPassword(d->sourceText), maskFtpPassword(d->destText));
 
     // Every copy is prepared before the first pair opens: opening reads
@@ -65,7 +66,7 @@ NextOutcome Wizard::next()
     if (selected == 0) {
         d->ftpConnection.close();
         d->ui.showNotice(Notice::NoDataSelected, WizardMessages::noDataSelections());
-        d->nextEnabled = true;
+        d->stage = WizardStage::Selecting;
         return NextOutcome::NothingSelected;
     }
 
@@ -93,7 +94,7 @@ NextOutcome Wizard::next()
             continue;
         }
         // A pair never synchronised cannot tell deleted records from new ones.
-        if (row.LastSync == QLatin1String("0")) {
+        if (!synchronisedBefore(row)) {
             d->smartDeleteChecked = false;
             d->smartDeleteEnabled = false;
         }
@@ -102,14 +103,13 @@ NextOutcome Wizard::next()
     }
 
     if (std::none_of(d->checks.begin(), d->checks.end(), [](CheckState c) { return c == CheckState::Ticked; })) {
-        d->nextEnabled = true;
+        d->stage = WizardStage::Selecting;
         return NextOutcome::NothingSelected;
     }
 
     d->summary.cell(SummaryGrid::TotalCount, 0) = QString::number(primaryTotal);
     d->summary.cell(SummaryGrid::TotalCount, 2) = QString::number(secondaryTotal);
-    d->actionOnTop = ActionButton::Analyze;
-    d->page = WizardPage::Results;
+    d->stage = WizardStage::Opened;
     d->tab = ResultTab::Summary;
     return NextOutcome::Opened;
 }
@@ -125,7 +125,7 @@ NextOutcome Wizard::cancelNext(const std::vector<int>& greyed)
     d->removeTemporaryCopies();
     d->leftOutSets.clear();
     clearResultGrids(d->summary, d->details);
-    d->nextEnabled = true;
+    d->stage = WizardStage::Selecting;
     return NextOutcome::Cancelled;
 }
 

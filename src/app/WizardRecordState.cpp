@@ -3,6 +3,7 @@
 #include "base/RegularFile.h"
 #include "base/UserInterface.h"
 #include "database/DatabaseIdentity.h"
+#include "database/PairLastSync.h"
 #include "database/SyncMark.h"
 #include "database/TimeStamps.h"
 #include "engine/RecordEngine.h"
@@ -23,11 +24,6 @@ QString describedStateFile()
     const QString file = recordStateFile();
     const std::optional<FileProblem> problem = regularFileProblem(file);
     return problem && problem->kind != FileProblem::Kind::Missing ? file + QLatin1Char(' ') + problem->what : file;
-}
-
-bool synchronisedBefore(const DataSetRow& row)
-{
-    return dateTimeTextDays(row.LastSync).value_or(0.0) > 0;
 }
 
 // The marks a pair's two databases carry now.

@@ -1,6 +1,7 @@
 #include "app/CheckStateText.h"
 #include "app/CommandLine.h"
 #include "app/LocationText.h"
+#include "app/SyncPass.h"
 #include "app/WizardMessages.h"
 #include "app/WizardState.h"
 #include "base/UserInterface.h"
@@ -103,12 +104,8 @@ void Wizard::runUnattended()
 {
     d->autoRunMode = true;
     d->ui.setBusy(true);
-    // A Next that stopped leaves nothing sound to analyse: the pass ends there.
-    if (next() == NextOutcome::Opened && !d->ended) {
-        const AnalyzeOutcome outcome = analyze();
-        if (!d->ended && outcome == AnalyzeOutcome::Recommendations && d->synchronizeEnabled)
-            synchronize();
-    }
+    SyncPassSteps nothingBetweenSteps;
+    runSyncPass(*this, nothingBetweenSteps);
     d->autoRunMode = false;
     d->ui.setBusy(false);
     if (!d->ended)

@@ -76,13 +76,7 @@ struct Wizard::State {
     bool storedDestHasPasswordPlace = false;
 
     // Pages and buttons.
-    WizardPage page = WizardPage::Selection;
-    ActionButton actionOnTop = ActionButton::Analyze;
-    bool nextEnabled = true;
-    bool analyzeEnabled = true;
-    bool synchronizeEnabled = true;
-    bool backEnabled = true;
-    bool tabsVisible = false;
+    WizardStage stage = WizardStage::Selecting;
     ResultTab tab = ResultTab::Summary;
 
     // The analysis and the sync.

@@ -45,18 +45,16 @@ void Wizard::State::tellBatchFailures(const ApplyOutcome& outcome)
 
 SynchronizeOutcome Wizard::synchronize()
 {
-    d->backEnabled = false;
-    d->synchronizeEnabled = false;
+    d->stage = WizardStage::Synchronizing;
     SynchronizeOutcome result;
     if (d->dryRun) {
-        d->backEnabled = true;
+        d->stage = WizardStage::NotSynchronized;
         result.status = SynchronizeOutcome::Status::DryRun;
         return result;
     }
 
     if (!d->confirmMassDeletions()) {
-        d->backEnabled = true;
-        d->synchronizeEnabled = true;
+        d->stage = WizardStage::Recommended;
         result.status = SynchronizeOutcome::Status::Stopped;
         return result;
     }
@@ -67,7 +65,7 @@ SynchronizeOutcome Wizard::synchronize()
     const std::int64_t run = journal ? journal->beginRun(d->journalJobName()) : 0;
     if (run == 0) {
         d->ui.showMessage(WizardMessages::noJournal(journalError));
-        d->backEnabled = true;
+        d->stage = WizardStage::NotSynchronized;
         result.status = SynchronizeOutcome::Status::Incomplete;
         result.journalFailed = true;
         return result;
@@ -151,8 +149,7 @@ SynchronizeOutcome Wizard::synchronize()
     d->ftpConnection.close(); // the run's last remote step is done
     d->ui.showProgress(0, 1, QStringLiteral("Complete"));
     d->tab = ResultTab::Summary;
-    d->actionOnTop = ActionButton::Finish;
-    d->backEnabled = true;
+    d->stage = WizardStage::Synchronized;
     if (result.failedRows > 0 || result.writeBackFailed || result.journalFailed || !allMarked)
         result.status = SynchronizeOutcome::Status::Incomplete;
     journal->finishRun(run,

@@ -127,6 +127,25 @@ TEST_F(WizardFlowTest, SynchronisesTwoFoldersOfLiveFiles)
     EXPECT_TRUE(again.analyzeEnabled());
 }
 
+TEST_F(WizardFlowTest, ALastSyncThatIsNoDateCountsAsNeverSynchronisedAtEveryStep)
+{
+    writeDifferingFolders();
+    runPass();
+    for (const char* file : { "~appt.isd", "~todo.isd", "~phone.isd" })
+        ASSERT_TRUE(settings->write(QStringLiteral("Corvane"), sectionOf(primary + file, secondary + file),
+            QStringLiteral("LastSync"), QStringLiteral("yesterday")));
+    test::deleteRecords(primary + "~appt.isd", { "1" });
+
+    // Smart Delete is neither offered nor asked about: the record comes back.
+    Wizard& w = startWizard();
+    w.setSmartDeleteChecked(true);
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
+    EXPECT_FALSE(w.smartDeleteEnabled());
+    EXPECT_FALSE(w.smartDeleteChecked());
+    ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+    EXPECT_EQ(rowsOf(w), (std::vector<Row> { { "", "<---", "A1" } }));
+}
+
 TEST_F(WizardFlowTest, SmartDeleteDeletesWhatWasDeletedOnOneSideSinceTheLastRun)
 {
     writeDifferingFolders();

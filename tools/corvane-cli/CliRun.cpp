@@ -7,6 +7,7 @@
 
 #include "app/LocationText.h"
 #include "app/RemoteLogin.h"
+#include "app/SyncPass.h"
 #include "app/Wizard.h"
 #include "base/RegularFile.h"
 #include "engine/RecordEngine.h"
@@ -203,6 +204,73 @@ int leftOutExit(const Wizard& wizard, int code)
     return leftOut.empty() || code != ExitSuccess ? code : ExitFailure;
 }
 
+// What corvane-cli does between the steps of its pass: it reports each,
+// notes it for --json, answers Smart Delete as the options say, gives the
+// conflicts their direction, and stops a dry run before Synchronize.
+class CliPassSteps final : public SyncPassSteps {
+public:
+    // Made before Next, which may grey data sets: what the run ticked is noted here.
+    CliPassSteps(const Wizard& wizard, const CliOptions& options, TerminalUserInterface& ui, RunReport& report,
+        std::ostream& tables)
+        : options_(options)
+        , ui_(ui)
+        , report_(report)
+        , tables_(tables)
+    {
+        for (int row = 1; row <= DataSetTable::RowCount; ++row)
+            ticked_.push_back(wizard.dataSetCheck(row) == CheckState::Ticked);
+    }
+
+    void opened(Wizard& wizard, NextOutcome outcome) override
+    {
+        ui_.endProgressLine();
+        reportLeftOut(wizard, ticked_, outcome);
+        noteOpened(wizard, report_);
+        if (outcome == NextOutcome::Opened && options_.smartDelete == SmartDeleteMode::Yes
+            && wizard.smartDeleteEnabled())
+            wizard.setSmartDeleteChecked(true);
+    }
+
+    bool analysed(Wizard& wizard, AnalyzeOutcome outcome) override
+    {
+        ui_.endProgressLine();
+        analysisCancelled_ = outcome == AnalyzeOutcome::Cancelled || ui_.answerNeeded();
+        if (analysisCancelled_)
+            return false;
+        // Conflicts get the direction the run asked for before anything counts them.
+        applyConflictMode(wizard, options_.conflicts);
+        noteAnalysis(wizard, report_);
+        for (int row = 1; row <= DataSetTable::RowCount; ++row)
+            if (wizard.pairUnchanged(row))
+                tables_ << wizard.dataSetCaption(row).toStdString()
+                        << ": both files unchanged since the last synchronization; their records were not read.\n";
+        printSummary(tables_, wizard.summary(), wizard.primaryPath(), wizard.secondaryPath(), SummaryGrid::Expected);
+        tables_ << '\n';
+        if (outcome == AnalyzeOutcome::Identical)
+            return false;
+        printDetails(tables_, wizard.details());
+        printConflicts(tables_, wizard.details());
+        tables_ << std::flush;
+        if (options_.dryRun) {
+            tables_ << "\nDry run: nothing was changed.\n";
+            return false;
+        }
+        return true;
+    }
+
+    // The Smart Delete question was cancelled, or the analysis asked what
+    // only a person can answer.
+    bool analysisCancelled() const { return analysisCancelled_; }
+
+private:
+    const CliOptions& options_;
+    TerminalUserInterface& ui_;
+    RunReport& report_;
+    std::ostream& tables_;
+    std::vector<bool> ticked_;
+    bool analysisCancelled_ = false;
+};
+
 // Ends the run: the wizard finishes, the report gets its exit code and
 // outcome (a success keeps the outcome already set).
 RunReport finishWith(Wizard& wizard, RunReport report, int code)
@@ -265,49 +333,25 @@ RunReport runJob(const CliOptions& options)
     report.secondary = maskFtpPassword(wizard.destText());
     noteSelection(wizard, report);
 
-    std::vector<bool> ticked;
-    for (int row = 1; row <= DataSetTable::RowCount; ++row)
-        ticked.push_back(wizard.dataSetCheck(row) == CheckState::Ticked);
-    const NextOutcome opened = wizard.next();
-    ui.endProgressLine();
-    reportLeftOut(wizard, ticked, opened);
-    noteOpened(wizard, report);
-    if (opened == NextOutcome::AccessDenied)
+    CliPassSteps steps(wizard, options, ui, report, tables);
+    const SyncPassOutcome pass = runSyncPass(wizard, steps);
+    if (pass.opened == NextOutcome::AccessDenied)
         return finishWith(wizard, report, ExitCancelled);
-    if (opened != NextOutcome::Opened)
+    if (pass.opened != NextOutcome::Opened)
         return finishWith(wizard, report, ui.answerNeeded() ? ExitCancelled : ExitFailure);
-    if (options.smartDelete == SmartDeleteMode::Yes && wizard.smartDeleteEnabled())
-        wizard.setSmartDeleteChecked(true);
-
-    const AnalyzeOutcome outcome = wizard.analyze();
-    ui.endProgressLine();
-    if (outcome == AnalyzeOutcome::Cancelled || ui.answerNeeded())
+    if (steps.analysisCancelled())
         return finishWith(wizard, report, ExitCancelled);
     const int analysed = wizard.analysisIncomplete() ? ExitFailure : ExitSuccess;
-    // Conflicts get the direction the run asked for before anything counts them.
-    applyConflictMode(wizard, options.conflicts);
-    noteAnalysis(wizard, report);
-    for (int row = 1; row <= DataSetTable::RowCount; ++row)
-        if (wizard.pairUnchanged(row))
-            tables << wizard.dataSetCaption(row).toStdString()
-                   << ": both files unchanged since the last synchronization; their records were not read.\n";
-    printSummary(tables, wizard.summary(), wizard.primaryPath(), wizard.secondaryPath(), SummaryGrid::Expected);
-    tables << '\n';
-    if (outcome == AnalyzeOutcome::Identical) {
+    if (pass.analysed == AnalyzeOutcome::Identical) {
         report.outcome = RunOutcome::Identical;
         return finishWith(wizard, report, analysed);
     }
-
-    printDetails(tables, wizard.details());
-    printConflicts(tables, wizard.details());
-    tables << std::flush;
-    if (options.dryRun) {
-        tables << "\nDry run: nothing was changed.\n";
+    if (!pass.synchronised) {
         report.outcome = RunOutcome::DryRun;
         return finishWith(wizard, report, analysed);
     }
 
-    const SynchronizeOutcome synchronised = wizard.synchronize();
+    const SynchronizeOutcome& synchronised = *pass.synchronised;
     ui.endProgressLine();
     if (synchronised.status == SynchronizeOutcome::Status::Stopped) {
         std::cerr << "corvane-cli: nothing was synchronised; --force-delete synchronises all the same" << std::endl;

@@ -1,0 +1,204 @@
+#pragma once
+
+// One run of the wizard, from Next to Back, Finish or the next Next.
+
+#include "app/PairHistory.h"
+#include "app/Wizard.h"
+#include "database/FileFingerprint.h"
+#include "database/PasswordCheck.h"
+#include "database/RecordCollection.h"
+#include "secondary/FtpSecondary.h"
+#include "sync/Analysis.h"
+#include "sync/ApplySync.h"
+#include "sync/RecordState.h"
+#include "sync/RecoveryJournal.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// The program's services a run works through; they outlive it.
+struct RunServices {
+    RecordEngine& engine;
+    SettingsStore& settings;
+    PasswordVault& vault;
+    UserInterface& ui;
+};
+
+// The selection page's choices as a run reads and changes them: it greys a
+// data set it leaves out and turns Smart Delete off where nothing can tell a
+// deletion from a new record, and the page shows what the run left.
+struct RunSelection {
+    std::array<CheckState, DataSetTable::RowCount> checks { CheckState::Ticked, CheckState::Ticked,
+        CheckState::Ticked };
+    bool smartDeleteChecked = false;
+    bool smartDeleteEnabled = false;
+    PasswordState passwords; // a database password given once is not asked for again
+};
+
+// What a run is started with; fixed for the run.
+struct RunChoices {
+    QString sourceText; // the locations as typed, an FTP address with its password
+    QString destText;
+    QString trustedCertificate; // FTPS: the one certificate trusted by its fingerprint
+    QString tempPath; // the program's temporary folder, where backup copies are made
+    QString syncFileTitle; // the job's name in the journal ("" without a .sync file)
+    bool dryRun = false; // nothing is written into the databases
+    bool forceDelete = false; // no question before cutting a data set down
+    bool unattended = false; // nobody at the screen: a question that needs a person stops the run
+};
+
+// A run owns everything between opening the pairs and closing them: the
+// open databases, the temporary copies made from backups, the remote
+// connection, the analysis and its grids, the pairs' record states and
+// what Synchronize journals and saves. Destroying it closes every database,
+// deletes the copies and ends the connection, whichever way the run ended.
+//
+// The steps follow one another: open (Next), analyze (again after a
+// cancelled question), synchronize. Messages and questions go through the
+// services' UserInterface.
+class SyncRun {
+public:
+    SyncRun(const RunServices& services, RunSelection& selection, RunChoices choices);
+    ~SyncRun();
+    SyncRun(const SyncRun&) = delete;
+    SyncRun& operator=(const SyncRun&) = delete;
+
+    NextOutcome open();
+    AnalyzeOutcome analyze();
+    SynchronizeOutcome synchronize();
+    // Closes every database, deletes the temporary copies and ends the
+    // connection now; what the run found stays readable.
+    void close();
+    // A location changed under a run that has not opened: its connection was to the other one.
+    void closeConnection();
+
+    // Whether the last synchronize() wrote anything (a dry run, a run
+    // stopped before the journal, writes nothing).
+    bool wroteChanges() const { return wroteChanges_; }
+    const DataSetTable& table() const { return table_; }
+    const QString& primaryPath() const { return primaryPath_; }
+    const QString& secondaryPath() const { return secondaryPath_; }
+    const QString& pairSection() const { return pairSection_; }
+    const SummaryGrid& summary() const { return summary_; }
+    const DetailsGrid& details() const { return details_; }
+    DetailsGrid& details() { return details_; }
+    // The ticked data sets that open and analyze left out, and why.
+    const std::vector<LeftOutDataSet>& leftOutDataSets() const { return leftOutSets_; }
+    // A data set was left out of the analysis, or an identical analysis
+    // could not save a pair's state.
+    bool analysisIncomplete() const;
+    // The pair's two files are exactly as its last complete sync left them.
+    bool pairUnchanged(int row) const;
+
+private:
+    NextOutcome cancelOpening(const std::vector<int>& greyed);
+    bool ticked(int row) const { return checks_.at(static_cast<std::size_t>(row - 1)) == CheckState::Ticked; }
+    void setCheck(int row, CheckState state) { checks_.at(static_cast<std::size_t>(row - 1)) = state; }
+    void addLeftOut(int row, LeftOutReason reason, const QString& detail);
+
+    // The secondary side of a data set kept as a backup file (SyncRunSecondary.cpp).
+    bool needsPreparedCopy(const DataSetRow& row) const;
+    // False when the copy could not be made (its messages were shown); the
+    // data set is then left out.
+    bool prepareBackupSecondary(int row);
+    bool writeBackSecondary(const DataSetRow& row);
+    void removeTemporaryCopies();
+
+    // Names each database that took none of its changes, and why.
+    void tellBatchFailures(const ApplyOutcome& outcome);
+    // False when the run would cut a data set's side down and nobody said to
+    // go on; the message or question named the counts.
+    bool confirmMassDeletions();
+    QString journalJobName() const;
+    JournalTarget journalTarget(RecoveryJournal& journal, std::int64_t run);
+
+    // The record state (SyncRunRecordState.cpp): which records both sides of
+    // each pair held at its last complete sync, read for analyze and saved
+    // after synchronize (or an identical analysis).
+    std::array<FileFingerprint, 2> sideFiles(int row) const;
+    // Notes filesBeforeScan_ and finds the unchanged pairs (before the scans).
+    void findUnchangedPairs();
+    // Fills rules.states and rules.trusted for the ticked pairs.
+    void loadRecordStates(AnalysisRules& rules);
+    // The journal, opened when first asked for; null when it cannot be.
+    RecoveryJournal* journalForAnalysis();
+    // Tells which pairs' histories could not be trusted, and what was copied
+    // instead of deleted (after the analysis).
+    void tellUntrustedHistories();
+    void noteDirectionsBeforeSync();
+    // The sync marks to write into the pairs that take part.
+    std::array<PairMark, DataSetTable::RowCount + 1> newSyncMarks();
+    // Notes the state of row's pair to save: what this sync left on both
+    // sides, and the mark both now carry.
+    void noteRecordState(int row, const std::string& mark);
+    // Notes every pair's state after an analysis that found both sides
+    // identical, with the marks the sides carry. A pair whose state cannot
+    // take them (the journal could not note them) is not noted, and told.
+    void noteIdenticalStates();
+    // Saves the noted states of every pair in one transaction, after the
+    // databases' batches committed; says which could not be saved and
+    // answers the rows whose state was saved.
+    std::array<bool, DataSetTable::RowCount + 1> saveRecordStates();
+
+    RecordEngine& engine_;
+    SettingsStore& settings_;
+    PasswordVault& vault_;
+    UserInterface& ui_;
+    std::array<CheckState, DataSetTable::RowCount>& checks_;
+    bool& smartDeleteChecked_;
+    bool& smartDeleteEnabled_;
+    PasswordState& passwords_;
+    const RunChoices choices_;
+
+    DataSetTable table_;
+    QString primaryPath_;
+    QString secondaryPath_;
+    QString pairSection_;
+    // A remote secondary's connection, shared by the steps of the run.
+    FtpConnection ftpConnection_;
+    bool closed_ = false;
+    bool wroteChanges_ = false;
+
+    // The analysis and the sync.
+    SummaryGrid summary_;
+    DetailsGrid details_;
+    RecordCollection primaryRecords_;
+    RecordCollection secondaryRecords_;
+    AnalysisCounts counts_;
+    std::array<bool, DataSetTable::RowCount + 1> leftOut_ {}; // rows 1..3 not read completely
+    std::vector<LeftOutDataSet> leftOutSets_;
+    std::string analysisMoment_; // stamp of the analysis's start: what LastSync records
+    bool stateNotSaved_ = false; // an identical analysis could not save a pair's state
+
+    std::unique_ptr<RecordStateStore> recordStates_;
+    std::array<std::optional<PairState>, DataSetTable::RowCount + 1> pairStates_;
+    std::array<PairHistory, DataSetTable::RowCount + 1> pairHistories_ {};
+    // Whether both sides carry exactly the marks the pair's state holds.
+    std::array<bool, DataSetTable::RowCount + 1> marksAsInState_ {};
+    AnalysisFindings findings_;
+    std::vector<Direction> directionsBeforeSync_; // the directions synchronize started from
+    bool recordStateNoticeShown_ = false; // its trouble is told once a run
+    // The journal, where the analysis needed it (sync marks, versions replaced before).
+    std::unique_ptr<RecoveryJournal> analysisJournal_;
+    bool analysisJournalTried_ = false;
+    // Each side's file as the analysis found it before reading any record
+    // ([row][0] primary, [row][1] secondary; unknown for a temporary copy).
+    std::array<std::array<FileFingerprint, 2>, DataSetTable::RowCount + 1> filesBeforeScan_ {};
+    // The pairs whose two files are exactly as their last complete sync left
+    // them: none of their records is read, nothing of them written again.
+    std::array<bool, DataSetTable::RowCount + 1> unchanged_ {};
+    std::vector<PairStateSave> statesToSave_; // noted by noteRecordState
+    std::vector<int> statesToSaveRows_; // their data-set rows
+};
+
+// The recovery journal, opened and pruned as the settings say; nullptr with
+// error set when it cannot be.
+std::unique_ptr<RecoveryJournal> openPrunedJournal(const SettingsStore& settings, QString& error);
+
+} // namespace corvane

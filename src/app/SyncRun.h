@@ -78,9 +78,9 @@ public:
     // A location changed under a run that has not opened: its connection was to the other one.
     void closeConnection();
 
-    // Whether the last synchronize() wrote anything (a dry run, a run
-    // stopped before the journal, writes nothing).
-    bool wroteChanges() const { return wroteChanges_; }
+    // Whether the last synchronize() got past its checks and the journal
+    // and began changing the databases (a dry run never does).
+    bool startedChanges() const { return startedChanges_; }
     const DataSetTable& table() const { return table_; }
     const QString& primaryPath() const { return primaryPath_; }
     const QString& secondaryPath() const { return secondaryPath_; }
@@ -163,7 +163,7 @@ private:
     // A remote secondary's connection, shared by the steps of the run.
     FtpConnection ftpConnection_;
     bool closed_ = false;
-    bool wroteChanges_ = false;
+    bool startedChanges_ = false;
 
     // The analysis and the sync.
     SummaryGrid summary_;

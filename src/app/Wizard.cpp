@@ -18,23 +18,9 @@ Wizard::Wizard(RecordEngine& engine, SettingsStore& settings, PasswordVault& vau
 {
 }
 
-Wizard::~Wizard()
-{
-    // A view that goes without unloading still leaves no database open and
-    // no temporary copy behind.
-    if (!d->ended)
-        d->CloseAllDatabases();
-}
-
-void Wizard::State::CloseAllDatabases()
-{
-    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
-        engine.VmxClose(table.row(i).PrimaryHandle);
-        engine.VmxClose(table.row(i).SecondaryHandle);
-    }
-    removeTemporaryCopies();
-    ftpConnection.close();
-}
+// A view that goes without unloading still leaves no database open and no
+// temporary copy behind: the run closes them as it goes.
+Wizard::~Wizard() = default;
 
 // --- selection page -------------------------------------------------------
 
@@ -52,8 +38,8 @@ QString Wizard::destText() const
 }
 void Wizard::setDestText(const QString& text)
 {
-    if (text != d->destText)
-        d->ftpConnection.close(); // the run's connection was to the other location
+    if (text != d->destText && d->run)
+        d->run->closeConnection(); // the run's connection was to the other location
     d->destText = text;
 }
 QString Wizard::trustedCertificate() const
@@ -62,8 +48,8 @@ QString Wizard::trustedCertificate() const
 }
 void Wizard::setTrustedCertificate(const QString& fingerprint)
 {
-    if (fingerprint != d->trustedCertificate)
-        d->ftpConnection.close();
+    if (fingerprint != d->trustedCertificate && d->run)
+        d->run->closeConnection();
     d->trustedCertificate = fingerprint;
 }
 
@@ -76,7 +62,7 @@ QString Wizard::destDisplayText() const
 
 CheckState Wizard::dataSetCheck(int row) const
 {
-    return d->checks.at(static_cast<std::size_t>(row - 1));
+    return d->selection.checks.at(static_cast<std::size_t>(row - 1));
 }
 QString Wizard::dataSetCaption(int row) const
 {
@@ -84,19 +70,19 @@ QString Wizard::dataSetCaption(int row) const
 }
 void Wizard::setDataSetCheck(int row, CheckState state)
 {
-    d->checks.at(static_cast<std::size_t>(row - 1)) = state;
+    d->selection.checks.at(static_cast<std::size_t>(row - 1)) = state;
 }
 bool Wizard::smartDeleteChecked() const
 {
-    return d->smartDeleteChecked;
+    return d->selection.smartDeleteChecked;
 }
 void Wizard::setSmartDeleteChecked(bool checked)
 {
-    d->smartDeleteChecked = checked;
+    d->selection.smartDeleteChecked = checked;
 }
 bool Wizard::smartDeleteEnabled() const
 {
-    return d->smartDeleteEnabled;
+    return d->selection.smartDeleteEnabled;
 }
 bool Wizard::encryptFtpPaths() const
 {
@@ -135,26 +121,6 @@ void Wizard::setWindowPosition(int left, int top)
 {
     d->windowLeft = left;
     d->windowTop = top;
-}
-
-// --- leaving and restarting -------------------------------------------------
-
-void Wizard::back()
-{
-    d->CloseAllDatabases();
-    clearResultGrids(d->summary, d->details);
-    d->stage = WizardStage::Selecting;
-}
-
-void Wizard::finish()
-{
-    d->CloseAllDatabases();
-    unload();
-}
-
-void Wizard::exit()
-{
-    unload();
 }
 
 // --- pages and buttons ------------------------------------------------------
@@ -204,37 +170,51 @@ void Wizard::selectTab(ResultTab tab)
 
 const SummaryGrid& Wizard::summary() const
 {
-    return d->summary;
+    // Without a run the grid keeps its captions and labels, and no value.
+    static const SummaryGrid blank = [] {
+        SummaryGrid summary;
+        DetailsGrid details;
+        SetUpResultGrids(summary, details, QString(), QString());
+        return summary;
+    }();
+    return d->run ? d->run->summary() : blank;
 }
 const DetailsGrid& Wizard::details() const
 {
-    return d->details;
+    static const DetailsGrid none;
+    return d->run ? d->run->details() : none;
+}
+
+// Details row r (1-based), or nullptr outside the grid.
+const DetailsRow* Wizard::detailsRow(int r) const
+{
+    const std::vector<DetailsRow>& rows = details().rows;
+    return r >= 1 && static_cast<std::size_t>(r) <= rows.size() ? &rows[static_cast<std::size_t>(r - 1)] : nullptr;
 }
 
 DirectionChoices Wizard::directionChoices(int detailsRow) const
 {
-    if (detailsRow < 1 || static_cast<std::size_t>(detailsRow) > d->details.rows.size())
-        return {};
-    return directionChoicesFor(d->details.rows[static_cast<std::size_t>(detailsRow - 1)]);
+    const DetailsRow* row = this->detailsRow(detailsRow);
+    return row ? directionChoicesFor(*row) : DirectionChoices {};
 }
 
 void Wizard::setDirection(int detailsRow, Direction direction)
 {
-    if (detailsRow < 1 || static_cast<std::size_t>(detailsRow) > d->details.rows.size())
-        return;
-    d->details.rows[static_cast<std::size_t>(detailsRow - 1)].direction = direction;
+    if (this->detailsRow(detailsRow) != nullptr)
+        d->run->details().rows[static_cast<std::size_t>(detailsRow - 1)].direction = direction;
 }
 
 QString Wizard::recordSummary(int detailsRow, int column) const
 {
-    if (detailsRow < 1 || static_cast<std::size_t>(detailsRow) > d->details.rows.size() || column == 1)
+    const DetailsRow* found = this->detailsRow(detailsRow);
+    if (found == nullptr || column == 1)
         return QString();
-    const DetailsRow& row = d->details.rows[static_cast<std::size_t>(detailsRow - 1)];
+    const DetailsRow& row = *found;
     const auto summaryOf = [&](bool primarySide) {
         const std::string& cell = primarySide ? row.primaryCell : row.secondaryCell;
         EngineHandle primary = 0;
         EngineHandle secondary = 0;
-        SplitRecordCell(d->table, cell, primary, secondary);
+        SplitRecordCell(d->run->table(), cell, primary, secondary);
         return corvane::recordSummary(d->engine, primarySide ? primary : secondary, cell, userLocale());
     };
     if (row.conflict == Conflict::None || row.primaryCell.empty() || row.secondaryCell.empty())
@@ -259,15 +239,15 @@ QString Wizard::windowCaption() const
 
 const DataSetTable& Wizard::dataSetTable() const
 {
-    return d->table;
+    return d->run ? d->run->table() : d->table;
 }
 QString Wizard::primaryPath() const
 {
-    return d->primaryPath;
+    return d->run ? d->run->primaryPath() : QString();
 }
 QString Wizard::secondaryPath() const
 {
-    return d->secondaryPath;
+    return d->run ? d->run->secondaryPath() : QString();
 }
 QString Wizard::tempPath() const
 {
@@ -275,7 +255,7 @@ QString Wizard::tempPath() const
 }
 QString Wizard::pairSection() const
 {
-    return d->pairSection;
+    return d->run ? d->run->pairSection() : QString();
 }
 bool Wizard::autoRunRequested() const
 {
@@ -287,7 +267,7 @@ bool Wizard::autoRunMode() const
 }
 bool Wizard::passwordAborted() const
 {
-    return d->passwords.PasswordAborted;
+    return d->selection.passwords.PasswordAborted;
 }
 bool Wizard::ended() const
 {
@@ -314,22 +294,18 @@ bool Wizard::settingsUnreadable() const
 
 bool Wizard::analysisIncomplete() const
 {
-    if (d->stateNotSaved)
-        return true;
-    for (bool leftOut : d->leftOut)
-        if (leftOut)
-            return true;
-    return false;
+    return d->run && d->run->analysisIncomplete();
 }
 
 const std::vector<LeftOutDataSet>& Wizard::leftOutDataSets() const
 {
-    return d->leftOutSets;
+    static const std::vector<LeftOutDataSet> none;
+    return d->run ? d->run->leftOutDataSets() : none;
 }
 
 bool Wizard::pairUnchanged(int row) const
 {
-    return row >= 1 && row <= DataSetTable::RowCount && d->unchanged.at(static_cast<std::size_t>(row));
+    return d->run && d->run->pairUnchanged(row);
 }
 
 } // namespace corvane

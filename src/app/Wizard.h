@@ -28,6 +28,8 @@ enum class ResultTab { Summary, Details };
 // (start-up, Next, Analyze, Synchronize, Back, Finish, the unattended pass,
 // .sync files), without any widget. Views show this state and forward the
 // person's actions; the wizard talks back only through UserInterface.
+// Each Next starts a run (SyncRun), which owns what it opened until Back,
+// Finish or the next Next ends it; the stage says where the run stands.
 //
 // Once ended() is true (Finish, Exit, "Access Denied", an identical
 // unattended analysis) the settings have been saved and every database is
@@ -169,7 +171,7 @@ public:
     bool pairUnchanged(int row) const;
 
 private:
-    NextOutcome cancelNext(const std::vector<int>& greyed);
+    const DetailsRow* detailsRow(int row) const;
     void reportSettingsProblems();
 
     struct State;

@@ -55,8 +55,9 @@ void Wizard::startUp(const QString& commandLine)
         const QString stored = readSetting(settings, SettingsKeys::dataSetChoice(d->table.row(i).Caption));
         setDataSetCheck(i, checkStateFromText(stored).value_or(CheckState::Ticked));
     }
-    d->smartDeleteChecked = numberFrom(readSetting(settings, SettingsKeys::smartDeleteChoice())).value_or(0) != 0;
-    d->smartDeleteEnabled = false;
+    d->selection.smartDeleteChecked
+        = numberFrom(readSetting(settings, SettingsKeys::smartDeleteChoice())).value_or(0) != 0;
+    d->selection.smartDeleteEnabled = false;
 
     const QString storedDest = readSetting(settings, SettingsKeys::lastUsedDest());
     // The keyring (a session service) is reached only for an address that
@@ -116,7 +117,7 @@ void Wizard::unload()
 {
     if (d->ended)
         return;
-    d->CloseAllDatabases();
+    d->endRun();
     if (d->savesSelection) {
         SettingsStore& settings = d->settings;
         writeSetting(settings, SettingsKeys::lastUsedSource(), d->sourceText);
@@ -134,7 +135,7 @@ void Wizard::unload()
             writeSetting(
                 settings, SettingsKeys::dataSetChoice(d->table.row(i).Caption), settingsTextOf(dataSetCheck(i)));
         writeSetting(settings, SettingsKeys::smartDeleteChoice(),
-            d->smartDeleteChecked ? QStringLiteral("1") : QStringLiteral("0"));
+            d->selection.smartDeleteChecked ? QStringLiteral("1") : QStringLiteral("0"));
         writeSetting(settings, SettingsKeys::windowLeft(), QString::number(d->windowLeft));
         writeSetting(settings, SettingsKeys::windowTop(), QString::number(d->windowTop));
         writeSetting(settings, SettingsKeys::encryptFtpPaths(),

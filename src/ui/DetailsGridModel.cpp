@@ -7,15 +7,15 @@
 
 namespace corvane {
 
-DetailsGridModel::DetailsGridModel(const DetailsGrid& grid, QObject* parent)
+DetailsGridModel::DetailsGridModel(GridSource grid, QObject* parent)
     : QAbstractTableModel(parent)
-    , grid_(grid)
+    , source_(std::move(grid))
 {
 }
 
 int DetailsGridModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(grid_.rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(source_().rows.size());
 }
 
 int DetailsGridModel::columnCount(const QModelIndex& parent) const
@@ -25,11 +25,11 @@ int DetailsGridModel::columnCount(const QModelIndex& parent) const
 
 QVariant DetailsGridModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= grid_.rows.size())
+    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= source_().rows.size())
         return {};
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignCenter);
-    const DetailsRow& row = grid_.rows[static_cast<std::size_t>(index.row())];
+    const DetailsRow& row = source_().rows[static_cast<std::size_t>(index.row())];
     // A conflict stands out before Synchronize: the palette's highlight,
     // softened, behind the row, and a warning sign by its direction.
     if (row.conflict != Conflict::None) {

@@ -5,6 +5,8 @@
 #include <QAbstractTableModel>
 #include <QFont>
 
+#include <functional>
+
 namespace corvane {
 
 // The Details grid as a table over the core's rows: the captions as the
@@ -14,7 +16,9 @@ namespace corvane {
 class DetailsGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit DetailsGridModel(const DetailsGrid& grid, QObject* parent = nullptr);
+    // The grid is asked for each time: a new run brings grids of its own.
+    using GridSource = std::function<const DetailsGrid&()>;
+    explicit DetailsGridModel(GridSource grid, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -33,7 +37,7 @@ public:
 
 private:
     QFont font_;
-    const DetailsGrid& grid_;
+    GridSource source_;
 };
 
 } // namespace corvane

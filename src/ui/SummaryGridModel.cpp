@@ -8,9 +8,9 @@
 
 namespace corvane {
 
-SummaryGridModel::SummaryGridModel(const SummaryGrid& grid, QObject* parent)
+SummaryGridModel::SummaryGridModel(GridSource grid, QObject* parent)
     : QAbstractTableModel(parent)
-    , grid_(grid)
+    , source_(std::move(grid))
 {
 }
 
@@ -35,7 +35,7 @@ QVariant SummaryGridModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
         // The wizard writes an FTP location here with its password masked.
-        return grid_.cell(row, column);
+        return source_().cell(row, column);
     case Qt::FontRole:
         if (row == SummaryGrid::Header || label) {
             QFont font = font_;
@@ -49,8 +49,8 @@ QVariant SummaryGridModel::data(const QModelIndex& index, int role) const
         return {};
     case Qt::ForegroundRole:
         if (row == SummaryGrid::ToBeDeleted)
-            return QBrush(
-                grid_.deletionsHighlighted ? QColor(255, 0, 0) : QApplication::palette().color(QPalette::ButtonText));
+            return QBrush(source_().deletionsHighlighted ? QColor(255, 0, 0)
+                                                         : QApplication::palette().color(QPalette::ButtonText));
         return {};
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignTop);

@@ -5,6 +5,8 @@
 #include <QAbstractTableModel>
 #include <QFont>
 
+#include <functional>
+
 namespace corvane {
 
 // The Summary grid as a table: 9 rows by 3 columns over the core's cells.
@@ -14,7 +16,9 @@ namespace corvane {
 class SummaryGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit SummaryGridModel(const SummaryGrid& grid, QObject* parent = nullptr);
+    // The grid is asked for each time: a new run brings grids of its own.
+    using GridSource = std::function<const SummaryGrid&()>;
+    explicit SummaryGridModel(GridSource grid, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -28,7 +32,7 @@ public:
 
 private:
     QFont font_;
-    const SummaryGrid& grid_;
+    GridSource source_;
 };
 
 } // namespace corvane

@@ -334,7 +334,7 @@ void frmMain::buildResultsPage()
     summary_ = new QTableView(grids_);
     summary_->setObjectName(QStringLiteral("Summary"));
     summary_->setAccessibleName(QStringLiteral("Summary"));
-    summaryModel_ = new SummaryGridModel(wizard_.summary(), summary_);
+    summaryModel_ = new SummaryGridModel([this]() -> const SummaryGrid& { return wizard_.summary(); }, summary_);
     summaryModel_->setFont(summary_->font());
     summary_->setModel(summaryModel_);
     summary_->horizontalHeader()->hide();
@@ -354,7 +354,7 @@ void frmMain::buildResultsPage()
 
     grid_ = new DetailsGridView(grids_);
     grid_->setAccessibleName(QStringLiteral("Sync Details: the Menu key or Shift+F10 changes a direction"));
-    detailsModel_ = new DetailsGridModel(wizard_.details(), grid_);
+    detailsModel_ = new DetailsGridModel([this]() -> const DetailsGrid& { return wizard_.details(); }, grid_);
     detailsModel_->setFont(grid_->font());
     grid_->setModel(detailsModel_);
     grid_->layOutColumns(twipsToPixels(2895) / SummaryGrid::RowCount);

@@ -497,7 +497,7 @@ private slots:
         SummaryGrid grid;
         grid.cell(SummaryGrid::ToBeDeleted, 0) = QStringLiteral("2");
         grid.deletionsHighlighted = true;
-        SummaryGridModel model(grid);
+        SummaryGridModel model([&grid]() -> const SummaryGrid& { return grid; });
         QCOMPARE(model.index(SummaryGrid::ToBeDeleted, 0).data().toString(), QStringLiteral("2"));
         QCOMPARE(model.index(SummaryGrid::ToBeDeleted, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
             QColor(255, 0, 0));

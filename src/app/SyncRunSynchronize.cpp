@@ -1,6 +1,6 @@
 #include "app/RecordStateMessages.h"
+#include "app/SyncRun.h"
 #include "app/WizardMessages.h"
-#include "app/WizardState.h"
 #include "base/UserInterface.h"
 #include "database/DatabaseIdentity.h"
 #include "database/TimeStamps.h"
@@ -23,10 +23,10 @@ std::int32_t recordCount(RecordEngine& engine, EngineHandle handle)
 
 } // namespace
 
-void Wizard::State::tellBatchFailures(const ApplyOutcome& outcome)
+void SyncRun::tellBatchFailures(const ApplyOutcome& outcome)
 {
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
-        const DataSetRow& row = table.row(i);
+        const DataSetRow& row = table_.row(i);
         for (const bool secondary : { false, true }) {
             EngineResult result = outcome.batchFailure.at(static_cast<std::size_t>(i)).at(secondary ? 1 : 0);
             if (result == Vmx::Ok)
@@ -34,65 +34,63 @@ void Wizard::State::tellBatchFailures(const ApplyOutcome& outcome)
             // Opened read-only because it was so, or because another program was writing it.
             if (result == Vmx::WriteRefused)
                 result = Vmx::ReadOnly;
-            const QString file = !secondary ? primaryPath + row.PrimaryFile
+            const QString file = !secondary ? primaryPath_ + row.PrimaryFile
                 : row.SecondaryIsTemp       ? row.BackupFile + QStringLiteral(" in the Secondary Folder")
-                                            : secondaryPath + row.PrimaryFile;
-            ui.showMessage(
+                                            : secondaryPath_ + row.PrimaryFile;
+            ui_.showMessage(
                 WizardMessages::changesNotMade(file, row.Caption, QString::fromStdString(engineResultText(result))));
         }
     }
 }
 
-SynchronizeOutcome Wizard::synchronize()
+SynchronizeOutcome SyncRun::synchronize()
 {
-    d->stage = WizardStage::Synchronizing;
+    startedChanges_ = false;
     SynchronizeOutcome result;
-    if (d->dryRun) {
-        d->stage = WizardStage::NotSynchronized;
+    if (choices_.dryRun) {
         result.status = SynchronizeOutcome::Status::DryRun;
         return result;
     }
 
-    if (!d->confirmMassDeletions()) {
-        d->stage = WizardStage::Recommended;
+    if (!confirmMassDeletions()) {
         result.status = SynchronizeOutcome::Status::Stopped;
         return result;
     }
 
     // What the sync replaces is journalled first; without a journal nothing is changed.
     QString journalError;
-    const std::unique_ptr<RecoveryJournal> journal = d->openJournal(journalError);
-    const std::int64_t run = journal ? journal->beginRun(d->journalJobName()) : 0;
+    const std::unique_ptr<RecoveryJournal> journal = openPrunedJournal(settings_, journalError);
+    const std::int64_t run = journal ? journal->beginRun(journalJobName()) : 0;
     if (run == 0) {
-        d->ui.showMessage(WizardMessages::noJournal(journalError));
-        d->stage = WizardStage::NotSynchronized;
+        ui_.showMessage(WizardMessages::noJournal(journalError));
         result.status = SynchronizeOutcome::Status::Incomplete;
         result.journalFailed = true;
         return result;
     }
-    const JournalTarget target = d->journalTarget(*journal, run);
+    const JournalTarget target = journalTarget(*journal, run);
+    startedChanges_ = true;
 
     // Every change is committed here, before any stamp is saved or any copy
     // is packed for its way back.
-    d->noteDirectionsBeforeSync();
-    const std::array<PairMark, DataSetTable::RowCount + 1> marks = d->newSyncMarks();
-    const ApplyOutcome outcome = applySyncRows(d->engine, d->table, d->details, d->ui, &target, &marks);
+    noteDirectionsBeforeSync();
+    const std::array<PairMark, DataSetTable::RowCount + 1> marks = newSyncMarks();
+    const ApplyOutcome outcome = applySyncRows(engine_, table_, details_, ui_, &target, &marks);
     result.failedRows = outcome.failedRows;
     if (outcome.journalFailed) {
-        d->ui.showMessage(WizardMessages::noJournal(QString()));
+        ui_.showMessage(WizardMessages::noJournal(QString()));
         result.journalFailed = true;
     }
-    d->tellBatchFailures(outcome);
+    tellBatchFailures(outcome);
 
     std::int64_t primaryTotal = 0;
     std::int64_t secondaryTotal = 0;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
-        if (!d->ticked(i))
+        if (!ticked(i))
             continue;
-        primaryTotal += recordCount(d->engine, d->table.row(i).PrimaryHandle);
-        secondaryTotal += recordCount(d->engine, d->table.row(i).SecondaryHandle);
+        primaryTotal += recordCount(engine_, table_.row(i).PrimaryHandle);
+        secondaryTotal += recordCount(engine_, table_.row(i).SecondaryHandle);
     }
-    ShowActualCounts(d->summary, primaryTotal, secondaryTotal);
+    ShowActualCounts(summary_, primaryTotal, secondaryTotal);
 
     // The state and the stamp say both sides held the same records at this
     // moment; a failed change or a backup that did not get back makes that
@@ -103,53 +101,51 @@ SynchronizeOutcome Wizard::synchronize()
     bool allMarked = true;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         const auto index = static_cast<std::size_t>(i);
-        if (!d->ticked(i) || d->leftOut.at(index))
+        if (!ticked(i) || leftOut_.at(index))
             continue;
-        const DataSetRow& row = d->table.row(i);
+        const DataSetRow& row = table_.row(i);
         // Untouched, as its last complete sync left it: its state stands.
-        if (d->unchanged.at(index)) {
+        if (unchanged_.at(index)) {
             synchronised.at(index) = true;
             continue;
         }
         // A temporary copy goes back whatever happened: what its batch
         // committed is journalled as done in the backup.
-        const bool wentBack = !row.SecondaryIsTemp || d->WriteBackSecondary(row);
+        const bool wentBack = !row.SecondaryIsTemp || writeBackSecondary(row);
         if (!wentBack) {
             result.writeBackFailed = true;
-            d->ui.showMessage(WizardMessages::writeBackFailed(row.Caption));
+            ui_.showMessage(WizardMessages::writeBackFailed(row.Caption));
         }
         synchronised.at(index) = wentBack && !outcome.failed.at(index);
         if (synchronised.at(index))
-            d->noteRecordState(i, marks.at(index).value);
+            noteRecordState(i, marks.at(index).value);
         else
             allMarked = false;
         // Every row went in, but the pair's mark could not be written with
         // them: the run is incomplete, and says which pair is not marked.
         if (wentBack && outcome.failed.at(index) && outcome.failedRows == 0 && !outcome.journalFailed)
-            d->ui.showMessage(RecordStateMessages::notSaved(row.Caption, row.PrimaryFile));
+            ui_.showMessage(RecordStateMessages::notSaved(row.Caption, row.PrimaryFile));
     }
     // The stamp only where the state went to disk: a pair is marked as
     // synchronised by both or by neither.
-    const std::array<bool, DataSetTable::RowCount + 1> saved = d->saveRecordStates();
+    const std::array<bool, DataSetTable::RowCount + 1> saved = saveRecordStates();
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         const auto index = static_cast<std::size_t>(i);
         if (!synchronised.at(index))
             continue;
-        const DataSetRow& row = d->table.row(i);
-        if (!saved.at(index) && !d->unchanged.at(index)) {
+        const DataSetRow& row = table_.row(i);
+        if (!saved.at(index) && !unchanged_.at(index)) {
             allMarked = false;
-        } else if (!writeSetting(d->settings, SettingsKeys::LastSync(storedPairSection(d->engine, row)),
-                       QString::fromStdString(d->analysisMoment))) {
+        } else if (!writeSetting(settings_, SettingsKeys::LastSync(storedPairSection(engine_, row)),
+                       QString::fromStdString(analysisMoment_))) {
             allMarked = false;
-            d->ui.showMessage(
-                WizardMessages::lastSyncNotSaved(row.Caption, d->settings.takeProblems().join(QLatin1Char('\n'))));
+            ui_.showMessage(
+                WizardMessages::lastSyncNotSaved(row.Caption, settings_.takeProblems().join(QLatin1Char('\n'))));
         }
     }
 
-    d->ftpConnection.close(); // the run's last remote step is done
-    d->ui.showProgress(0, 1, QStringLiteral("Complete"));
-    d->tab = ResultTab::Summary;
-    d->stage = WizardStage::Synchronized;
+    ftpConnection_.close(); // the run's last remote step is done
+    ui_.showProgress(0, 1, QStringLiteral("Complete"));
     if (result.failedRows > 0 || result.writeBackFailed || result.journalFailed || !allMarked)
         result.status = SynchronizeOutcome::Status::Incomplete;
     journal->finishRun(run,

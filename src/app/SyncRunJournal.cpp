@@ -1,5 +1,5 @@
 #include "app/LocationText.h"
-#include "app/WizardState.h"
+#include "app/SyncRun.h"
 #include "database/DatabaseIdentity.h"
 #include "settings/SettingsKeys.h"
 
@@ -18,7 +18,7 @@ int settingNumber(const SettingsStore& settings, const SettingsKeys::Key& key, i
 
 } // namespace
 
-std::unique_ptr<RecoveryJournal> Wizard::State::openJournal(QString& error) const
+std::unique_ptr<RecoveryJournal> openPrunedJournal(const SettingsStore& settings, QString& error)
 {
     std::unique_ptr<RecoveryJournal> journal = RecoveryJournal::open(error);
     if (journal)
@@ -27,13 +27,14 @@ std::unique_ptr<RecoveryJournal> Wizard::State::openJournal(QString& error) cons
     return journal;
 }
 
-QString Wizard::State::journalJobName() const
+QString SyncRun::journalJobName() const
 {
-    const QString locations = maskFtpPassword(sourceText) + QStringLiteral(" -> ") + maskFtpPassword(destText);
-    return syncFileTitle.isEmpty() ? locations : syncFileTitle + QStringLiteral(": ") + locations;
+    const QString locations
+        = maskFtpPassword(choices_.sourceText) + QStringLiteral(" -> ") + maskFtpPassword(choices_.destText);
+    return choices_.syncFileTitle.isEmpty() ? locations : choices_.syncFileTitle + QStringLiteral(": ") + locations;
 }
 
-JournalTarget Wizard::State::journalTarget(RecoveryJournal& journal, std::int64_t run)
+JournalTarget SyncRun::journalTarget(RecoveryJournal& journal, std::int64_t run)
 {
     JournalTarget target;
     target.journal = &journal;
@@ -41,20 +42,20 @@ JournalTarget Wizard::State::journalTarget(RecoveryJournal& journal, std::int64_
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         if (!ticked(i))
             continue;
-        const DataSetRow& row = table.row(i);
+        const DataSetRow& row = table_.row(i);
         auto& sides = target.databases.at(static_cast<std::size_t>(i));
         // The identities were settled when the pair opened; nothing is written here.
-        sides[0].identity = databaseIdentity(engine, row.PrimaryHandle, row.TypeCode, false);
-        sides[1].identity = databaseIdentity(engine, row.SecondaryHandle, row.TypeCode, false);
+        sides[0].identity = databaseIdentity(engine_, row.PrimaryHandle, row.TypeCode, false);
+        sides[1].identity = databaseIdentity(engine_, row.SecondaryHandle, row.TypeCode, false);
         const QString section = sides[0].identity + QLatin1Char('@') + sides[1].identity;
         sides[0].pairSection = section;
         sides[1].pairSection = section;
-        sides[0].file = QFileInfo(primaryPath + row.PrimaryFile).absoluteFilePath();
+        sides[0].file = QFileInfo(primaryPath_ + row.PrimaryFile).absoluteFilePath();
         if (row.SecondaryIsTemp) {
-            sides[1].file = maskFtpPassword(secondaryPath) + row.BackupFile;
+            sides[1].file = maskFtpPassword(secondaryPath_) + row.BackupFile;
             sides[1].fromBackup = true;
         } else {
-            sides[1].file = QFileInfo(secondaryPath + row.PrimaryFile).absoluteFilePath();
+            sides[1].file = QFileInfo(secondaryPath_ + row.PrimaryFile).absoluteFilePath();
         }
     }
     return target;

@@ -1,5 +1,5 @@
 #include "app/RecordStateMessages.h"
-#include "app/WizardState.h"
+#include "app/SyncRun.h"
 #include "base/RegularFile.h"
 #include "base/UserInterface.h"
 #include "database/DatabaseIdentity.h"
@@ -59,78 +59,78 @@ PairHistory historyOf(const DataSetRow& row, const QString& section, const SideM
 
 } // namespace
 
-std::array<FileFingerprint, 2> Wizard::State::sideFiles(int rowNumber) const
+std::array<FileFingerprint, 2> SyncRun::sideFiles(int rowNumber) const
 {
-    const DataSetRow& row = table.row(rowNumber);
+    const DataSetRow& row = table_.row(rowNumber);
     // A temporary copy is made afresh from its backup every run.
-    return { fileFingerprint(primaryPath + row.PrimaryFile),
-        row.SecondaryIsTemp ? FileFingerprint {} : fileFingerprint(secondaryPath + row.PrimaryFile) };
+    return { fileFingerprint(primaryPath_ + row.PrimaryFile),
+        row.SecondaryIsTemp ? FileFingerprint {} : fileFingerprint(secondaryPath_ + row.PrimaryFile) };
 }
 
-void Wizard::State::findUnchangedPairs()
+void SyncRun::findUnchangedPairs()
 {
-    unchanged = {};
-    filesBeforeScan = {};
+    unchanged_ = {};
+    filesBeforeScan_ = {};
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         const auto index = static_cast<std::size_t>(i);
         if (!ticked(i))
             continue;
-        const DataSetRow& row = table.row(i);
-        filesBeforeScan.at(index) = sideFiles(i);
-        const auto& files = filesBeforeScan.at(index);
+        const DataSetRow& row = table_.row(i);
+        filesBeforeScan_.at(index) = sideFiles(i);
+        const auto& files = filesBeforeScan_.at(index);
         if (!files[0].known || !files[1].known || !synchronisedBefore(row) || row.PrimaryCount != row.SecondaryCount)
             continue;
-        const QString section = storedPairSection(engine, row);
+        const QString section = storedPairSection(engine_, row);
         if (section.isEmpty())
             continue;
-        if (!recordStates)
-            recordStates = std::make_unique<RecordStateStore>(recordStateFile());
-        const std::optional<PairState> state = recordStates->load(section, true);
+        if (!recordStates_)
+            recordStates_ = std::make_unique<RecordStateStore>(recordStateFile());
+        const std::optional<PairState> state = recordStates_->load(section, true);
         // Any doubt (no state, a file or mark that differs, none recorded)
         // means reading both sides in full.
-        unchanged.at(index) = state && !state->primaryMark().empty() && !state->secondaryMark().empty()
+        unchanged_.at(index) = state && !state->primaryMark().empty() && !state->secondaryMark().empty()
             && files[0].text() == state->primaryFile() && files[1].text() == state->secondaryFile()
-            && readSyncMark(engine, row.PrimaryHandle, section) == state->primaryMark()
-            && readSyncMark(engine, row.SecondaryHandle, section) == state->secondaryMark();
+            && readSyncMark(engine_, row.PrimaryHandle, section) == state->primaryMark()
+            && readSyncMark(engine_, row.SecondaryHandle, section) == state->secondaryMark();
     }
 }
 
-void Wizard::State::loadRecordStates(AnalysisRules& rules)
+void SyncRun::loadRecordStates(AnalysisRules& rules)
 {
-    findings = AnalysisFindings {};
-    directionsBeforeSync.clear();
-    pairHistories = {};
-    marksAsInState = {};
-    if (!recordStates)
-        recordStates = std::make_unique<RecordStateStore>(recordStateFile());
-    const bool usable = recordStates->opened() != RecordStateStore::Opened::Unavailable;
+    findings_ = AnalysisFindings {};
+    directionsBeforeSync_.clear();
+    pairHistories_ = {};
+    marksAsInState_ = {};
+    if (!recordStates_)
+        recordStates_ = std::make_unique<RecordStateStore>(recordStateFile());
+    const bool usable = recordStates_->opened() != RecordStateStore::Opened::Unavailable;
     // The journal is opened when first needed, and kept for the analysis.
-    analysisJournal.reset();
-    analysisJournalTried = false;
+    analysisJournal_.reset();
+    analysisJournalTried_ = false;
     const std::function<RecoveryJournal*()> journal = [this] { return journalForAnalysis(); };
     std::array<QString, DataSetTable::RowCount + 1> sections;
     bool needed = false;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         const auto index = static_cast<std::size_t>(i);
-        auto& state = pairStates.at(index);
+        auto& state = pairStates_.at(index);
         state.reset();
-        if (!ticked(i) || leftOut.at(index))
+        if (!ticked(i) || leftOut_.at(index))
             continue;
-        const DataSetRow& row = table.row(i);
+        const DataSetRow& row = table_.row(i);
         needed = needed || synchronisedBefore(row);
-        const QString section = storedPairSection(engine, row);
+        const QString section = storedPairSection(engine_, row);
         sections.at(index) = section;
         if (!section.isEmpty())
-            state = recordStates->load(section, unchanged.at(index)); // an unchanged pair has no records to match
+            state = recordStates_->load(section, unchanged_.at(index)); // an unchanged_ pair has no records to match
         if (state)
             rules.states.at(index) = &*state;
         const SideMarks marks = section.isEmpty() ? SideMarks {}
-                                                  : SideMarks { readSyncMark(engine, row.PrimaryHandle, section),
-                                                        readSyncMark(engine, row.SecondaryHandle, section) };
-        pairHistories.at(index) = historyOf(row, section, marks, state, usable, journal);
-        marksAsInState.at(index) = state && !section.isEmpty() && marks.primary == state->primaryMark()
+                                                  : SideMarks { readSyncMark(engine_, row.PrimaryHandle, section),
+                                                        readSyncMark(engine_, row.SecondaryHandle, section) };
+        pairHistories_.at(index) = historyOf(row, section, marks, state, usable, journal);
+        marksAsInState_.at(index) = state && !section.isEmpty() && marks.primary == state->primaryMark()
             && marks.secondary == state->secondaryMark();
-        rules.trusted.at(index) = pairHistories.at(index) == PairHistory::Trusted;
+        rules.trusted.at(index) = pairHistories_.at(index) == PairHistory::Trusted;
     }
     // Asked only of the rare record whose two versions share a stamp.
     rules.replacedBefore = [journal, sections](int row, const std::string& key, std::uint64_t digest) {
@@ -142,78 +142,78 @@ void Wizard::State::loadRecordStates(AnalysisRules& rules)
 
     // Trouble with the file matters only where a pair was synchronised before
     // (a first run has no state to miss), and is told once.
-    if (!needed || recordStateNoticeShown)
+    if (!needed || recordStateNoticeShown_)
         return;
-    switch (recordStates->opened()) {
+    switch (recordStates_->opened()) {
     case RecordStateStore::Opened::Existing:
         return;
     case RecordStateStore::Opened::Created:
-        ui.showMessage(RecordStateMessages::missing(recordStateFile()));
+        ui_.showMessage(RecordStateMessages::missing(recordStateFile()));
         break;
     case RecordStateStore::Opened::Replaced:
-        ui.showMessage(RecordStateMessages::damaged(recordStates->setAsidePath()));
+        ui_.showMessage(RecordStateMessages::damaged(recordStates_->setAsidePath()));
         break;
     case RecordStateStore::Opened::Unavailable:
-        ui.showMessage(RecordStateMessages::unavailable(describedStateFile()));
+        ui_.showMessage(RecordStateMessages::unavailable(describedStateFile()));
         break;
     }
-    recordStateNoticeShown = true;
+    recordStateNoticeShown_ = true;
 }
 
-RecoveryJournal* Wizard::State::journalForAnalysis()
+RecoveryJournal* SyncRun::journalForAnalysis()
 {
-    if (!analysisJournalTried) {
-        analysisJournalTried = true;
+    if (!analysisJournalTried_) {
+        analysisJournalTried_ = true;
         QString error;
-        analysisJournal = openJournal(error);
+        analysisJournal_ = openPrunedJournal(settings_, error);
     }
-    return analysisJournal.get();
+    return analysisJournal_.get();
 }
 
-void Wizard::State::tellUntrustedHistories()
+void SyncRun::tellUntrustedHistories()
 {
     // With Smart Delete off nothing is deleted anyway.
-    if (!smartDeleteChecked)
+    if (!smartDeleteChecked_)
         return;
     QStringList lines;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         const auto index = static_cast<std::size_t>(i);
-        const PairHistory history = pairHistories.at(index);
-        const std::int64_t kept = findings.notDeleted.at(index);
+        const PairHistory history = pairHistories_.at(index);
+        const std::int64_t kept = findings_.notDeleted.at(index);
         const bool replaced = history == PairHistory::PrimaryReplaced || history == PairHistory::SecondaryReplaced
             || history == PairHistory::BothReplaced;
         if (history == PairHistory::Trusted || history == PairHistory::NeverSynchronised || (kept == 0 && !replaced))
             continue;
-        lines << RecordStateMessages::untrusted(table.row(i).Caption, history) + QLatin1Char(' ')
+        lines << RecordStateMessages::untrusted(table_.row(i).Caption, history) + QLatin1Char(' ')
                 + RecordStateMessages::keptInstead(kept);
     }
     if (!lines.isEmpty())
-        ui.showMessage(lines.join(QLatin1Char('\n')));
+        ui_.showMessage(lines.join(QLatin1Char('\n')));
 }
 
-void Wizard::State::noteDirectionsBeforeSync()
+void SyncRun::noteDirectionsBeforeSync()
 {
     // A row applied by an earlier Synchronize (after Back) keeps the
     // direction it was copied in.
-    directionsBeforeSync.resize(details.rows.size(), Direction::Ignore);
-    for (std::size_t r = 0; r < details.rows.size(); ++r)
-        if (details.rows[r].direction != Direction::Applied)
-            directionsBeforeSync[r] = details.rows[r].direction;
+    directionsBeforeSync_.resize(details_.rows.size(), Direction::Ignore);
+    for (std::size_t r = 0; r < details_.rows.size(); ++r)
+        if (details_.rows[r].direction != Direction::Applied)
+            directionsBeforeSync_[r] = details_.rows[r].direction;
 }
 
-std::array<PairMark, DataSetTable::RowCount + 1> Wizard::State::newSyncMarks()
+std::array<PairMark, DataSetTable::RowCount + 1> SyncRun::newSyncMarks()
 {
     std::array<PairMark, DataSetTable::RowCount + 1> marks;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
-        if (!ticked(i) || leftOut.at(static_cast<std::size_t>(i)) || unchanged.at(static_cast<std::size_t>(i)))
+        if (!ticked(i) || leftOut_.at(static_cast<std::size_t>(i)) || unchanged_.at(static_cast<std::size_t>(i)))
             continue;
-        const QString section = storedPairSection(engine, table.row(i));
+        const QString section = storedPairSection(engine_, table_.row(i));
         if (section.isEmpty())
             continue;
         // Records a restored side hands over bring back what other
         // computers' syncs may have deleted since: their pairs must not
         // take the receiving side for the copy they saw.
-        const PairHistory history = pairHistories.at(static_cast<std::size_t>(i));
+        const PairHistory history = pairHistories_.at(static_cast<std::size_t>(i));
         const bool primaryRestored = history == PairHistory::PrimaryReplaced || history == PairHistory::BothReplaced;
         const bool secondaryRestored
             = history == PairHistory::SecondaryReplaced || history == PairHistory::BothReplaced;
@@ -223,26 +223,26 @@ std::array<PairMark, DataSetTable::RowCount + 1> Wizard::State::newSyncMarks()
     return marks;
 }
 
-void Wizard::State::noteRecordState(int rowNumber, const std::string& mark)
+void SyncRun::noteRecordState(int rowNumber, const std::string& mark)
 {
     const auto index = static_cast<std::size_t>(rowNumber);
-    const DataSetRow& dataSet = table.row(rowNumber);
-    const QString section = storedPairSection(engine, dataSet);
+    const DataSetRow& dataSet = table_.row(rowNumber);
+    const QString section = storedPairSection(engine_, dataSet);
     if (section.isEmpty() || mark.empty()) {
-        ui.showMessage(RecordStateMessages::notSaved(dataSet.Caption, describedStateFile()));
+        ui_.showMessage(RecordStateMessages::notSaved(dataSet.Caption, describedStateFile()));
         return;
     }
 
     // What is now on both sides, equal: the records that were, and the copies
     // this sync applied (a row shows "=" only when its copy was written and
     // committed). Deleted, ignored and failed rows are not on both sides.
-    std::vector<StateEntry> entries = findings.agreed.at(index); // kept for a Synchronize again after Back
-    for (std::size_t r = 0; r < details.rows.size() && r < directionsBeforeSync.size(); ++r) {
-        const DetailsRow& row = details.rows[r];
+    std::vector<StateEntry> entries = findings_.agreed.at(index); // kept for a Synchronize again after Back
+    for (std::size_t r = 0; r < details_.rows.size() && r < directionsBeforeSync_.size(); ++r) {
+        const DetailsRow& row = details_.rows[r];
         if (row.direction != Direction::Applied || row.primaryCell.empty() || row.primaryCell[0] != dataSet.TypeCode)
             continue;
-        const bool fromPrimary = directionsBeforeSync[r] == Direction::ToSecondary;
-        if (!fromPrimary && directionsBeforeSync[r] != Direction::ToPrimary)
+        const bool fromPrimary = directionsBeforeSync_[r] == Direction::ToSecondary;
+        if (!fromPrimary && directionsBeforeSync_[r] != Direction::ToPrimary)
             continue;
         const std::string& stamp = fromPrimary ? row.primaryStamp : row.secondaryStamp;
         const std::optional<double> days = stampDays(stamp);
@@ -252,15 +252,15 @@ void Wizard::State::noteRecordState(int rowNumber, const std::string& mark)
     }
     // The files as this sync's commit left them, where nothing else wrote
     // them since they were read.
-    const auto& before = filesBeforeScan.at(index);
+    const auto& before = filesBeforeScan_.at(index);
     const std::array<FileFingerprint, 2> after = sideFiles(rowNumber);
-    statesToSave.push_back(PairStateSave { section, std::move(entries), mark, mark,
+    statesToSave_.push_back(PairStateSave { section, std::move(entries), mark, mark,
         oneCommitLater(before[0], after[0]) ? after[0].text() : std::string(),
         oneCommitLater(before[1], after[1]) ? after[1].text() : std::string() });
-    statesToSaveRows.push_back(rowNumber);
+    statesToSaveRows_.push_back(rowNumber);
 }
 
-void Wizard::State::noteIdenticalStates()
+void SyncRun::noteIdenticalStates()
 {
     struct Noted {
         int row;
@@ -271,26 +271,26 @@ void Wizard::State::noteIdenticalStates()
     std::vector<std::pair<QString, std::string>> adopted;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         const auto index = static_cast<std::size_t>(i);
-        if (!ticked(i) || leftOut.at(index) || unchanged.at(index))
+        if (!ticked(i) || leftOut_.at(index) || unchanged_.at(index))
             continue;
-        const DataSetRow& row = table.row(i);
-        const QString section = storedPairSection(engine, row);
+        const DataSetRow& row = table_.row(i);
+        const QString section = storedPairSection(engine_, row);
         if (section.isEmpty())
             continue;
         // Both sides hold exactly these records: the state is true of them
         // as they are, whichever marks they carry; and of the files as they
         // were read, where nothing wrote them during the reading.
-        const auto& before = filesBeforeScan.at(index);
+        const auto& before = filesBeforeScan_.at(index);
         const std::array<FileFingerprint, 2> after = sideFiles(i);
-        PairStateSave state { section, findings.agreed.at(index), readSyncMark(engine, row.PrimaryHandle, section),
-            readSyncMark(engine, row.SecondaryHandle, section),
+        PairStateSave state { section, findings_.agreed.at(index), readSyncMark(engine_, row.PrimaryHandle, section),
+            readSyncMark(engine_, row.SecondaryHandle, section),
             sameFile(before[0], after[0]) ? after[0].text() : std::string(),
             sameFile(before[1], after[1]) ? after[1].text() : std::string() };
         // Marks the state did not hold (a side restored, another computer's
         // undo, no state) become the pair's own now. The journal notes when,
         // or a copy restored later from a sync between their writing and now
         // would pass for one made after this state.
-        const bool adopting = !marksAsInState.at(index);
+        const bool adopting = !marksAsInState_.at(index);
         if (adopting) {
             adopted.emplace_back(section, state.primaryMark);
             adopted.emplace_back(section, state.secondaryMark);
@@ -299,35 +299,35 @@ void Wizard::State::noteIdenticalStates()
     }
     RecoveryJournal* journal = adopted.empty() ? nullptr : journalForAnalysis();
     const bool adoptedNoted = adopted.empty() || (journal && journal->adoptMarks(adopted));
-    analysisJournal.reset(); // the analysis is over
-    analysisJournalTried = false;
+    analysisJournal_.reset(); // the analysis is over
+    analysisJournalTried_ = false;
     for (Noted& pair : noted) {
         if (pair.adopting && !adoptedNoted) {
-            ui.showMessage(RecordStateMessages::notSaved(table.row(pair.row).Caption, recordStateFile()));
+            ui_.showMessage(RecordStateMessages::notSaved(table_.row(pair.row).Caption, recordStateFile()));
             continue;
         }
-        statesToSave.push_back(std::move(pair.state));
-        statesToSaveRows.push_back(pair.row);
+        statesToSave_.push_back(std::move(pair.state));
+        statesToSaveRows_.push_back(pair.row);
     }
 }
 
-std::array<bool, DataSetTable::RowCount + 1> Wizard::State::saveRecordStates()
+std::array<bool, DataSetTable::RowCount + 1> SyncRun::saveRecordStates()
 {
-    std::vector<PairStateSave> pairs = std::move(statesToSave);
-    const std::vector<int> rows = std::move(statesToSaveRows);
-    statesToSave.clear();
-    statesToSaveRows.clear();
+    std::vector<PairStateSave> pairs = std::move(statesToSave_);
+    const std::vector<int> rows = std::move(statesToSaveRows_);
+    statesToSave_.clear();
+    statesToSaveRows_.clear();
     std::array<bool, DataSetTable::RowCount + 1> saved {};
     if (pairs.empty())
         return saved;
     // One transaction, so one flush to the disk, however many pairs.
-    if (recordStates && recordStates->saveAll(std::move(pairs))) {
+    if (recordStates_ && recordStates_->saveAll(std::move(pairs))) {
         for (const int row : rows)
             saved.at(static_cast<std::size_t>(row)) = true;
         return saved;
     }
     for (const int row : rows)
-        ui.showMessage(RecordStateMessages::notSaved(table.row(row).Caption, describedStateFile()));
+        ui_.showMessage(RecordStateMessages::notSaved(table_.row(row).Caption, describedStateFile()));
     return saved;
 }
 

@@ -1,5 +1,5 @@
+#include "app/SyncRun.h"
 #include "app/WizardMessages.h"
-#include "app/WizardState.h"
 #include "base/UserInterface.h"
 #include "secondary/BackupSecondary.h"
 #include "secondary/FtpSecondary.h"
@@ -38,49 +38,49 @@ LeftOutReason leftOutReasonOf(
 
 } // namespace
 
-bool Wizard::State::needsPreparedCopy(const DataSetRow& row) const
+bool SyncRun::needsPreparedCopy(const DataSetRow& row) const
 {
     // A folder without the data file is taken as a folder of backup files;
     // anything else under its name (a pipe, a folder, a link loop) is
     // opened, to be refused for what it is.
-    const QFileInfo live(secondaryPath + row.PrimaryFile);
-    return IsFtpLocation(secondaryPath) || (!live.exists() && !live.isSymLink());
+    const QFileInfo live(secondaryPath_ + row.PrimaryFile);
+    return IsFtpLocation(secondaryPath_) || (!live.exists() && !live.isSymLink());
 }
 
-bool Wizard::State::PrepareBackupSecondary(int rowNumber)
+bool SyncRun::prepareBackupSecondary(int rowNumber)
 {
-    DataSetRow& row = table.row(rowNumber);
-    if (tempPath.isEmpty()) {
-        ui.showMessage(WizardMessages::noTempFolder());
+    DataSetRow& row = table_.row(rowNumber);
+    if (choices_.tempPath.isEmpty()) {
+        ui_.showMessage(WizardMessages::noTempFolder());
         addLeftOut(rowNumber, LeftOutReason::BackupMissing, WizardMessages::noTempFolder());
         return false;
     }
     FetchFailure failure;
-    const SecondaryContext context { primaryPath, secondaryPath, tempPath, ui, settings, trustedCertificate,
-        &ftpConnection, &failure };
+    const SecondaryContext context { primaryPath_, secondaryPath_, choices_.tempPath, ui_, settings_,
+        choices_.trustedCertificate, &ftpConnection_, &failure };
     const PrepareOutcome prepared = corvane::PrepareBackupSecondary(context, row, ftpTransfersOf(context));
     if (prepared == PrepareOutcome::Ready)
         return true;
-    addLeftOut(rowNumber, leftOutReasonOf(prepared, failure, secondaryPath, row),
+    addLeftOut(rowNumber, leftOutReasonOf(prepared, failure, secondaryPath_, row),
         failure.detail.isEmpty() ? row.BackupFile : failure.detail);
     return false;
 }
 
-void Wizard::State::addLeftOut(int rowNumber, LeftOutReason reason, const QString& detail)
+void SyncRun::addLeftOut(int rowNumber, LeftOutReason reason, const QString& detail)
 {
-    leftOutSets.push_back(LeftOutDataSet { rowNumber, table.row(rowNumber).Caption, reason, detail });
+    leftOutSets_.push_back(LeftOutDataSet { rowNumber, table_.row(rowNumber).Caption, reason, detail });
 }
 
-bool Wizard::State::WriteBackSecondary(const DataSetRow& row)
+bool SyncRun::writeBackSecondary(const DataSetRow& row)
 {
-    const SecondaryContext context { primaryPath, secondaryPath, tempPath, ui, settings, trustedCertificate,
-        &ftpConnection };
+    const SecondaryContext context { primaryPath_, secondaryPath_, choices_.tempPath, ui_, settings_,
+        choices_.trustedCertificate, &ftpConnection_ };
     return corvane::WriteBackSecondary(context, row, ftpTransfersOf(context));
 }
 
-void Wizard::State::removeTemporaryCopies()
+void SyncRun::removeTemporaryCopies()
 {
-    corvane::removeTemporaryCopies(tempPath, table);
+    corvane::removeTemporaryCopies(choices_.tempPath, table_);
 }
 
 } // namespace corvane

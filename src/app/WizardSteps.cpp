@@ -1,0 +1,90 @@
+#include "app/WizardMessages.h"
+#include "app/WizardState.h"
+#include "base/UserInterface.h"
+
+// The wizard's steps: each hands its work to the run and sets the stage
+// the pages and buttons follow.
+
+namespace corvane {
+
+NextOutcome Wizard::next()
+{
+    d->tab = ResultTab::Summary;
+    // A run starts afresh: its own connection, copies and pairs.
+    d->endRun();
+    d->run = std::make_unique<SyncRun>(RunServices { d->engine, d->settings, d->vault, d->ui }, d->selection,
+        RunChoices { d->sourceText, d->destText, d->trustedCertificate, d->tempPath, d->syncFileTitle, d->dryRun,
+            d->forceDelete, d->autoRunMode });
+    d->stage = WizardStage::Opening;
+    const NextOutcome outcome = d->run->open();
+    if (outcome == NextOutcome::AccessDenied) {
+        unload();
+        return outcome;
+    }
+    if (outcome != NextOutcome::Opened) {
+        // What it left out stays to be read; nothing stays open.
+        d->run->close();
+        d->stage = WizardStage::Selecting;
+        return outcome;
+    }
+    d->stage = WizardStage::Opened;
+    return outcome;
+}
+
+AnalyzeOutcome Wizard::analyze()
+{
+    d->stage = WizardStage::Analyzing;
+    const AnalyzeOutcome outcome = d->run->analyze();
+    if (outcome != AnalyzeOutcome::Cancelled)
+        d->tab = ResultTab::Summary;
+    switch (outcome) {
+    case AnalyzeOutcome::Cancelled:
+        d->stage = WizardStage::Opened;
+        break;
+    case AnalyzeOutcome::Identical:
+        d->stage = WizardStage::Identical;
+        if (d->autoRunMode)
+            unload();
+        else
+            d->ui.showMessage(WizardMessages::identical());
+        break;
+    case AnalyzeOutcome::Recommendations:
+        d->stage = WizardStage::Recommended;
+        break;
+    }
+    return outcome;
+}
+
+SynchronizeOutcome Wizard::synchronize()
+{
+    d->stage = WizardStage::Synchronizing;
+    const SynchronizeOutcome outcome = d->run->synchronize();
+    if (outcome.status == SynchronizeOutcome::Status::Stopped)
+        d->stage = WizardStage::Recommended;
+    else if (!d->run->startedChanges())
+        d->stage = WizardStage::NotSynchronized;
+    else
+        d->stage = WizardStage::Synchronized;
+    if (d->stage == WizardStage::Synchronized)
+        d->tab = ResultTab::Summary;
+    return outcome;
+}
+
+void Wizard::back()
+{
+    d->endRun();
+    d->stage = WizardStage::Selecting;
+}
+
+void Wizard::finish()
+{
+    d->endRun();
+    unload();
+}
+
+void Wizard::exit()
+{
+    unload();
+}
+
+} // namespace corvane

@@ -70,15 +70,13 @@ Site& siteFor(Protocol protocol)
         if (!site->ftp->start())
             std::fprintf(stderr, "FTP server: %s\n", qPrintable(site->ftp->errorString()));
         site->serverHost = site->ftp->host();
-        site->port = 21;
+        site->port = site->ftp->port();
     } else {
         site->ssh = std::make_unique<test::SshServer>(site->path(QStringLiteral("server")));
         if (!site->ssh->start() || !site->ssh->installClientFiles(site->path(QStringLiteral("home"))))
             std::fprintf(stderr, "SSH server: %s\n", qPrintable(site->ssh->errorString()));
         site->serverHost = site->ssh->host();
-        const QString address = site->ssh->address();
-        const qsizetype colon = address.lastIndexOf(QLatin1Char(':'));
-        site->port = colon > 6 ? static_cast<std::uint16_t>(address.mid(colon + 1).chopped(1).toUInt()) : 22;
+        site->port = site->ssh->port();
     }
     return *site;
 }

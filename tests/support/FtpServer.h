@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QProcess>
+#include "support/ServerProcess.h"
+
 #include <QString>
-#include <QTemporaryDir>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 namespace corvane::test {
@@ -14,7 +13,7 @@ namespace corvane::test {
 // loopback address of its own, 127.x.y.z, picked at random so tests running
 // side by side never meet. Serves one folder; stops when the object goes
 // (and by itself if the test process dies).
-class FtpServer {
+class FtpServer : public ServerProcess {
 public:
     struct Options {
         QString root; // the folder served; must exist
@@ -37,16 +36,7 @@ public:
     };
 
     explicit FtpServer(Options options);
-    ~FtpServer();
-    FtpServer(const FtpServer&) = delete;
-    FtpServer& operator=(const FtpServer&) = delete;
 
-    // Starts the server; false (with errorString()) when it could not.
-    bool start();
-    void stop();
-    QString errorString() const { return error_; }
-
-    QString host() const { return host_; }
     const Options& options() const { return options_; }
     // "ftp://user:password@host/dir/" in the form the FTP dialog writes;
     // dir without slashes, "" for none.
@@ -57,7 +47,7 @@ public:
     // FTPS: "sha256//" and the base64 SHA-256 digest of the server's public key.
     QString publicKeyDigest() const;
 
-    quint16 proxyPort() const { return proxyPort_; }
+    quint16 proxyPort() const;
     // Targets the proxy opened, one "host:port" a line.
     QString proxyLog() const;
     // Every command the server received, PASS masked.
@@ -69,16 +59,10 @@ public:
     static QString unusedLoopbackAddress();
 
 private:
-    bool startOnce(const QString& host, const QString& sourceHost);
+    std::optional<Command> command(const QString& host, int attempt) override;
     bool makeCertificates(const QString& host);
-    bool runOpenssl(const QStringList& arguments);
 
     Options options_;
-    std::unique_ptr<QProcess> process_;
-    QString host_;
-    quint16 proxyPort_ = 0;
-    QTemporaryDir logs_;
-    QString error_;
 };
 
 } // namespace corvane::test

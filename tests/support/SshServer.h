@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QProcess>
-#include <QString>
-#include <QTemporaryDir>
+#include "support/ServerProcess.h"
 
-#include <memory>
+#include <QString>
 
 namespace corvane::test {
 
@@ -18,21 +16,14 @@ namespace corvane::test {
 // login: it checks the password against a shadow file of the fixture's own,
 // laid over /etc/shadow inside the test program's mount namespace only
 // (overlayFile), so no account of the machine is touched.
-class SshServer {
+class SshServer : public ServerProcess {
 public:
     explicit SshServer(QString root);
-    ~SshServer();
-    SshServer(const SshServer&) = delete;
-    SshServer& operator=(const SshServer&) = delete;
+    ~SshServer() override;
 
     // Before start(): also accept this password for the user. False when
     // the program cannot lay a shadow file of its own (no mount namespace).
     bool acceptPassword(const QString& password);
-    // Starts the server; false (with errorString()) when it could not.
-    bool start();
-    void stop();
-    QString errorString() const { return error_; }
-    QString host() const { return host_; }
 
     // Gives home/.ssh a user key the server accepts and a known_hosts entry
     // for the server: its own host key, or (knownKey false) another one.
@@ -44,17 +35,12 @@ public:
     static QString userName();
 
 private:
-    bool startOnce(const QString& host);
-    bool run(const QString& program, const QStringList& arguments);
+    bool prepare() override;
+    std::optional<Command> command(const QString& host, int attempt) override;
 
     QString root_;
-    QTemporaryDir files_;
-    std::unique_ptr<QProcess> process_;
-    QString host_;
-    quint16 port_ = 22;
     bool passwordLogin_ = false;
     bool shadowLaid_ = false;
-    QString error_;
 };
 
 } // namespace corvane::test

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QProcess>
-#include <QString>
-#include <QTemporaryDir>
+#include "support/ServerProcess.h"
 
-#include <memory>
+#include <QString>
 
 namespace corvane::test {
 
@@ -18,22 +16,13 @@ namespace corvane::test {
 // connection must resume the control connection's TLS session.
 //
 // vsftpd starts only as root (it changes root and user for each login);
-// available() says so where the tests run as another user.
-class VsftpdServer {
+// unavailableReason() says so where the tests run as another user.
+class VsftpdServer : public ServerProcess {
 public:
     VsftpdServer(QString root, bool tls);
-    ~VsftpdServer();
-    VsftpdServer(const VsftpdServer&) = delete;
-    VsftpdServer& operator=(const VsftpdServer&) = delete;
 
     // Empty when vsftpd can run here; otherwise why not (a reason to skip).
     static QString unavailableReason();
-
-    // Starts the server; false (with errorString()) when it could not.
-    bool start();
-    void stop();
-    QString errorString() const { return error_; }
-    QString host() const { return host_; }
 
     // "ftp://host/dir/" or "ftps://host/dir/" (anonymous); dir "" for the root.
     QString address(const QString& dir = QString()) const;
@@ -48,15 +37,11 @@ public:
     static bool letServerWrite(const QString& folder);
 
 private:
-    bool startOnce(const QString& host);
-    bool makeCertificate(const QString& host);
+    bool prepare() override;
+    std::optional<Command> command(const QString& host, int attempt) override;
 
     QString root_;
     bool tls_;
-    QTemporaryDir files_;
-    std::unique_ptr<QProcess> process_;
-    QString host_;
-    QString error_;
 };
 
 } // namespace corvane::test

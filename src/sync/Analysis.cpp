@@ -1,6 +1,7 @@
 #include "sync/Analysis.h"
 
 #include "base/UserInterface.h"
+#include "database/RecordCellText.h"
 #include "database/TimeStamps.h"
 
 #include <QLocale>
@@ -15,6 +16,13 @@ namespace {
 bool inTable(const SyncData& record)
 {
     return record.DataSetNumber >= 1 && record.DataSetNumber <= 3;
+}
+
+// The record's key, without the type letter the scan named it with.
+std::string recordKeyOf(const SyncData& record)
+{
+    std::optional<RecordCell> cell = readRecordCell(record.PrimaryKey);
+    return cell ? std::move(cell->key) : record.PrimaryKey;
 }
 
 const PairState* stateOf(const SyncData& record, const AnalysisRules& rules)
@@ -78,7 +86,7 @@ Direction sameStampDirection(const SyncData& p, const SyncData& s, const Analysi
     if (!entry || (p.Digest == entry->digest) == (s.Digest == entry->digest))
         return Direction::Ignore;
     const SyncData& edited = p.Digest == entry->digest ? s : p;
-    if (rules.replacedBefore && rules.replacedBefore(p.DataSetNumber, edited.PrimaryKey, edited.Digest))
+    if (rules.replacedBefore && rules.replacedBefore(p.DataSetNumber, recordKeyOf(edited), edited.Digest))
         return Direction::Ignore;
     return &edited == &s ? Direction::ToPrimary : Direction::ToSecondary;
 }
@@ -101,15 +109,16 @@ void addRow(
     DetailsGrid& details, const SyncData* p, Direction direction, const SyncData* s, Conflict conflict = Conflict::None)
 {
     DetailsRow row;
+    row.dataSet = (p ? p : s)->DataSetNumber;
     row.direction = direction;
     row.conflict = conflict;
     if (p) {
-        row.primaryCell = p->PrimaryKey;
+        row.primaryKey = recordKeyOf(*p);
         row.primaryStamp = p->LastMod;
         row.primaryDigest = p->Digest;
     }
     if (s) {
-        row.secondaryCell = s->PrimaryKey;
+        row.secondaryKey = recordKeyOf(*s);
         row.secondaryStamp = s->LastMod;
         row.secondaryDigest = s->Digest;
     }

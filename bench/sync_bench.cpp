@@ -35,7 +35,6 @@ using bench::keyOf;
 
 constexpr int RowCount = 100'000;
 
-
 // A to-do item of 100-200 bytes; version 1 is a later edit of version 0.
 RecordData recordOf(int i, int version)
 {

@@ -251,8 +251,8 @@ void Wizard::State::noteRecordState(int rowNumber, const std::string& mark)
         const std::string& stamp = fromPrimary ? row.primaryStamp : row.secondaryStamp;
         const std::optional<double> days = stampDays(stamp);
         if (days && row.key(from))
-            entries.push_back(StateEntry {
-                recordCellText(row, from), *days, fromPrimary ? row.primaryDigest : row.secondaryDigest });
+            entries.push_back(
+                StateEntry { recordCellText(row, from), *days, fromPrimary ? row.primaryDigest : row.secondaryDigest });
     }
     // The files as this sync's commit left them, where nothing else wrote
     // them since they were read.

@@ -18,11 +18,10 @@ bool inTable(const SyncData& record)
     return record.DataSetNumber >= 1 && record.DataSetNumber <= 3;
 }
 
-// The record's key, without the type letter the scan named it with.
-std::string recordKeyOf(const SyncData& record)
+// The data set and key of a scanned record, as its name ("A1234") holds them.
+RecordCell cellOf(const SyncData& record)
 {
-    std::optional<RecordCell> cell = readRecordCell(record.PrimaryKey);
-    return cell ? std::move(cell->key) : record.PrimaryKey;
+    return readRecordCell(record.PrimaryKey).value_or(RecordCell { record.DataSetNumber, record.PrimaryKey });
 }
 
 const PairState* stateOf(const SyncData& record, const AnalysisRules& rules)
@@ -86,7 +85,7 @@ Direction sameStampDirection(const SyncData& p, const SyncData& s, const Analysi
     if (!entry || (p.Digest == entry->digest) == (s.Digest == entry->digest))
         return Direction::Ignore;
     const SyncData& edited = p.Digest == entry->digest ? s : p;
-    if (rules.replacedBefore && rules.replacedBefore(p.DataSetNumber, recordKeyOf(edited), edited.Digest))
+    if (rules.replacedBefore && rules.replacedBefore(p.DataSetNumber, cellOf(edited).key, edited.Digest))
         return Direction::Ignore;
     return &edited == &s ? Direction::ToPrimary : Direction::ToSecondary;
 }
@@ -109,16 +108,20 @@ void addRow(
     DetailsGrid& details, const SyncData* p, Direction direction, const SyncData* s, Conflict conflict = Conflict::None)
 {
     DetailsRow row;
-    row.dataSet = (p ? p : s)->DataSetNumber;
     row.direction = direction;
     row.conflict = conflict;
+    // Both sides' records, where there are two, share their name.
     if (p) {
-        row.primaryKey = recordKeyOf(*p);
+        RecordCell cell = cellOf(*p);
+        row.dataSet = cell.dataSet;
+        row.primaryKey = std::move(cell.key);
         row.primaryStamp = p->LastMod;
         row.primaryDigest = p->Digest;
     }
     if (s) {
-        row.secondaryKey = recordKeyOf(*s);
+        RecordCell cell = cellOf(*s);
+        row.dataSet = cell.dataSet;
+        row.secondaryKey = std::move(cell.key);
         row.secondaryStamp = s->LastMod;
         row.secondaryDigest = s->Digest;
     }

@@ -157,7 +157,8 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
         case Direction::ToSecondary:
         case Direction::ToPrimary: {
             const bool toSecondary = row.direction == Direction::ToSecondary;
-            const std::optional<std::string>& source = row.key(toSecondary ? RecordSide::Primary : RecordSide::Secondary);
+            const std::optional<std::string>& source
+                = row.key(toSecondary ? RecordSide::Primary : RecordSide::Secondary);
             std::optional<std::string>& target = row.key(toSecondary ? RecordSide::Secondary : RecordSide::Primary);
             ok = pair && source && inBatch(dataSet, toSecondary)
                 && copyRecord(engine, table, journal, dataSet, toSecondary,
@@ -252,7 +253,8 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
                 continue;
             DetailsRow& row = details.rows[change.row];
             row.direction = change.direction;
-            row.key(change.inSecondary ? RecordSide::Secondary : RecordSide::Primary) = std::move(change.overwrittenKey);
+            row.key(change.inSecondary ? RecordSide::Secondary : RecordSide::Primary)
+                = std::move(change.overwrittenKey);
         }
     }
     return outcome;

@@ -45,7 +45,8 @@ QString recordSummary(
     case DataSetKind::TelephoneBook:
         break;
     }
-    return field(engine, handle, data, 6) + blank + field(engine, handle, data, 1) + blank + field(engine, handle, data, 2);
+    return field(engine, handle, data, 6) + blank + field(engine, handle, data, 1) + blank
+        + field(engine, handle, data, 2);
 }
 
 } // namespace corvane

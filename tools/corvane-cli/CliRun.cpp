@@ -171,8 +171,7 @@ void noteAnalysis(const Wizard& wizard, RunReport& report)
         if (row.conflict != Conflict::None)
             set->conflicts.push_back(ConflictReport { QString::fromStdString(recordCellText(row, RecordSide::Primary)),
                 QString::fromStdString(recordCellText(row, RecordSide::Secondary)),
-                QString::fromLatin1(directionText(row.direction)),
-                QString::fromLatin1(conflictText(row.conflict)) });
+                QString::fromLatin1(directionText(row.direction)), QString::fromLatin1(conflictText(row.conflict)) });
     }
 }
 

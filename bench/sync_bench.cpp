@@ -35,14 +35,6 @@ using bench::keyOf;
 
 constexpr int RowCount = 100'000;
 
-// A Details record cell: the to-do type letter and the key.
-std::string cellOf(int i)
-{
-    std::string cell(1, 'T');
-    cell.append(keyOf(i));
-    return cell;
-}
-
 // A to-do item of 100-200 bytes; version 1 is a later edit of version 0.
 RecordData recordOf(int i, int version)
 {
@@ -138,7 +130,7 @@ void runSync(benchmark::State& state, bool journalled)
         DetailsGrid details;
         details.rows.reserve(RowCount);
         for (int i = 0; i < RowCount; ++i)
-            details.rows.push_back(DetailsRow { cellOf(i), Direction::ToSecondary, cellOf(i) });
+            details.rows.push_back(DetailsRow { 2, keyOf(i), Direction::ToSecondary, keyOf(i) });
         QuietInterface ui;
         QString error;
         std::unique_ptr<RecoveryJournal> journal;

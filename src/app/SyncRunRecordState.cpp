@@ -136,8 +136,7 @@ void SyncRun::loadRecordStates(AnalysisRules& rules)
     rules.replacedBefore = [journal, sections](int row, const std::string& key, std::uint64_t digest) {
         RecoveryJournal* opened = journal();
         const QString& section = sections.at(static_cast<std::size_t>(row));
-        return opened && !section.isEmpty() && key.size() > 1
-            && opened->replacedBefore(section, row, key.substr(1), digest);
+        return opened && !section.isEmpty() && opened->replacedBefore(section, row, key, digest);
     };
 
     // Trouble with the file matters only where a pair was synchronised before
@@ -239,16 +238,17 @@ void SyncRun::noteRecordState(int rowNumber, const std::string& mark)
     std::vector<StateEntry> entries = findings_.agreed.at(index); // kept for a Synchronize again after Back
     for (std::size_t r = 0; r < details_.rows.size() && r < directionsBeforeSync_.size(); ++r) {
         const DetailsRow& row = details_.rows[r];
-        if (row.direction != Direction::Applied || row.primaryCell.empty() || row.primaryCell[0] != dataSet.TypeCode)
+        if (row.direction != Direction::Applied || row.dataSet != rowNumber)
             continue;
         const bool fromPrimary = directionsBeforeSync_[r] == Direction::ToSecondary;
         if (!fromPrimary && directionsBeforeSync_[r] != Direction::ToPrimary)
             continue;
+        const RecordSide from = fromPrimary ? RecordSide::Primary : RecordSide::Secondary;
         const std::string& stamp = fromPrimary ? row.primaryStamp : row.secondaryStamp;
         const std::optional<double> days = stampDays(stamp);
-        if (days)
-            entries.push_back(StateEntry { fromPrimary ? row.primaryCell : row.secondaryCell, *days,
-                fromPrimary ? row.primaryDigest : row.secondaryDigest });
+        if (days && row.key(from))
+            entries.push_back(
+                StateEntry { recordCellText(row, from), *days, fromPrimary ? row.primaryDigest : row.secondaryDigest });
     }
     // The files as this sync's commit left them, where nothing else wrote
     // them since they were read.

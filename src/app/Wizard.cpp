@@ -210,18 +210,19 @@ QString Wizard::recordSummary(int detailsRow, int column) const
     if (found == nullptr || column == 1)
         return QString();
     const DetailsRow& row = *found;
-    const auto summaryOf = [&](bool primarySide) {
-        const std::string& cell = primarySide ? row.primaryCell : row.secondaryCell;
-        EngineHandle primary = 0;
-        EngineHandle secondary = 0;
-        SplitRecordCell(d->run->table(), cell, primary, secondary);
-        return corvane::recordSummary(d->engine, primarySide ? primary : secondary, cell, userLocale());
+    const auto summaryOf = [&](RecordSide side) {
+        const std::optional<std::string>& key = row.key(side);
+        if (!key || row.dataSet < 1 || row.dataSet > DataSetTable::RowCount)
+            return QString();
+        const DataSetRow& dataSet = d->run->table().row(row.dataSet);
+        const EngineHandle handle = side == RecordSide::Primary ? dataSet.PrimaryHandle : dataSet.SecondaryHandle;
+        return corvane::recordSummary(d->engine, handle, row.dataSet, *key, userLocale());
     };
-    if (row.conflict == Conflict::None || row.primaryCell.empty() || row.secondaryCell.empty())
-        return summaryOf(column == 0);
+    if (row.conflict == Conflict::None || !row.primaryKey || !row.secondaryKey)
+        return summaryOf(column == 0 ? RecordSide::Primary : RecordSide::Secondary);
     // A conflict shows both versions, whichever cell the pointer is on.
-    return QString::fromLatin1(conflictText(row.conflict)) + QStringLiteral(" | Primary: ") + summaryOf(true)
-        + QStringLiteral(" | Secondary: ") + summaryOf(false);
+    return QString::fromLatin1(conflictText(row.conflict)) + QStringLiteral(" | Primary: ")
+        + summaryOf(RecordSide::Primary) + QStringLiteral(" | Secondary: ") + summaryOf(RecordSide::Secondary);
 }
 
 // --- shared state -------------------------------------------------------------

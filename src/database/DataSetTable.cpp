@@ -14,9 +14,17 @@ void DataSetTable::BuildDataSetTable()
         row.TypeCode = typeCode;
         return row;
     };
-    rows_ = { fixed("~appt.isd", "appt.bak", 6, "Appointments", 'A'),
-        fixed("~todo.isd", "todo.bak", 4, "ToDo Items", 'T'),
-        fixed("~phone.isd", "phone.bak", 4, "Telephone Book", 'P') };
+    rows_ = { fixed("~appt.isd", "appt.bak", 6, "Appointments", TypeCodes[0]),
+        fixed("~todo.isd", "todo.bak", 4, "ToDo Items", TypeCodes[1]),
+        fixed("~phone.isd", "phone.bak", 4, "Telephone Book", TypeCodes[2]) };
+}
+
+int DataSetTable::rowOfTypeCode(char typeCode)
+{
+    for (std::size_t i = 0; i < TypeCodes.size(); ++i)
+        if (TypeCodes[i] == typeCode)
+            return static_cast<int>(i) + 1;
+    return 0;
 }
 
 } // namespace corvane

@@ -15,7 +15,7 @@ struct DataSetRow {
     QString BackupFile; // "appt.bak": its backup in a backup folder or FTP directory
     std::int16_t LastModField = 0; // field number of the last-modified stamp
     QString Caption; // "Appointments": display name, settings and .sync key
-    char TypeCode = 0; // 'A', 'T', 'P': prefix of record keys in the analysis
+    char TypeCode = 0; // 'A', 'T', 'P': begins the database's identity and the record's cell text
     std::int32_t PrimaryCount = 0;
     std::int32_t SecondaryCount = 0;
     QString LastSync; // the pair's last-sync stamp text, "0" when never synchronised
@@ -29,6 +29,11 @@ struct DataSetRow {
 class DataSetTable {
 public:
     static constexpr int RowCount = 3;
+    // The type letters of rows 1..3, fixed.
+    static constexpr std::array<char, RowCount> TypeCodes { 'A', 'T', 'P' };
+
+    // The row (1..3) whose type letter this is; 0 for none.
+    static int rowOfTypeCode(char typeCode);
 
     DataSetTable() { BuildDataSetTable(); }
     void BuildDataSetTable();

@@ -2,6 +2,7 @@
 
 #include "database/TimeStamps.h"
 #include "engine/RecordEngine.h"
+#include "engine/RecordLayout.h"
 #include "settings/SettingsKeys.h"
 
 #include <QRandomGenerator>
@@ -11,6 +12,15 @@ namespace corvane {
 namespace {
 
 const std::string kIdentityEntry = "ID";
+
+// The data-set row (1..3) one of whose databases has this handle; 0 for none.
+int dataSetOfHandle(const DataSetTable& table, EngineHandle handle)
+{
+    for (int i = 1; i <= DataSetTable::RowCount; ++i)
+        if (table.row(i).PrimaryHandle == handle || table.row(i).SecondaryHandle == handle)
+            return i;
+    return 0;
+}
 
 } // namespace
 
@@ -65,39 +75,15 @@ QString ReadPairLastSync(RecordEngine& engine, const DataSetRow& row, const Sett
 
 QString GetDataBaseType(const DataSetTable& table, EngineHandle handle)
 {
-    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
-        const DataSetRow& row = table.row(i);
-        if (row.PrimaryHandle == handle || row.SecondaryHandle == handle)
-            return QString(QLatin1Char(row.TypeCode));
-    }
-    return QString();
-}
-
-std::string SplitRecordCell(
-    const DataSetTable& table, const std::string& cell, EngineHandle& primaryHandle, EngineHandle& secondaryHandle)
-{
-    if (cell.empty())
-        return std::string();
-    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
-        const DataSetRow& row = table.row(i);
-        if (row.TypeCode == cell.front()) {
-            primaryHandle = row.PrimaryHandle;
-            secondaryHandle = row.SecondaryHandle;
-            break;
-        }
-    }
-    return cell.substr(1);
+    const int row = dataSetOfHandle(table, handle);
+    return row == 0 ? QString() : QString(QLatin1Char(table.row(row).TypeCode));
 }
 
 EngineResult dbDeleteRecord(
     RecordEngine& engine, const DataSetTable& table, EngineHandle handle, const std::string& key)
 {
-    const QString type = GetDataBaseType(table, handle);
-    std::int16_t logField = 0;
-    if (type == QLatin1String("A"))
-        logField = 5;
-    else if (type == QLatin1String("T") || type == QLatin1String("P"))
-        logField = 3;
+    const int row = dataSetOfHandle(table, handle);
+    const std::int16_t logField = row == 0 ? 0 : layoutOf(static_cast<DataSetKind>(row)).deletionLogField;
 
     std::string logged;
     if (logField != 0) {

@@ -39,12 +39,6 @@ QString ReadPairLastSync(RecordEngine& engine, const DataSetRow& row, const Sett
 // this handle; empty for none.
 QString GetDataBaseType(const DataSetTable& table, EngineHandle handle);
 
-// Turns a Details record cell ("A1234") into its record key ("1234") and the
-// data set's two handles. With no data set of that letter the handles keep
-// the values they had.
-std::string SplitRecordCell(
-    const DataSetTable& table, const std::string& cell, EngineHandle& primaryHandle, EngineHandle& secondaryHandle);
-
 // Deletes the record with key from the database behind handle and logs the
 // deletion in that database's dictionary: "~" + key = stamp of now (UTC),
 // "|", and the record's logged field (subject, title or file-as name).

@@ -53,18 +53,15 @@ bool openSide(const PairOpening& opening, const QString& path, EngineHandle& han
 // identity. 0 when it is row's (or nothing tells otherwise).
 int foreignDataSet(RecordEngine& engine, EngineHandle handle, const DataSetRow& row)
 {
-    const DataSetTable table;
+    const int own = DataSetTable::rowOfTypeCode(row.TypeCode);
     DataSetKind kind = DataSetKind::Appointments;
-    if (engine.VmxDataSet(handle, kind) == Vmx::Ok && table.row(static_cast<int>(kind)).TypeCode != row.TypeCode)
+    if (engine.VmxDataSet(handle, kind) == Vmx::Ok && static_cast<int>(kind) != own)
         return static_cast<int>(kind);
     std::string identity;
-    if (engine.VmxReadDict(handle, "ID", identity, Vmx::DictExact) != Vmx::Ok || identity.empty()
-        || identity.front() == row.TypeCode)
+    if (engine.VmxReadDict(handle, "ID", identity, Vmx::DictExact) != Vmx::Ok || identity.empty())
         return 0;
-    for (int i = 1; i <= DataSetTable::RowCount; ++i)
-        if (table.row(i).TypeCode == identity.front())
-            return i;
-    return 0;
+    const int held = DataSetTable::rowOfTypeCode(identity.front());
+    return held == own ? 0 : held;
 }
 
 // Closes both sides when either holds another data set, and says which.

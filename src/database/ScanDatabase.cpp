@@ -1,6 +1,7 @@
 #include "database/ScanDatabase.h"
 
 #include "base/UserInterface.h"
+#include "database/RecordCellText.h"
 #include "database/RecordDigest.h"
 #include "engine/RecordCodec.h"
 #include "engine/RecordEngine.h"
@@ -33,9 +34,7 @@ ScanOutcome ScanDatabase(RecordEngine& engine, const DataSetTable& table, int ro
             return false;
         }
         SyncData record;
-        record.PrimaryKey.reserve(recordKey.size() + 1);
-        record.PrimaryKey += dataSet.TypeCode;
-        record.PrimaryKey += recordKey;
+        record.PrimaryKey = recordCellText(row, recordKey);
         record.LastMod = stamp;
         record.DataSetNumber = static_cast<std::int16_t>(row);
         record.Digest = recordDigest(data);

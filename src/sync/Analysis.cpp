@@ -1,6 +1,7 @@
 #include "sync/Analysis.h"
 
 #include "base/UserInterface.h"
+#include "database/RecordCellText.h"
 #include "database/TimeStamps.h"
 
 #include <QLocale>
@@ -15,6 +16,12 @@ namespace {
 bool inTable(const SyncData& record)
 {
     return record.DataSetNumber >= 1 && record.DataSetNumber <= 3;
+}
+
+// The data set and key of a scanned record, as its name ("A1234") holds them.
+RecordCell cellOf(const SyncData& record)
+{
+    return readRecordCell(record.PrimaryKey).value_or(RecordCell { record.DataSetNumber, record.PrimaryKey });
 }
 
 const PairState* stateOf(const SyncData& record, const AnalysisRules& rules)
@@ -78,7 +85,7 @@ Direction sameStampDirection(const SyncData& p, const SyncData& s, const Analysi
     if (!entry || (p.Digest == entry->digest) == (s.Digest == entry->digest))
         return Direction::Ignore;
     const SyncData& edited = p.Digest == entry->digest ? s : p;
-    if (rules.replacedBefore && rules.replacedBefore(p.DataSetNumber, edited.PrimaryKey, edited.Digest))
+    if (rules.replacedBefore && rules.replacedBefore(p.DataSetNumber, cellOf(edited).key, edited.Digest))
         return Direction::Ignore;
     return &edited == &s ? Direction::ToPrimary : Direction::ToSecondary;
 }
@@ -103,13 +110,18 @@ void addRow(
     DetailsRow row;
     row.direction = direction;
     row.conflict = conflict;
+    // Both sides' records, where there are two, share their name.
     if (p) {
-        row.primaryCell = p->PrimaryKey;
+        RecordCell cell = cellOf(*p);
+        row.dataSet = cell.dataSet;
+        row.primaryKey = std::move(cell.key);
         row.primaryStamp = p->LastMod;
         row.primaryDigest = p->Digest;
     }
     if (s) {
-        row.secondaryCell = s->PrimaryKey;
+        RecordCell cell = cellOf(*s);
+        row.dataSet = cell.dataSet;
+        row.secondaryKey = std::move(cell.key);
         row.secondaryStamp = s->LastMod;
         row.secondaryDigest = s->Digest;
     }

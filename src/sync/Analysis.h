@@ -46,7 +46,7 @@ struct AnalysisRules {
     // its stamp travel to the side that still holds the state's version.
     std::array<bool, 4> trusted {};
     // Whether the pair of a data-set row (1..3) once replaced or deleted this
-    // version (digest) of the record under key ("A1234"): then its coming
+    // version (digest) of the record under key ("1234"): then its coming
     // back is an older copy, not an edit that kept its stamp. May be empty.
     std::function<bool(int row, const std::string& key, std::uint64_t digest)> replacedBefore;
 };

@@ -15,17 +15,6 @@ namespace corvane {
 
 namespace {
 
-// The data-set row (1..3) a record cell belongs to; 0 for none.
-int dataSetOfCell(const DataSetTable& table, const std::string& cell)
-{
-    if (cell.empty())
-        return 0;
-    for (int i = 1; i <= DataSetTable::RowCount; ++i)
-        if (table.row(i).TypeCode == cell.front())
-            return i;
-    return 0;
-}
-
 // The record under key; nullopt in found when there is none. False when it
 // could not be read.
 bool readRecord(RecordEngine& engine, EngineHandle handle, const std::string& key, std::optional<RecordData>& found)
@@ -122,7 +111,7 @@ struct AppliedChange {
     std::size_t row;
     Direction direction; // as the row had it
     bool inSecondary; // the database that was written
-    std::string overwrittenCell; // a copy's target cell before the copy
+    std::optional<std::string> overwrittenKey; // a copy's target side before the copy
 };
 
 } // namespace
@@ -160,21 +149,21 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
     ui.showProgress(0, 1, QString());
     for (std::size_t r = 0; r < details.rows.size(); ++r) {
         DetailsRow& row = details.rows[r];
-        EngineHandle primary = 0;
-        EngineHandle secondary = 0;
         bool ok = true;
-        int dataSet = 0;
+        // A row's data set outside the table fails without a change.
+        const int dataSet = row.dataSet >= 1 && row.dataSet <= DataSetTable::RowCount ? row.dataSet : 0;
+        const DataSetRow* pair = dataSet != 0 ? &table.row(dataSet) : nullptr;
         switch (row.direction) {
         case Direction::ToSecondary:
         case Direction::ToPrimary: {
             const bool toSecondary = row.direction == Direction::ToSecondary;
-            const std::string& source = toSecondary ? row.primaryCell : row.secondaryCell;
-            std::string& target = toSecondary ? row.secondaryCell : row.primaryCell;
-            dataSet = dataSetOfCell(table, source);
-            const std::string key = SplitRecordCell(table, source, primary, secondary);
-            ok = dataSet != 0 && inBatch(dataSet, toSecondary)
-                && copyRecord(engine, table, journal, dataSet, toSecondary, toSecondary ? primary : secondary,
-                    toSecondary ? secondary : primary, key);
+            const std::optional<std::string>& source
+                = row.key(toSecondary ? RecordSide::Primary : RecordSide::Secondary);
+            std::optional<std::string>& target = row.key(toSecondary ? RecordSide::Secondary : RecordSide::Primary);
+            ok = pair && source && inBatch(dataSet, toSecondary)
+                && copyRecord(engine, table, journal, dataSet, toSecondary,
+                    toSecondary ? pair->PrimaryHandle : pair->SecondaryHandle,
+                    toSecondary ? pair->SecondaryHandle : pair->PrimaryHandle, *source);
             if (ok) {
                 applied[static_cast<std::size_t>(dataSet)].push_back(
                     AppliedChange { r, row.direction, toSecondary, target });
@@ -184,15 +173,14 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
             break;
         }
         case Direction::Delete: {
-            const bool fromPrimary = !row.primaryCell.empty();
-            const std::string& cell = fromPrimary ? row.primaryCell : row.secondaryCell;
-            dataSet = dataSetOfCell(table, cell);
-            const std::string key = SplitRecordCell(table, cell, primary, secondary);
-            ok = dataSet != 0 && inBatch(dataSet, !fromPrimary)
-                && deleteRecord(engine, table, journal, dataSet, !fromPrimary, fromPrimary ? primary : secondary, key);
+            const bool fromPrimary = row.primaryKey.has_value();
+            const std::optional<std::string>& key = fromPrimary ? row.primaryKey : row.secondaryKey;
+            ok = pair && key && inBatch(dataSet, !fromPrimary)
+                && deleteRecord(engine, table, journal, dataSet, !fromPrimary,
+                    fromPrimary ? pair->PrimaryHandle : pair->SecondaryHandle, *key);
             if (ok)
                 applied[static_cast<std::size_t>(dataSet)].push_back(
-                    AppliedChange { r, row.direction, !fromPrimary, std::string() });
+                    AppliedChange { r, row.direction, !fromPrimary, std::nullopt });
             break;
         }
         case Direction::Ignore:
@@ -265,7 +253,8 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
                 continue;
             DetailsRow& row = details.rows[change.row];
             row.direction = change.direction;
-            (change.inSecondary ? row.secondaryCell : row.primaryCell) = std::move(change.overwrittenCell);
+            row.key(change.inSecondary ? RecordSide::Secondary : RecordSide::Primary)
+                = std::move(change.overwrittenKey);
         }
     }
     return outcome;

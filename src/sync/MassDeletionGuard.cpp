@@ -8,14 +8,6 @@ namespace {
 
 constexpr std::int64_t SmallDataSet = 10;
 
-int dataSetOf(const DataSetTable& table, const std::string& cell)
-{
-    for (int i = 1; !cell.empty() && i <= DataSetTable::RowCount; ++i)
-        if (table.row(i).TypeCode == cell.front())
-            return i;
-    return 0;
-}
-
 QString sideName(bool secondary)
 {
     return secondary ? QStringLiteral("Secondary") : QStringLiteral("Primary");
@@ -31,10 +23,9 @@ std::vector<MassDeletion> findMassDeletions(
     for (const DetailsRow& row : details.rows) {
         if (row.direction != Direction::Delete)
             continue;
-        const bool fromPrimary = !row.primaryCell.empty();
-        const int dataSet = dataSetOf(table, fromPrimary ? row.primaryCell : row.secondaryCell);
-        if (dataSet != 0)
-            ++deletions[static_cast<std::size_t>(dataSet)][fromPrimary ? 0 : 1];
+        const bool fromPrimary = row.primaryKey.has_value();
+        if ((fromPrimary || row.secondaryKey) && row.dataSet >= 1 && row.dataSet <= DataSetTable::RowCount)
+            ++deletions[static_cast<std::size_t>(row.dataSet)][fromPrimary ? 0 : 1];
     }
 
     std::vector<MassDeletion> found;

@@ -1,6 +1,7 @@
 #include "sync/RecordSummary.h"
 
 #include "engine/RecordEngine.h"
+#include "engine/RecordLayout.h"
 
 #include <QDate>
 
@@ -25,27 +26,27 @@ QString mediumDate(const QString& text, const QLocale& locale)
 
 } // namespace
 
-QString recordSummary(RecordEngine& engine, EngineHandle handle, const std::string& cell, const QLocale& locale)
+QString recordSummary(
+    RecordEngine& engine, EngineHandle handle, int dataSet, const std::string& key, const QLocale& locale)
 {
-    if (cell.empty())
+    if (dataSet < 1 || dataSet > DataSetTable::RowCount)
         return QString();
-    std::string key = cell.substr(1);
+    std::string searchKey = key;
     std::string recordKey;
     RecordData data;
-    if (engine.VmxGet(handle, 0, Vmx::GetEqual, key, std::string(), recordKey, data) != Vmx::Ok)
+    if (engine.VmxGet(handle, 0, Vmx::GetEqual, searchKey, std::string(), recordKey, data) != Vmx::Ok)
         return QString();
     const QString blank = QStringLiteral(" ");
-    switch (cell.front()) {
-    case 'A':
+    switch (static_cast<DataSetKind>(dataSet)) {
+    case DataSetKind::Appointments:
         return mediumDate(field(engine, handle, data, 1), locale) + blank + field(engine, handle, data, 7);
-    case 'T':
+    case DataSetKind::ToDoItems:
         return field(engine, handle, data, 10);
-    case 'P':
-        return field(engine, handle, data, 6) + blank + field(engine, handle, data, 1) + blank
-            + field(engine, handle, data, 2);
-    default:
-        return QString();
+    case DataSetKind::TelephoneBook:
+        break;
     }
+    return field(engine, handle, data, 6) + blank + field(engine, handle, data, 1) + blank
+        + field(engine, handle, data, 2);
 }
 
 } // namespace corvane

@@ -1,5 +1,7 @@
 #include "sync/ResultGrids.h"
 
+#include "database/RecordCellText.h"
+
 namespace corvane {
 
 const char* directionText(Direction direction)
@@ -32,10 +34,16 @@ const char* conflictText(Conflict conflict)
     return "";
 }
 
+std::string recordCellText(const DetailsRow& row, RecordSide side)
+{
+    const std::optional<std::string>& key = row.key(side);
+    return key ? recordCellText(row.dataSet, *key) : std::string();
+}
+
 DirectionChoices directionChoicesFor(const DetailsRow& row)
 {
-    const bool primary = !row.primaryCell.empty();
-    const bool secondary = !row.secondaryCell.empty();
+    const bool primary = row.primaryKey.has_value();
+    const bool secondary = row.secondaryKey.has_value();
     DirectionChoices choices;
     choices.toSecondary = primary;
     choices.toPrimary = secondary;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,16 @@ enum class Conflict : std::uint8_t {
 // "Changed on both sides since the last sync", ...; empty for None.
 const char* conflictText(Conflict conflict);
 
-// One record that differs between the two sides. A cell is the data set's
-// type letter followed by the record key ("A1234"), empty for a missing side.
+// The two sides of a Details row: the grid's left and right record columns.
+enum class RecordSide : std::uint8_t { Primary, Secondary };
+
+// One record that differs between the two sides: its data set and its key on
+// each side that holds it (both the same key where both do).
 struct DetailsRow {
-    std::string primaryCell;
+    int dataSet = 0; // the data-set row, 1..3
+    std::optional<std::string> primaryKey; // nullopt: the primary lacks the record
     Direction direction = Direction::Ignore;
-    std::string secondaryCell;
+    std::optional<std::string> secondaryKey; // nullopt: the secondary lacks the record
     // What the analysis read of each side's record (empty and 0 for a missing
     // side): the record state saved after Synchronize is built from them.
     std::string primaryStamp {};
@@ -43,7 +48,17 @@ struct DetailsRow {
     std::uint64_t primaryDigest = 0;
     std::uint64_t secondaryDigest = 0;
     Conflict conflict = Conflict::None;
+
+    const std::optional<std::string>& key(RecordSide side) const
+    {
+        return side == RecordSide::Primary ? primaryKey : secondaryKey;
+    }
+    std::optional<std::string>& key(RecordSide side) { return side == RecordSide::Primary ? primaryKey : secondaryKey; }
 };
+
+// The text of one side's record cell as the grid and corvane-cli show it:
+// "A1234" (RecordCellText.h); empty where that side lacks the record.
+std::string recordCellText(const DetailsRow& row, RecordSide side);
 
 // The Details grid: a caption row (not stored) and one row per differing
 // record, in the order the analysis found them. Row numbers below count from

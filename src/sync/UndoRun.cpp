@@ -1,6 +1,7 @@
 #include "sync/UndoRun.h"
 
 #include "database/DataSetTable.h"
+#include "database/RecordCellText.h"
 #include "database/RecordDigest.h"
 #include "database/SyncMark.h"
 #include "engine/RecordEngine.h"
@@ -285,13 +286,12 @@ NewMarks newMarksFor(const std::vector<JournalEntry>& entries)
 bool forgetRecords(const std::vector<JournalEntry>& entries, const NewMarks& marks, RecordStateStore& states)
 {
     std::map<QString, PairStateKeys> pairsBySection;
-    const DataSetTable table;
     for (const JournalEntry& entry : entries) {
         if (entry.database.pairSection.isEmpty() || entry.dataSet < 1 || entry.dataSet > DataSetTable::RowCount)
             continue;
         PairStateKeys& pair = pairsBySection[entry.database.pairSection];
         pair.section = entry.database.pairSection;
-        pair.keys.push_back(table.row(entry.dataSet).TypeCode + entry.key);
+        pair.keys.push_back(recordCellText(entry.dataSet, entry.key));
         (entry.secondary ? pair.secondaryMark : pair.primaryMark) = marks.at({ pair.section, entry.secondary });
     }
     if (pairsBySection.empty())

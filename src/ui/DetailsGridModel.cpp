@@ -47,11 +47,11 @@ QVariant DetailsGridModel::data(const QModelIndex& index, int role) const
         return {};
     switch (index.column()) {
     case 0:
-        return QString::fromStdString(row.primaryCell);
+        return QString::fromStdString(recordCellText(row, RecordSide::Primary));
     case DirectionColumn:
         return QString::fromLatin1(directionText(row.direction));
     case 2:
-        return QString::fromStdString(row.secondaryCell);
+        return QString::fromStdString(recordCellText(row, RecordSide::Secondary));
     default:
         return {};
     }

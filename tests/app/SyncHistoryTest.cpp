@@ -237,7 +237,8 @@ protected:
         const AnalyzeOutcome outcome = w.analyze();
         std::vector<std::string> rows;
         for (const DetailsRow& row : w.details().rows)
-            rows.push_back(row.primaryCell + " " + directionText(row.direction) + " " + row.secondaryCell);
+            rows.push_back(recordCellText(row, RecordSide::Primary) + " " + directionText(row.direction) + " "
+                + recordCellText(row, RecordSide::Secondary));
         if (outcome == AnalyzeOutcome::Recommendations && synchronise) {
             EXPECT_EQ(w.synchronize().status, SynchronizeOutcome::Status::Synchronized);
         }

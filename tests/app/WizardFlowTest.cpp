@@ -29,7 +29,8 @@ std::vector<Row> rowsOf(const Wizard& wizard)
 {
     std::vector<Row> rows;
     for (const DetailsRow& row : wizard.details().rows)
-        rows.push_back(Row { row.primaryCell, directionText(row.direction), row.secondaryCell });
+        rows.push_back(Row { recordCellText(row, RecordSide::Primary), directionText(row.direction),
+            recordCellText(row, RecordSide::Secondary) });
     return rows;
 }
 

@@ -168,24 +168,10 @@ TEST_F(DatabaseIdentityTest, AFailedDeletionWritesNoLogEntry)
     EXPECT_EQ(dictionaryEntry(row().SecondaryHandle, "~99"), "<none>");
 }
 
-TEST_F(DatabaseIdentityTest, RecordCellsNameTheirDataSetsHandles)
+TEST_F(DatabaseIdentityTest, HandlesNameTheirDataSetsType)
 {
     EXPECT_EQ(GetDataBaseType(table, row().SecondaryHandle), QStringLiteral("A"));
     EXPECT_EQ(GetDataBaseType(table, 9999), QString());
-
-    EngineHandle primary = -1;
-    EngineHandle secondary = -1;
-    EXPECT_EQ(SplitRecordCell(table, "A1234", primary, secondary), "1234");
-    EXPECT_EQ(primary, row().PrimaryHandle);
-    EXPECT_EQ(secondary, row().SecondaryHandle);
-
-    primary = -1;
-    secondary = -1;
-    EXPECT_EQ(SplitRecordCell(table, "X12", primary, secondary), "12");
-    EXPECT_EQ(primary, -1);
-    EXPECT_EQ(secondary, -1);
-    EXPECT_EQ(SplitRecordCell(table, "", primary, secondary), "");
-    EXPECT_EQ(primary, -1);
 }
 
 } // namespace

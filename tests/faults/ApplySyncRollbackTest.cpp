@@ -45,11 +45,11 @@ protected:
         open(primaryFile, table.row(1).PrimaryHandle);
         open(secondaryFile, table.row(1).SecondaryHandle);
         details.rows = {
-            { "A1", Direction::ToPrimary, "A1" },
-            { "A2", Direction::ToSecondary, "A2" },
-            { "", Direction::ToPrimary, "A3" },
-            { "A4", Direction::Delete, "" },
-            { "", Direction::Delete, "A3" },
+            { 1, "1", Direction::ToPrimary, "1" },
+            { 1, "2", Direction::ToSecondary, "2" },
+            { 1, std::nullopt, Direction::ToPrimary, "3" },
+            { 1, "4", Direction::Delete, std::nullopt },
+            { 1, std::nullopt, Direction::Delete, "3" },
         };
     }
 
@@ -109,18 +109,19 @@ TEST_P(ApplySyncRollbackTest, AFailedCommitRollsItsDatabaseBackAndShowsItsRowsAs
     // The two copies into the primary and the deletion from it.
     EXPECT_EQ(outcome.failedRows, 3);
     const std::vector<DetailsRow> shown {
-        { "A1", Direction::ToPrimary, "A1" }, // back to its arrow
-        { "A2", Direction::Applied, "A2" }, // the secondary committed
-        { "", Direction::ToPrimary, "A3" }, // its primary cell empty again
-        { "A4", Direction::Delete, "" },
-        { "", Direction::Delete, "A3" },
+        { 1, "1", Direction::ToPrimary, "1" }, // back to its arrow
+        { 1, "2", Direction::Applied, "2" }, // the secondary committed
+        { 1, std::nullopt, Direction::ToPrimary, "3" }, // its primary cell empty again
+        { 1, "4", Direction::Delete, std::nullopt },
+        { 1, std::nullopt, Direction::Delete, "3" },
     };
     ASSERT_EQ(details.rows.size(), shown.size());
     for (std::size_t r = 0; r < shown.size(); ++r) {
         SCOPED_TRACE(r + 1);
-        EXPECT_EQ(details.rows[r].primaryCell, shown[r].primaryCell);
+        EXPECT_EQ(details.rows[r].dataSet, shown[r].dataSet);
+        EXPECT_EQ(details.rows[r].primaryKey, shown[r].primaryKey);
         EXPECT_EQ(details.rows[r].direction, shown[r].direction);
-        EXPECT_EQ(details.rows[r].secondaryCell, shown[r].secondaryCell);
+        EXPECT_EQ(details.rows[r].secondaryKey, shown[r].secondaryKey);
     }
 
     // The engine answers from the files as they are: the primary unchanged,

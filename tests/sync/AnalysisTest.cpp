@@ -34,7 +34,8 @@ std::vector<Row> rowsOf(const DetailsGrid& details)
 {
     std::vector<Row> rows;
     for (const DetailsRow& row : details.rows)
-        rows.push_back(Row { row.primaryCell, directionText(row.direction), row.secondaryCell });
+        rows.push_back(Row { recordCellText(row, RecordSide::Primary), directionText(row.direction),
+            recordCellText(row, RecordSide::Secondary) });
     return rows;
 }
 

@@ -304,9 +304,9 @@ TEST(AnalysisWithState, TheStateTellsDeletedFromNewAndMarksConflicts)
         ASSERT_EQ(details.rows.size(), c.rows.size()) << "trusted " << c.trusted;
         for (std::size_t i = 0; i < details.rows.size(); ++i) {
             const DetailsRow& row = details.rows[i];
-            EXPECT_EQ(row.primaryCell, c.rows[i].primary) << i << " trusted " << c.trusted;
+            EXPECT_EQ(recordCellText(row, RecordSide::Primary), c.rows[i].primary) << i << " trusted " << c.trusted;
             EXPECT_EQ(row.direction, c.rows[i].direction) << i << " trusted " << c.trusted;
-            EXPECT_EQ(row.secondaryCell, c.rows[i].secondary) << i << " trusted " << c.trusted;
+            EXPECT_EQ(recordCellText(row, RecordSide::Secondary), c.rows[i].secondary) << i << " trusted " << c.trusted;
             EXPECT_EQ(row.conflict, c.rows[i].conflict) << i << " trusted " << c.trusted;
         }
         EXPECT_EQ(counts.IdenticalCount, c.identical) << "trusted " << c.trusted;

@@ -9,7 +9,7 @@ TEST(ResultGrids, SetUpWritesLabelsCaptionsAndLowerCaseLocationsAndEmptiesDetail
 {
     SummaryGrid summary;
     DetailsGrid details;
-    details.rows.push_back(DetailsRow { "A1", Direction::ToSecondary, "" });
+    details.rows.push_back(DetailsRow { 1, "1", Direction::ToSecondary, std::nullopt });
     summary.cell(SummaryGrid::Identical, 0) = QStringLiteral("stale");
     SetUpResultGrids(summary, details, QStringLiteral("/Data/Primary/"), QStringLiteral("ftp://Bob:***@Host/Dir/"));
 
@@ -59,8 +59,8 @@ TEST(ResultGrids, ExpectedResultsAddIncomingAndSubtractDeletedRecords)
 }
 
 struct ChoicesCase {
-    const char* primary;
-    const char* secondary;
+    std::optional<std::string> primary;
+    std::optional<std::string> secondary;
     DirectionChoices expected;
 };
 
@@ -69,7 +69,7 @@ class PopUpChoices : public ::testing::TestWithParam<ChoicesCase> { };
 TEST_P(PopUpChoices, OfferDeleteOnlyForARecordOneSideLacks)
 {
     const ChoicesCase& c = GetParam();
-    const DirectionChoices choices = directionChoicesFor(DetailsRow { c.primary, Direction::Ignore, c.secondary });
+    const DirectionChoices choices = directionChoicesFor(DetailsRow { 1, c.primary, Direction::Ignore, c.secondary });
     EXPECT_EQ(choices.toSecondary, c.expected.toSecondary);
     EXPECT_EQ(choices.toPrimary, c.expected.toPrimary);
     EXPECT_EQ(choices.remove, c.expected.remove);
@@ -77,8 +77,9 @@ TEST_P(PopUpChoices, OfferDeleteOnlyForARecordOneSideLacks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PopUpChoices,
-    ::testing::Values(ChoicesCase { "A1", "A1", { true, true, false, true } },
-        ChoicesCase { "A1", "", { true, false, true, true } }, ChoicesCase { "", "A1", { false, true, true, true } }));
+    ::testing::Values(ChoicesCase { "1", "1", { true, true, false, true } },
+        ChoicesCase { "1", std::nullopt, { true, false, true, true } },
+        ChoicesCase { std::nullopt, "1", { false, true, true, true } }));
 
 } // namespace
 } // namespace corvane

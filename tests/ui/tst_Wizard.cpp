@@ -58,7 +58,8 @@ int detailsRowOf(const Wizard& wizard, const std::string& cell)
 {
     const auto& rows = wizard.details().rows;
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].primaryCell == cell || rows[i].secondaryCell == cell)
+        if (recordCellText(rows[i], RecordSide::Primary) == cell
+            || recordCellText(rows[i], RecordSide::Secondary) == cell)
             return static_cast<int>(i) + 1;
     return 0;
 }

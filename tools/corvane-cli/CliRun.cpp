@@ -132,14 +132,12 @@ void noteOpened(const Wizard& wizard, RunReport& report)
     }
 }
 
-// The data set of a Details row: the type letter of either cell.
-DataSetReport* dataSetOf(const Wizard& wizard, RunReport& report, const DetailsRow& row)
+// The report of a Details row's data set.
+DataSetReport* dataSetOf(RunReport& report, const DetailsRow& row)
 {
-    const std::string& cell = row.primaryCell.empty() ? row.secondaryCell : row.primaryCell;
-    for (int i = 1; i <= DataSetTable::RowCount; ++i)
-        if (!cell.empty() && wizard.dataSetTable().row(i).TypeCode == cell.front())
-            return &report.dataSets.at(static_cast<std::size_t>(i - 1));
-    return nullptr;
+    if (row.dataSet < 1 || row.dataSet > DataSetTable::RowCount)
+        return nullptr;
+    return &report.dataSets.at(static_cast<std::size_t>(row.dataSet - 1));
 }
 
 void noteAnalysis(const Wizard& wizard, RunReport& report)
@@ -152,7 +150,7 @@ void noteAnalysis(const Wizard& wizard, RunReport& report)
     report.toApply = std::count_if(details.rows.begin(), details.rows.end(),
         [](const DetailsRow& row) { return row.direction != Direction::Ignore; });
     for (const DetailsRow& row : details.rows) {
-        DataSetReport* set = dataSetOf(wizard, report, row);
+        DataSetReport* set = dataSetOf(report, row);
         if (set == nullptr)
             continue;
         switch (row.direction) {
@@ -172,9 +170,9 @@ void noteAnalysis(const Wizard& wizard, RunReport& report)
             break;
         }
         if (row.conflict != Conflict::None)
-            set->conflicts.push_back(ConflictReport { QString::fromStdString(row.primaryCell),
-                QString::fromStdString(row.secondaryCell), QString::fromLatin1(directionText(row.direction)),
-                QString::fromLatin1(conflictText(row.conflict)) });
+            set->conflicts.push_back(ConflictReport { QString::fromStdString(recordCellText(row, RecordSide::Primary)),
+                QString::fromStdString(recordCellText(row, RecordSide::Secondary)),
+                QString::fromLatin1(directionText(row.direction)), QString::fromLatin1(conflictText(row.conflict)) });
     }
 }
 
@@ -184,7 +182,7 @@ void noteSynchronised(const Wizard& wizard, RunReport& report, const Synchronize
     report.failed = outcome.failedRows;
     report.summary = wizard.summary();
     for (const DetailsRow& row : wizard.details().rows)
-        if (DataSetReport* set = dataSetOf(wizard, report, row); set != nullptr && row.direction == Direction::Applied)
+        if (DataSetReport* set = dataSetOf(report, row); set != nullptr && row.direction == Direction::Applied)
             ++set->copied;
 }
 

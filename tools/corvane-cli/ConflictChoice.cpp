@@ -53,8 +53,8 @@ void printConflicts(std::ostream& out, const DetailsGrid& details)
     out << "Conflicts: " << count << '\n';
     for (const DetailsRow& row : details.rows)
         if (row.conflict != Conflict::None)
-            out << "  " << row.primaryCell << "  " << directionText(row.direction) << "  " << conflictText(row.conflict)
-                << '\n';
+            out << "  " << recordCellText(row, RecordSide::Primary) << "  " << directionText(row.direction) << "  "
+                << conflictText(row.conflict) << '\n';
 }
 
 } // namespace corvane::cli

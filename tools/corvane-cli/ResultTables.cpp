@@ -61,7 +61,8 @@ void printDetails(std::ostream& out, const DetailsGrid& details)
     lines.reserve(details.rows.size() + 1);
     lines.push_back(Line { DetailsGrid::Captions[0], DetailsGrid::Captions[1], DetailsGrid::Captions[2] });
     for (const DetailsRow& row : details.rows)
-        lines.push_back(Line { row.primaryCell, directionText(row.direction), row.secondaryCell });
+        lines.push_back(Line { recordCellText(row, RecordSide::Primary), directionText(row.direction),
+            recordCellText(row, RecordSide::Secondary) });
     printTable(out, lines);
 }
 

@@ -4,6 +4,7 @@
 
 #include "database/DataSetTable.h"
 #include "database/DatabaseIdentity.h"
+#include "database/RecordCellText.h"
 #include "database/RecordDigest.h"
 #include "database/SyncMark.h"
 #include "database/TimeStamps.h"
@@ -194,7 +195,7 @@ private:
             QString::fromStdString(stampText(demoLastSyncDays(clock), clock.locale)));
         // With the last sync goes what both sides held then, as a sync keeps it.
         RecordStateStore states(recordStateFile());
-        if (!states.save(section, stateOf(row, set), mark, mark)) {
+        if (!states.save(section, stateOf(set), mark, mark)) {
             error = QStringLiteral("cannot save the record state in ") + recordStateFile();
             return false;
         }
@@ -202,11 +203,12 @@ private:
             folder(QStringLiteral("backup")) + row.BackupFile, &error);
     }
 
-    static std::vector<StateEntry> stateOf(const DataSetRow& row, const DemoDataSet& set)
+    static std::vector<StateEntry> stateOf(const DemoDataSet& set)
     {
         std::vector<StateEntry> entries;
         for (const DemoSyncedRecord& record : set.lastSynced)
-            entries.push_back(StateEntry { row.TypeCode + record.key, record.stamp, recordDigest(record.data) });
+            entries.push_back(StateEntry {
+                recordCellText(static_cast<int>(set.kind), record.key), record.stamp, recordDigest(record.data) });
         return entries;
     }
 

@@ -86,8 +86,13 @@ int SqlStatement::step()
 
 void SqlStatement::reset()
 {
-    sqlite3_reset(stmt_);
+    resetKeepingBindings();
     sqlite3_clear_bindings(stmt_);
+}
+
+void SqlStatement::resetKeepingBindings()
+{
+    sqlite3_reset(stmt_);
 }
 
 std::string_view SqlStatement::columnBlob(int column) const

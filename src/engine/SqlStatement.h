@@ -43,6 +43,11 @@ public:
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step();
     void reset();
+    // Resets but leaves the bindings: for a loop that binds every parameter
+    // again before each step, where clearing them costs some 5% of a small
+    // insert (bench/analysis_bench, saving a state). The bytes bound last
+    // must then outlive the statement, or be bound over before its next step.
+    void resetKeepingBindings();
 
     // Columns of the current row. Views stay valid until the next step or
     // reset; a NULL reads as empty.

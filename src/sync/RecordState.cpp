@@ -365,7 +365,7 @@ bool RecordStateStore::savePair(PairStateSave& save, int& rc)
             remove.bindInt64(1, id);
             remove.bindBlob(2, key);
             rc = remove.step();
-            remove.reset();
+            remove.resetKeepingBindings();
             return rc == SQLITE_DONE;
         };
         const auto put = [&](const StateEntry& entry) {
@@ -374,7 +374,7 @@ bool RecordStateStore::savePair(PairStateSave& save, int& rc)
             insert.bindDouble(3, entry.stamp);
             insert.bindInt64(4, std::bit_cast<std::int64_t>(entry.digest));
             rc = insert.step();
-            insert.reset();
+            insert.resetKeepingBindings();
             return rc == SQLITE_DONE;
         };
         // Both lists in key order (bytewise, as SQLite orders blobs); of two
@@ -413,7 +413,7 @@ bool RecordStateStore::forgetRecords(const std::vector<PairStateKeys>& pairs)
                 == SQLITE_OK;
         const auto step = [&rc](SqlStatement& statement) {
             rc = statement.step();
-            statement.reset();
+            statement.resetKeepingBindings();
             return rc == SQLITE_DONE;
         };
         for (std::size_t p = 0; ok && p < pairs.size(); ++p) {

@@ -19,7 +19,7 @@ namespace corvane {
 // The log file itself is never removed, only emptied by that copy: SQLite
 // flushes the folder at a log's first commit in every process that may have
 // created it, and an existing log is opened as existing (see
-// openWithKeptLog), so a run's commit costs one flush, not two.
+// openKeptLogFile), so a run's commit costs one flush, not two.
 
 // Opens, creating it if need be, one of Corvane's own SQLite files at path
 // (read-write, with extraFlags) for use with a kept log: the file owner-only,

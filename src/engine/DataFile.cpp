@@ -139,7 +139,7 @@ EngineResult DataFile::claimWriteAccess(const std::string& path)
     }
     // A connection outside the engine may be writing right now.
     sqlite3_busy_timeout(db_, 0);
-    const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    const int rc = executeSql(db_, "BEGIN IMMEDIATE");
     sqlite3_busy_timeout(db_, BusyTimeoutMs);
     if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_READONLY)
         return Vmx::ReadOnly;
@@ -395,7 +395,7 @@ template <typename Work> EngineResult DataFile::write(Work&& work)
 
 EngineResult DataFile::execute(const char* sql)
 {
-    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    const int rc = executeSql(db_, sql);
     return rc == SQLITE_OK ? Vmx::Ok : engineResultOf(rc);
 }
 

@@ -103,21 +103,20 @@ int FileSchema::applyConnectionSettings(sqlite3* db, Durability durability)
     const char* settings = durability == Durability::Durable
         ? "PRAGMA journal_mode = DELETE; PRAGMA synchronous = EXTRA; PRAGMA cache_size = -32768;"
         : "PRAGMA journal_mode = DELETE; PRAGMA synchronous = OFF; PRAGMA cache_size = -32768;";
-    return sqlite3_exec(db, settings, nullptr, nullptr, nullptr);
+    return executeSql(db, settings);
 }
 
 int FileSchema::create(sqlite3* db, DataSetKind kind)
 {
-    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    SqlTransaction transaction(db);
+    int rc = transaction.begin();
     if (rc != SQLITE_OK)
         return rc;
-    rc = sqlite3_exec(db, CreateTables, nullptr, nullptr, nullptr);
+    rc = executeSql(db, CreateTables);
     if (rc == SQLITE_OK)
         rc = fillMeta(db, kind);
     if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        rc = transaction.commit();
     return rc;
 }
 

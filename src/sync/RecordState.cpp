@@ -1,6 +1,7 @@
 #include "sync/RecordState.h"
 
 #include "base/RegularFile.h"
+#include "engine/SqlStatement.h"
 #include "settings/PrivateFolder.h"
 #include "sync/WriteAheadLog.h"
 
@@ -13,12 +14,15 @@
 #include <array>
 #include <bit>
 #include <charconv>
-#include <cstring>
 #include <functional>
 
 namespace corvane {
 
 namespace {
+
+using engine::executeSql;
+using engine::SqlStatement;
+using engine::SqlTransaction;
 
 // Long enough for a run that saves a million-record state while this one waits.
 constexpr int BusyTimeoutMs = 60000;
@@ -35,41 +39,19 @@ bool isDamage(int rc)
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
-// A prepared statement, finalized with its owner.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    int prepared() const { return rc_; }
-    sqlite3_stmt* get() const { return stmt_; }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-    int rc_ = SQLITE_OK;
-};
-
-int exec(sqlite3* db, const char* sql)
-{
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-}
-
 // The entries of the pair numbered id, in key order; SQLITE_DONE when all were read.
 int readEntries(sqlite3* db, std::int64_t id, std::vector<StateEntry>& entries)
 {
-    Statement records(db, "SELECT key, stamp, digest FROM records WHERE pair = ?1 ORDER BY key");
-    int rc = records.prepared();
+    SqlStatement records;
+    int rc = records.prepare(db, "SELECT key, stamp, digest FROM records WHERE pair = ?1 ORDER BY key");
     if (rc != SQLITE_OK)
         return rc;
-    sqlite3_bind_int64(records.get(), 1, id);
-    while ((rc = sqlite3_step(records.get())) == SQLITE_ROW) {
+    records.bindInt64(1, id);
+    while ((rc = records.step()) == SQLITE_ROW) {
         StateEntry entry;
-        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(records.get(), 0));
-        entry.key.assign(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(records.get(), 0)));
-        entry.stamp = sqlite3_column_double(records.get(), 1);
-        entry.digest = std::bit_cast<std::uint64_t>(sqlite3_column_int64(records.get(), 2));
+        entry.key = std::string(records.columnBlob(0));
+        entry.stamp = records.columnDouble(1);
+        entry.digest = std::bit_cast<std::uint64_t>(records.columnInt64(2));
         entries.push_back(std::move(entry));
     }
     return rc;
@@ -162,20 +144,15 @@ int RecordStateStore::openFile()
     // block the first read or swallow every write.
     if (const auto problem = regularFileProblem(path_); problem && problem->kind != FileProblem::Kind::Missing)
         return SQLITE_CANTOPEN;
-    const QByteArray file = QFile::encodeName(path_);
-    int rc = openWithKeptLog(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db_);
+    int rc = openKeptLogFile(path_, 0, BusyTimeoutMs, &db_);
     if (rc != SQLITE_OK)
         return rc;
-    QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    sqlite3_busy_timeout(db_, BusyTimeoutMs);
-    sqlite3_extended_result_codes(db_, 1);
     // WAL: a run reading its pair's state never waits for another run's save.
     // A save is one commit, flushed (synchronous FULL); closing keeps the
     // log while it is small (WriteAheadLog.h).
-    keepWriteAheadLog(db_);
-    rc = exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
+    rc = executeSql(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
     if (rc == SQLITE_OK)
-        rc = exec(db_, Schema);
+        rc = executeSql(db_, Schema);
     if (rc == SQLITE_OK)
         rc = addColumns();
     return rc;
@@ -187,42 +164,41 @@ int RecordStateStore::addColumns()
     // them; its states read as carrying none. Checked again under the write
     // lock: another run may be adding them at this moment.
     const auto hasColumns = [this](int& rc) {
-        Statement columns(db_,
+        SqlStatement columns;
+        rc = columns.prepare(db_,
             "SELECT count(*) = 2 FROM pragma_table_info('pairs')"
             " WHERE name IN ('primary_mark', 'primary_file')");
-        rc = columns.prepared();
         if (rc != SQLITE_OK)
             return false;
-        rc = sqlite3_step(columns.get());
-        const bool present = rc == SQLITE_ROW && sqlite3_column_int(columns.get(), 0) != 0;
+        rc = columns.step();
+        const bool present = rc == SQLITE_ROW && columns.columnInt64(0) != 0;
         if (rc == SQLITE_ROW || rc == SQLITE_DONE)
             rc = SQLITE_OK;
         return present;
     };
     const auto addMissing = [this](const char* column) {
-        const std::string present
-            = std::string("SELECT 1 FROM pragma_table_info('pairs') WHERE name = '") + column + "'";
-        Statement check(db_, present.c_str());
-        int rc = check.prepared();
+        SqlStatement check;
+        const int rc = check.prepare(db_, "SELECT 1 FROM pragma_table_info('pairs') WHERE name = ?1");
         if (rc != SQLITE_OK)
             return rc;
-        if (sqlite3_step(check.get()) == SQLITE_ROW)
+        check.bindText(1, column);
+        if (check.step() == SQLITE_ROW)
             return SQLITE_OK;
-        return exec(db_, (std::string("ALTER TABLE pairs ADD COLUMN ") + column + " TEXT").c_str());
+        // A column's name cannot be bound: only the fixed names below reach here.
+        return executeSql(db_, (std::string("ALTER TABLE pairs ADD COLUMN ") + column + " TEXT").c_str());
     };
     int rc = SQLITE_OK;
     if (hasColumns(rc) || rc != SQLITE_OK)
         return rc;
-    rc = exec(db_, "BEGIN IMMEDIATE");
+    SqlTransaction transaction(db_);
+    rc = transaction.begin();
     if (rc != SQLITE_OK)
         return rc;
     for (const char* column : { "primary_mark", "secondary_mark", "primary_file", "secondary_file" })
         if (rc == SQLITE_OK)
             rc = addMissing(column);
     if (rc == SQLITE_OK)
-        rc = exec(db_, "COMMIT");
-    if (rc != SQLITE_OK)
-        exec(db_, "ROLLBACK");
+        rc = transaction.commit();
     return rc;
 }
 
@@ -253,27 +229,25 @@ std::optional<PairState> RecordStateStore::load(const QString& section, bool mar
 {
     if (!db_)
         return std::nullopt;
-    const QByteArray name = section.toUtf8();
+    const std::string name = section.toStdString();
     int rc = SQLITE_OK;
     std::optional<PairState> result;
     {
-        Statement pair(
+        SqlStatement pair;
+        rc = pair.prepare(
             db_, "SELECT id, primary_mark, secondary_mark, primary_file, secondary_file FROM pairs WHERE section = ?1");
-        rc = pair.prepared();
         std::int64_t id = 0;
         bool found = false;
         std::string marks[2];
         std::string files[2];
         if (rc == SQLITE_OK) {
-            sqlite3_bind_text(pair.get(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
-            rc = sqlite3_step(pair.get());
+            pair.bindText(1, name);
+            rc = pair.step();
             if (rc == SQLITE_ROW) {
-                id = sqlite3_column_int64(pair.get(), 0);
+                id = pair.columnInt64(0);
                 for (int side = 0; side < 2; ++side) {
-                    if (const unsigned char* text = sqlite3_column_text(pair.get(), side + 1))
-                        marks[side] = reinterpret_cast<const char*>(text);
-                    if (const unsigned char* text = sqlite3_column_text(pair.get(), side + 3))
-                        files[side] = reinterpret_cast<const char*>(text);
+                    marks[side] = std::string(pair.columnText(side + 1));
+                    files[side] = std::string(pair.columnText(side + 3));
                 }
                 found = true;
                 rc = SQLITE_OK;
@@ -305,16 +279,19 @@ bool RecordStateStore::inTransaction(const std::function<bool(int& rc)>& body)
 {
     if (!db_)
         return false;
-    int rc = exec(db_, "BEGIN IMMEDIATE");
-    if (rc != SQLITE_OK)
-        return false;
-    bool ok = body(rc);
-    if (ok) {
-        rc = exec(db_, "COMMIT");
-        ok = rc == SQLITE_OK;
-    }
-    if (!ok)
-        exec(db_, "ROLLBACK");
+    int rc = SQLITE_OK;
+    bool ok = false;
+    {
+        SqlTransaction transaction(db_);
+        rc = transaction.begin();
+        if (rc != SQLITE_OK)
+            return false;
+        ok = body(rc);
+        if (ok) {
+            rc = transaction.commit();
+            ok = rc == SQLITE_OK;
+        }
+    } // rolled back here unless committed, before a damaged file is set aside
     if (isDamage(rc))
         setAsideDamaged();
     return ok;
@@ -336,36 +313,36 @@ bool RecordStateStore::savePair(PairStateSave& save, int& rc)
     // Inserting in key order keeps the table's pages filled in one sweep.
     std::stable_sort(
         entries.begin(), entries.end(), [](const StateEntry& a, const StateEntry& b) { return a.key < b.key; });
-    const QByteArray name = save.section.toUtf8();
-    const QByteArray savedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8();
+    const std::string name = save.section.toStdString();
+    const std::string savedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
     bool ok = true;
     std::int64_t id = 0;
     {
-        Statement pair(db_,
-            "INSERT INTO pairs(section, saved, primary_mark, secondary_mark, primary_file, secondary_file)"
-            " VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
-            " ON CONFLICT(section) DO UPDATE SET saved = excluded.saved, primary_mark = excluded.primary_mark,"
-            " secondary_mark = excluded.secondary_mark, primary_file = excluded.primary_file,"
-            " secondary_file = excluded.secondary_file RETURNING id");
-        ok = pair.prepared() == SQLITE_OK;
+        SqlStatement pair;
+        ok = pair.prepare(db_,
+                 "INSERT INTO pairs(section, saved, primary_mark, secondary_mark, primary_file, secondary_file)"
+                 " VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
+                 " ON CONFLICT(section) DO UPDATE SET saved = excluded.saved, primary_mark = excluded.primary_mark,"
+                 " secondary_mark = excluded.secondary_mark, primary_file = excluded.primary_file,"
+                 " secondary_file = excluded.secondary_file RETURNING id")
+            == SQLITE_OK;
         if (ok) {
-            sqlite3_bind_text(pair.get(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
-            sqlite3_bind_text(pair.get(), 2, savedAt.constData(), static_cast<int>(savedAt.size()), SQLITE_STATIC);
+            pair.bindText(1, name);
+            pair.bindText(2, savedAt);
             const std::string* texts[]
                 = { &save.primaryMark, &save.secondaryMark, &save.primaryFile, &save.secondaryFile };
             for (int column = 0; column < 4; ++column) {
                 const std::string& text = *texts[column];
                 if (text.empty())
-                    sqlite3_bind_null(pair.get(), column + 3);
+                    pair.bindNull(column + 3);
                 else
-                    sqlite3_bind_text(
-                        pair.get(), column + 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+                    pair.bindText(column + 3, text);
             }
-            rc = sqlite3_step(pair.get());
+            rc = pair.step();
             ok = rc == SQLITE_ROW;
             if (ok) {
-                id = sqlite3_column_int64(pair.get(), 0);
-                rc = sqlite3_step(pair.get());
+                id = pair.columnInt64(0);
+                rc = pair.step();
                 ok = rc == SQLITE_DONE;
             }
         }
@@ -379,23 +356,25 @@ bool RecordStateStore::savePair(PairStateSave& save, int& rc)
         ok = rc == SQLITE_DONE;
     }
     if (ok) {
-        Statement remove(db_, "DELETE FROM records WHERE pair = ?1 AND key = ?2");
-        Statement insert(db_, "INSERT OR REPLACE INTO records(pair, key, stamp, digest) VALUES(?1, ?2, ?3, ?4)");
-        ok = remove.prepared() == SQLITE_OK && insert.prepared() == SQLITE_OK;
+        SqlStatement remove;
+        SqlStatement insert;
+        ok = remove.prepare(db_, "DELETE FROM records WHERE pair = ?1 AND key = ?2") == SQLITE_OK
+            && insert.prepare(db_, "INSERT OR REPLACE INTO records(pair, key, stamp, digest) VALUES(?1, ?2, ?3, ?4)")
+                == SQLITE_OK;
         const auto removeKey = [&](const std::string& key) {
-            sqlite3_bind_int64(remove.get(), 1, id);
-            sqlite3_bind_blob(remove.get(), 2, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-            rc = sqlite3_step(remove.get());
-            sqlite3_reset(remove.get());
+            remove.bindInt64(1, id);
+            remove.bindBlob(2, key);
+            rc = remove.step();
+            remove.resetKeepingBindings();
             return rc == SQLITE_DONE;
         };
         const auto put = [&](const StateEntry& entry) {
-            sqlite3_bind_int64(insert.get(), 1, id);
-            sqlite3_bind_blob(insert.get(), 2, entry.key.data(), static_cast<int>(entry.key.size()), SQLITE_STATIC);
-            sqlite3_bind_double(insert.get(), 3, entry.stamp);
-            sqlite3_bind_int64(insert.get(), 4, std::bit_cast<std::int64_t>(entry.digest));
-            rc = sqlite3_step(insert.get());
-            sqlite3_reset(insert.get());
+            insert.bindInt64(1, id);
+            insert.bindBlob(2, entry.key);
+            insert.bindDouble(3, entry.stamp);
+            insert.bindInt64(4, std::bit_cast<std::int64_t>(entry.digest));
+            rc = insert.step();
+            insert.resetKeepingBindings();
             return rc == SQLITE_DONE;
         };
         // Both lists in key order (bytewise, as SQLite orders blobs); of two
@@ -422,32 +401,31 @@ bool RecordStateStore::savePair(PairStateSave& save, int& rc)
 bool RecordStateStore::forgetRecords(const std::vector<PairStateKeys>& pairs)
 {
     return inTransaction([&](int& rc) {
-        Statement remove(
-            db_, "DELETE FROM records WHERE pair = (SELECT id FROM pairs WHERE section = ?1) AND key = ?2");
-        Statement mark(db_,
-            "UPDATE pairs SET primary_mark = CASE WHEN ?2 = '' THEN primary_mark ELSE ?2 END,"
-            " secondary_mark = CASE WHEN ?3 = '' THEN secondary_mark ELSE ?3 END,"
-            " primary_file = NULL, secondary_file = NULL WHERE section = ?1");
-        bool ok = remove.prepared() == SQLITE_OK && mark.prepared() == SQLITE_OK;
-        const auto bindText = [](sqlite3_stmt* statement, int index, const auto& text) {
-            sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-        };
-        const auto step = [&rc](sqlite3_stmt* statement) {
-            rc = sqlite3_step(statement);
-            sqlite3_reset(statement);
+        SqlStatement remove;
+        SqlStatement mark;
+        bool ok = remove.prepare(
+                      db_, "DELETE FROM records WHERE pair = (SELECT id FROM pairs WHERE section = ?1) AND key = ?2")
+                == SQLITE_OK
+            && mark.prepare(db_,
+                   "UPDATE pairs SET primary_mark = CASE WHEN ?2 = '' THEN primary_mark ELSE ?2 END,"
+                   " secondary_mark = CASE WHEN ?3 = '' THEN secondary_mark ELSE ?3 END,"
+                   " primary_file = NULL, secondary_file = NULL WHERE section = ?1")
+                == SQLITE_OK;
+        const auto step = [&rc](SqlStatement& statement) {
+            rc = statement.step();
+            statement.resetKeepingBindings();
             return rc == SQLITE_DONE;
         };
         for (std::size_t p = 0; ok && p < pairs.size(); ++p) {
-            const QByteArray name = pairs[p].section.toUtf8();
-            bindText(mark.get(), 1, name);
-            bindText(mark.get(), 2, pairs[p].primaryMark);
-            bindText(mark.get(), 3, pairs[p].secondaryMark);
-            ok = step(mark.get());
+            const std::string name = pairs[p].section.toStdString();
+            mark.bindText(1, name);
+            mark.bindText(2, pairs[p].primaryMark);
+            mark.bindText(3, pairs[p].secondaryMark);
+            ok = step(mark);
             for (std::size_t k = 0; ok && k < pairs[p].keys.size(); ++k) {
-                const std::string& key = pairs[p].keys[k];
-                bindText(remove.get(), 1, name);
-                sqlite3_bind_blob(remove.get(), 2, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-                ok = step(remove.get());
+                remove.bindText(1, name);
+                remove.bindBlob(2, pairs[p].keys[k]);
+                ok = step(remove);
             }
         }
         return ok;

@@ -2,6 +2,7 @@
 
 #include "base/RegularFile.h"
 #include "database/RecordDigest.h"
+#include "engine/SqlStatement.h"
 #include "settings/PrivateFolder.h"
 #include "sync/WriteAheadLog.h"
 
@@ -13,6 +14,11 @@
 namespace corvane {
 
 namespace {
+
+using engine::executeSql;
+using engine::SqlStatement;
+using engine::SqlTransaction;
+using engine::StatementReset;
 
 // A run's changes are kept per side it changed (a data set's database on
 // one side of the pair): the side's names once, then for every record its
@@ -88,69 +94,59 @@ QString nowText()
     return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
-QString textColumn(sqlite3_stmt* statement, int column)
+QString textColumn(const SqlStatement& statement, int column)
 {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? QString::fromUtf8(text) : QString();
+    const std::string_view text = statement.columnText(column);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::optional<std::string> blobColumn(sqlite3_stmt* statement, int column)
+std::optional<std::string> blobColumn(const SqlStatement& statement, int column)
 {
-    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+    if (statement.columnType(column) == SQLITE_NULL)
         return std::nullopt;
-    const void* data = sqlite3_column_blob(statement, column);
-    const int size = sqlite3_column_bytes(statement, column);
-    return data ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)) : std::string();
+    return std::string(statement.columnBlob(column));
 }
 
-void bindText(sqlite3_stmt* statement, int index, const QString& text)
+int intColumn(const SqlStatement& statement, int column)
+{
+    return static_cast<int>(statement.columnInt64(column));
+}
+
+// Bound as a copy: the UTF-8 is made for the call.
+void bindText(SqlStatement& statement, int index, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(statement, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    statement.bindTextCopy(index, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
-void bindDigest(sqlite3_stmt* statement, int index, std::optional<std::uint64_t> digest)
+void bindDigest(SqlStatement& statement, int index, std::optional<std::uint64_t> digest)
 {
     if (!digest)
-        sqlite3_bind_null(statement, index);
+        statement.bindNull(index);
     else
-        sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(*digest));
+        statement.bindInt64(index, static_cast<std::int64_t>(*digest));
 }
 
 // Bound without a copy: the blob must outlive the statement's step, and the
 // binding is cleared after it.
-void bindBlob(sqlite3_stmt* statement, int index, const std::optional<std::string>& blob)
+void bindBlob(SqlStatement& statement, int index, const std::optional<std::string>& blob)
 {
     if (!blob)
-        sqlite3_bind_null(statement, index);
+        statement.bindNull(index);
     else
-        sqlite3_bind_blob64(statement, index, blob->data(), blob->size(), SQLITE_STATIC);
+        statement.bindBlob(index, *blob);
 }
 
-// A prepared statement that finalises itself.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr); }
-    ~Statement() { sqlite3_finalize(statement_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    sqlite3_stmt* get() const { return statement_; }
-    explicit operator bool() const { return statement_ != nullptr; }
-
-private:
-    sqlite3_stmt* statement_ = nullptr;
-};
-
-JournalRun runOf(sqlite3_stmt* statement)
+JournalRun runOf(const SqlStatement& statement)
 {
     JournalRun run;
-    run.number = sqlite3_column_int64(statement, 0);
+    run.number = statement.columnInt64(0);
     run.started = textColumn(statement, 1);
     run.job = textColumn(statement, 2);
     run.outcome = textColumn(statement, 3);
-    run.overwritten = sqlite3_column_int64(statement, 4);
-    run.deleted = sqlite3_column_int64(statement, 5);
-    run.created = sqlite3_column_int64(statement, 6);
+    run.overwritten = statement.columnInt64(4);
+    run.deleted = statement.columnInt64(5);
+    run.created = statement.columnInt64(6);
     return run;
 }
 
@@ -194,19 +190,15 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::openAt(const QString& path, QS
         error = fileProblemText(QStringLiteral("The recovery journal"), path, *problem);
         return nullptr;
     }
+    // It holds the records themselves: the owner's alone (openKeptLogFile).
+    // One thread uses it.
     sqlite3* db = nullptr;
-    const int opened = openWithKeptLog(
-        path.toUtf8(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, &db); // one thread uses it
+    const int opened = openKeptLogFile(path, SQLITE_OPEN_NOMUTEX, 10'000, &db);
     if (opened != SQLITE_OK) {
         error = QStringLiteral("The recovery journal %1 could not be opened: %2")
                     .arg(path, QString::fromUtf8(sqlite3_errstr(opened)));
-        sqlite3_close(db);
         return nullptr;
     }
-    // It holds the records themselves: the owner's alone, as are the
-    // side files SQLite makes next to it (they take the file's mode).
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    sqlite3_busy_timeout(db, 10'000);
     sqlite3_create_function(
         db, "record_digest", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, recordDigestFunction, nullptr, nullptr);
     std::unique_ptr<RecoveryJournal> journal(new RecoveryJournal(db, path));
@@ -218,7 +210,6 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::openAt(const QString& path, QS
     // leaves a run that looks killed midway, which it then was for all
     // anyone can tell. Closing keeps the log while it is small
     // (WriteAheadLog.h).
-    keepWriteAheadLog(db);
     if (!journal->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;")
         || !journal->exec(Schema) || !journal->migrate()) {
         error = QStringLiteral("The recovery journal %1 could not be read: %2")
@@ -236,94 +227,90 @@ RecoveryJournal::RecoveryJournal(sqlite3* db, QString path)
 
 RecoveryJournal::~RecoveryJournal()
 {
-    sqlite3_finalize(insert_);
-    sqlite3_finalize(insertSide_);
+    insert_.finalize();
+    insertSide_.finalize();
     closeKeepingSmallLog(db_, path_);
 }
 
 bool RecoveryJournal::exec(const char* sql)
 {
-    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return executeSql(db_, sql) == SQLITE_OK;
 }
 
 bool RecoveryJournal::migrate()
 {
     {
-        Statement old(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'entries'");
-        if (!old)
+        SqlStatement old;
+        if (old.prepare(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'entries'") != SQLITE_OK)
             return false;
-        if (sqlite3_step(old.get()) != SQLITE_ROW)
+        if (old.step() != SQLITE_ROW)
             return true;
     }
-    if (!exec("BEGIN IMMEDIATE"))
-        return false;
-    if (exec(MigrateEntries) && exec("COMMIT"))
-        return true;
-    exec("ROLLBACK");
-    return false;
+    SqlTransaction transaction(db_);
+    return transaction.begin() == SQLITE_OK && exec(MigrateEntries) && transaction.commit() == SQLITE_OK;
 }
 
 bool RecoveryJournal::prune(int keepRuns, int keepDays)
 {
-    Statement remove(db_,
-        "DELETE FROM runs WHERE number NOT IN (SELECT number FROM runs ORDER BY number DESC LIMIT ?1)"
-        " AND started < ?2");
-    if (!remove)
+    SqlStatement remove;
+    if (remove.prepare(db_,
+            "DELETE FROM runs WHERE number NOT IN (SELECT number FROM runs ORDER BY number DESC LIMIT ?1)"
+            " AND started < ?2")
+        != SQLITE_OK)
         return false;
-    sqlite3_bind_int(remove.get(), 1, keepRuns);
+    remove.bindInt64(1, keepRuns);
     const QString cutoff
         = QDateTime::currentDateTimeUtc().addDays(-keepDays).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    bindText(remove.get(), 2, cutoff);
-    return sqlite3_step(remove.get()) == SQLITE_DONE;
+    bindText(remove, 2, cutoff);
+    return remove.step() == SQLITE_DONE;
 }
 
 std::int64_t RecoveryJournal::beginRun(const QString& job)
 {
-    Statement insert(db_, "INSERT INTO runs(started, job, outcome) VALUES (?1, ?2, 'running')");
-    if (!insert)
+    SqlStatement insert;
+    if (insert.prepare(db_, "INSERT INTO runs(started, job, outcome) VALUES (?1, ?2, 'running')") != SQLITE_OK)
         return 0;
-    bindText(insert.get(), 1, nowText());
-    bindText(insert.get(), 2, job);
-    if (sqlite3_step(insert.get()) != SQLITE_DONE)
+    bindText(insert, 1, nowText());
+    bindText(insert, 2, job);
+    if (insert.step() != SQLITE_DONE)
         return 0;
-    return sqlite3_last_insert_rowid(db_);
+    return insert.lastInsertRowid();
 }
 
 bool RecoveryJournal::finishRun(std::int64_t run, const QString& outcome)
 {
     // The outcome and the counts together, or neither.
-    if (!exec("BEGIN IMMEDIATE"))
+    SqlTransaction transaction(db_);
+    if (transaction.begin() != SQLITE_OK)
         return false;
     bool ok = false;
     {
-        Statement update(db_, "UPDATE runs SET outcome = ?1 WHERE number = ?2");
-        if (update) {
-            bindText(update.get(), 1, outcome);
-            sqlite3_bind_int64(update.get(), 2, run);
-            ok = sqlite3_step(update.get()) == SQLITE_DONE && updateCounts(run);
+        SqlStatement update;
+        if (update.prepare(db_, "UPDATE runs SET outcome = ?1 WHERE number = ?2") == SQLITE_OK) {
+            bindText(update, 1, outcome);
+            update.bindInt64(2, run);
+            ok = update.step() == SQLITE_DONE && updateCounts(run);
         }
     }
-    if (ok && exec("COMMIT"))
-        return true;
-    exec("ROLLBACK");
-    return false;
+    return ok && transaction.commit() == SQLITE_OK;
 }
 
 bool RecoveryJournal::updateCounts(std::int64_t run)
 {
-    Statement update(db_,
-        "UPDATE runs SET"
-        " overwritten = (SELECT count(*) FROM changes JOIN sides ON changes.side = sides.id"
-        "  WHERE sides.run = ?1 AND change = 0),"
-        " deleted = (SELECT count(*) FROM changes JOIN sides ON changes.side = sides.id"
-        "  WHERE sides.run = ?1 AND change = 1),"
-        " created = (SELECT count(*) FROM changes JOIN sides ON changes.side = sides.id"
-        "  WHERE sides.run = ?1 AND change = 2)"
-        " WHERE number = ?1");
-    if (!update)
+    SqlStatement update;
+    if (update.prepare(db_,
+            "UPDATE runs SET"
+            " overwritten = (SELECT count(*) FROM changes JOIN sides ON changes.side = sides.id"
+            "  WHERE sides.run = ?1 AND change = 0),"
+            " deleted = (SELECT count(*) FROM changes JOIN sides ON changes.side = sides.id"
+            "  WHERE sides.run = ?1 AND change = 1),"
+            " created = (SELECT count(*) FROM changes JOIN sides ON changes.side = sides.id"
+            "  WHERE sides.run = ?1 AND change = 2)"
+            " WHERE number = ?1")
+        != SQLITE_OK)
         return false;
-    sqlite3_bind_int64(update.get(), 1, run);
-    return sqlite3_step(update.get()) == SQLITE_DONE;
+    update.bindInt64(1, run);
+    return update.step() == SQLITE_DONE;
 }
 
 bool RecoveryJournal::beginChanges()
@@ -345,25 +332,24 @@ std::int64_t RecoveryJournal::sideOf(const JournalEntry& entry)
             && side.database.fromBackup == entry.database.fromBackup)
             return id;
     }
-    if (!insertSide_
-        && sqlite3_prepare_v2(db_,
+    if (!insertSide_.isPrepared()
+        && insertSide_.prepare(db_,
                "INSERT INTO sides(run, data_set, caption, secondary, identity, file, pair, from_backup)"
-               " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-               -1, &insertSide_, nullptr)
+               " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
             != SQLITE_OK)
         return 0;
-    sqlite3_reset(insertSide_);
-    sqlite3_bind_int64(insertSide_, 1, entry.run);
-    sqlite3_bind_int(insertSide_, 2, entry.dataSet);
+    StatementReset resetOnExit(insertSide_);
+    insertSide_.bindInt64(1, entry.run);
+    insertSide_.bindInt64(2, entry.dataSet);
     bindText(insertSide_, 3, entry.caption);
-    sqlite3_bind_int(insertSide_, 4, entry.secondary ? 1 : 0);
+    insertSide_.bindInt64(4, entry.secondary ? 1 : 0);
     bindText(insertSide_, 5, entry.database.identity);
     bindText(insertSide_, 6, entry.database.file);
     bindText(insertSide_, 7, entry.database.pairSection);
-    sqlite3_bind_int(insertSide_, 8, entry.database.fromBackup ? 1 : 0);
-    if (sqlite3_step(insertSide_) != SQLITE_DONE)
+    insertSide_.bindInt64(8, entry.database.fromBackup ? 1 : 0);
+    if (insertSide_.step() != SQLITE_DONE)
         return 0;
-    const std::int64_t id = sqlite3_last_insert_rowid(db_);
+    const std::int64_t id = insertSide_.lastInsertRowid();
     JournalEntry side = entry;
     side.key.clear();
     side.before.reset();
@@ -376,44 +362,41 @@ std::int64_t RecoveryJournal::record(const JournalEntry& entry)
     const std::int64_t side = sideOf(entry);
     if (side == 0)
         return 0;
-    if (!insert_
-        && sqlite3_prepare_v2(db_,
-               "INSERT INTO changes(side, record_key, change, before, after_digest) VALUES (?1, ?2, ?3, ?4, ?5)", -1,
-               &insert_, nullptr)
+    if (!insert_.isPrepared()
+        && insert_.prepare(
+               db_, "INSERT INTO changes(side, record_key, change, before, after_digest) VALUES (?1, ?2, ?3, ?4, ?5)")
             != SQLITE_OK)
         return 0;
-    sqlite3_reset(insert_);
-    sqlite3_bind_int64(insert_, 1, side);
-    sqlite3_bind_blob64(insert_, 2, entry.key.data(), entry.key.size(), SQLITE_STATIC);
-    sqlite3_bind_int(insert_, 3, static_cast<int>(entry.change));
+    StatementReset resetOnExit(insert_); // the key and the record were bound without a copy
+    insert_.bindInt64(1, side);
+    insert_.bindBlob(2, entry.key);
+    insert_.bindInt64(3, static_cast<int>(entry.change));
     bindBlob(insert_, 4, entry.before);
     bindDigest(insert_, 5, entry.afterDigest);
-    const bool done = sqlite3_step(insert_) == SQLITE_DONE;
-    sqlite3_clear_bindings(insert_); // the key and the record were bound without a copy
-    return done ? sqlite3_last_insert_rowid(db_) : 0;
+    return insert_.step() == SQLITE_DONE ? insert_.lastInsertRowid() : 0;
 }
 
 bool RecoveryJournal::recordMark(std::int64_t run, const QString& pairSection, const std::string& mark)
 {
-    Statement insert(db_, "INSERT INTO marks(run, pair, mark) VALUES (?1, ?2, ?3)");
-    if (!insert)
+    SqlStatement insert;
+    if (insert.prepare(db_, "INSERT INTO marks(run, pair, mark) VALUES (?1, ?2, ?3)") != SQLITE_OK)
         return false;
-    sqlite3_bind_int64(insert.get(), 1, run);
-    bindText(insert.get(), 2, pairSection);
-    sqlite3_bind_text(insert.get(), 3, mark.data(), static_cast<int>(mark.size()), SQLITE_STATIC);
-    return sqlite3_step(insert.get()) == SQLITE_DONE;
+    insert.bindInt64(1, run);
+    bindText(insert, 2, pairSection);
+    insert.bindText(3, mark);
+    return insert.step() == SQLITE_DONE;
 }
 
 std::optional<std::int64_t> RecoveryJournal::runOfMark(const QString& pairSection, const std::string& mark)
 {
-    Statement select(db_, "SELECT max(run) FROM marks WHERE pair = ?1 AND mark = ?2");
-    if (!select)
+    SqlStatement select;
+    if (select.prepare(db_, "SELECT max(run) FROM marks WHERE pair = ?1 AND mark = ?2") != SQLITE_OK)
         return std::nullopt;
-    bindText(select.get(), 1, pairSection);
-    sqlite3_bind_text(select.get(), 2, mark.data(), static_cast<int>(mark.size()), SQLITE_STATIC);
-    if (sqlite3_step(select.get()) != SQLITE_ROW || sqlite3_column_type(select.get(), 0) == SQLITE_NULL)
+    bindText(select, 1, pairSection);
+    select.bindText(2, mark);
+    if (select.step() != SQLITE_ROW || select.columnType(0) == SQLITE_NULL)
         return std::nullopt;
-    return sqlite3_column_int64(select.get(), 0);
+    return select.columnInt64(0);
 }
 
 bool RecoveryJournal::markWrittenSince(
@@ -428,50 +411,48 @@ bool RecoveryJournal::markWrittenSince(
 
 bool RecoveryJournal::adoptMarks(const std::vector<std::pair<QString, std::string>>& marks)
 {
-    if (!exec("BEGIN IMMEDIATE"))
+    SqlTransaction transaction(db_);
+    if (transaction.begin() != SQLITE_OK)
         return false;
     for (const auto& [pairSection, mark] : marks) {
-        Statement insert(db_,
-            "INSERT INTO marks(run, pair, mark) SELECT max(number), ?1, ?2 FROM runs HAVING max(number) IS NOT NULL");
-        if (!insert) {
-            exec("ROLLBACK");
+        SqlStatement insert;
+        if (insert.prepare(db_,
+                "INSERT INTO marks(run, pair, mark) SELECT max(number), ?1, ?2 FROM runs HAVING max(number) IS NOT "
+                "NULL")
+            != SQLITE_OK)
             return false;
-        }
-        bindText(insert.get(), 1, pairSection);
-        sqlite3_bind_text(insert.get(), 2, mark.data(), static_cast<int>(mark.size()), SQLITE_STATIC);
-        if (sqlite3_step(insert.get()) != SQLITE_DONE) {
-            exec("ROLLBACK");
+        bindText(insert, 1, pairSection);
+        insert.bindText(2, mark);
+        if (insert.step() != SQLITE_DONE)
             return false;
-        }
     }
-    if (exec("COMMIT"))
-        return true;
-    exec("ROLLBACK");
-    return false;
+    return transaction.commit() == SQLITE_OK;
 }
 
 bool RecoveryJournal::replacedBefore(
     const QString& pairSection, int dataSet, const std::string& key, std::uint64_t digest)
 {
-    Statement select(db_,
-        "SELECT 1 FROM changes JOIN sides ON changes.side = sides.id WHERE sides.pair = ?1 AND sides.data_set = ?2"
-        " AND changes.record_key = ?3 AND changes.before IS NOT NULL AND record_digest(changes.before) = ?4 LIMIT 1");
-    if (!select)
+    SqlStatement select;
+    if (select.prepare(db_,
+            "SELECT 1 FROM changes JOIN sides ON changes.side = sides.id WHERE sides.pair = ?1 AND sides.data_set = ?2"
+            " AND changes.record_key = ?3 AND changes.before IS NOT NULL AND record_digest(changes.before) = ?4 LIMIT "
+            "1")
+        != SQLITE_OK)
         return false;
-    bindText(select.get(), 1, pairSection);
-    sqlite3_bind_int(select.get(), 2, dataSet);
-    sqlite3_bind_blob64(select.get(), 3, key.data(), key.size(), SQLITE_STATIC);
-    sqlite3_bind_int64(select.get(), 4, static_cast<sqlite3_int64>(digest));
-    return sqlite3_step(select.get()) == SQLITE_ROW;
+    bindText(select, 1, pairSection);
+    select.bindInt64(2, dataSet);
+    select.bindBlob(3, key);
+    select.bindInt64(4, static_cast<std::int64_t>(digest));
+    return select.step() == SQLITE_ROW;
 }
 
 bool RecoveryJournal::drop(std::int64_t change)
 {
-    Statement remove(db_, "DELETE FROM changes WHERE id = ?1");
-    if (!remove)
+    SqlStatement remove;
+    if (remove.prepare(db_, "DELETE FROM changes WHERE id = ?1") != SQLITE_OK)
         return false;
-    sqlite3_bind_int64(remove.get(), 1, change);
-    return sqlite3_step(remove.get()) == SQLITE_DONE;
+    remove.bindInt64(1, change);
+    return remove.step() == SQLITE_DONE;
 }
 
 bool RecoveryJournal::commitChanges()
@@ -493,62 +474,66 @@ void RecoveryJournal::rollbackChanges()
 
 bool RecoveryJournal::forget(std::int64_t run, int dataSet, bool secondary)
 {
-    Statement remove(db_,
-        "DELETE FROM changes WHERE side IN"
-        " (SELECT id FROM sides WHERE run = ?1 AND data_set = ?2 AND secondary = ?3)");
-    if (!remove)
+    SqlStatement remove;
+    if (remove.prepare(db_,
+            "DELETE FROM changes WHERE side IN"
+            " (SELECT id FROM sides WHERE run = ?1 AND data_set = ?2 AND secondary = ?3)")
+        != SQLITE_OK)
         return false;
-    sqlite3_bind_int64(remove.get(), 1, run);
-    sqlite3_bind_int(remove.get(), 2, dataSet);
-    sqlite3_bind_int(remove.get(), 3, secondary ? 1 : 0);
-    return sqlite3_step(remove.get()) == SQLITE_DONE;
+    remove.bindInt64(1, run);
+    remove.bindInt64(2, dataSet);
+    remove.bindInt64(3, secondary ? 1 : 0);
+    return remove.step() == SQLITE_DONE;
 }
 
 std::vector<JournalRun> RecoveryJournal::runs()
 {
     std::vector<JournalRun> all;
-    Statement select(db_, (std::string(RunColumns) + " ORDER BY number").c_str());
-    while (select && sqlite3_step(select.get()) == SQLITE_ROW)
-        all.push_back(runOf(select.get()));
+    SqlStatement select;
+    if (select.prepare(db_, std::string(RunColumns) + " ORDER BY number") != SQLITE_OK)
+        return all;
+    while (select.step() == SQLITE_ROW)
+        all.push_back(runOf(select));
     return all;
 }
 
 std::optional<JournalRun> RecoveryJournal::run(std::int64_t number)
 {
-    Statement select(db_, (std::string(RunColumns) + " WHERE number = ?1").c_str());
-    if (!select)
+    SqlStatement select;
+    if (select.prepare(db_, std::string(RunColumns) + " WHERE number = ?1") != SQLITE_OK)
         return std::nullopt;
-    sqlite3_bind_int64(select.get(), 1, number);
-    if (sqlite3_step(select.get()) != SQLITE_ROW)
+    select.bindInt64(1, number);
+    if (select.step() != SQLITE_ROW)
         return std::nullopt;
-    return runOf(select.get());
+    return runOf(select);
 }
 
 std::vector<JournalEntry> RecoveryJournal::entries(std::int64_t run)
 {
     std::vector<JournalEntry> all;
-    Statement select(db_,
-        "SELECT data_set, caption, secondary, identity, file, pair, from_backup, record_key, change,"
-        " before, after_digest FROM changes JOIN sides ON changes.side = sides.id WHERE sides.run = ?1"
-        " ORDER BY changes.id");
-    if (!select)
+    SqlStatement select;
+    if (select.prepare(db_,
+            "SELECT data_set, caption, secondary, identity, file, pair, from_backup, record_key, change,"
+            " before, after_digest FROM changes JOIN sides ON changes.side = sides.id WHERE sides.run = ?1"
+            " ORDER BY changes.id")
+        != SQLITE_OK)
         return all;
-    sqlite3_bind_int64(select.get(), 1, run);
-    while (sqlite3_step(select.get()) == SQLITE_ROW) {
+    select.bindInt64(1, run);
+    while (select.step() == SQLITE_ROW) {
         JournalEntry entry;
         entry.run = run;
-        entry.dataSet = sqlite3_column_int(select.get(), 0);
-        entry.caption = textColumn(select.get(), 1);
-        entry.secondary = sqlite3_column_int(select.get(), 2) != 0;
-        entry.database.identity = textColumn(select.get(), 3);
-        entry.database.file = textColumn(select.get(), 4);
-        entry.database.pairSection = textColumn(select.get(), 5);
-        entry.database.fromBackup = sqlite3_column_int(select.get(), 6) != 0;
-        entry.key = blobColumn(select.get(), 7).value_or(std::string());
-        entry.change = static_cast<JournalChange>(sqlite3_column_int(select.get(), 8));
-        entry.before = blobColumn(select.get(), 9);
-        if (sqlite3_column_type(select.get(), 10) != SQLITE_NULL)
-            entry.afterDigest = static_cast<std::uint64_t>(sqlite3_column_int64(select.get(), 10));
+        entry.dataSet = intColumn(select, 0);
+        entry.caption = textColumn(select, 1);
+        entry.secondary = select.columnInt64(2) != 0;
+        entry.database.identity = textColumn(select, 3);
+        entry.database.file = textColumn(select, 4);
+        entry.database.pairSection = textColumn(select, 5);
+        entry.database.fromBackup = select.columnInt64(6) != 0;
+        entry.key = blobColumn(select, 7).value_or(std::string());
+        entry.change = static_cast<JournalChange>(intColumn(select, 8));
+        entry.before = blobColumn(select, 9);
+        if (select.columnType(10) != SQLITE_NULL)
+            entry.afterDigest = static_cast<std::uint64_t>(select.columnInt64(10));
         all.push_back(std::move(entry));
     }
     return all;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SqlStatement.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -8,9 +10,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace corvane {
 
@@ -123,8 +122,8 @@ private:
 
     sqlite3* db_ = nullptr;
     QString path_;
-    sqlite3_stmt* insert_ = nullptr;
-    sqlite3_stmt* insertSide_ = nullptr;
+    engine::SqlStatement insert_; // prepared at the first use, then reused
+    engine::SqlStatement insertSide_;
     std::vector<std::pair<JournalEntry, std::int64_t>> sides_; // made so far, with their ids
 };
 

@@ -1,5 +1,8 @@
 #include "sync/WriteAheadLog.h"
 
+#include "engine/SqlStatement.h"
+
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -74,14 +77,7 @@ void registerKeptLogVfs()
     (void)registered;
 }
 
-} // namespace
-
-int openWithKeptLog(const QByteArray& path, int flags, sqlite3** db)
-{
-    registerKeptLogVfs();
-    return sqlite3_open_v2(path.constData(), db, flags, nullptr);
-}
-
+// Sets up a connection so that closing it keeps the log.
 void keepWriteAheadLog(sqlite3* db)
 {
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -91,7 +87,28 @@ void keepWriteAheadLog(sqlite3* db)
     // The close that copies it back empties the log rather than removing it.
     int persist = 1;
     sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    sqlite3_exec(db, "PRAGMA journal_size_limit = 0", nullptr, nullptr, nullptr);
+    engine::executeSql(db, "PRAGMA journal_size_limit = 0");
+}
+
+} // namespace
+
+int openKeptLogFile(const QString& path, int extraFlags, int busyTimeoutMs, sqlite3** db)
+{
+    registerKeptLogVfs();
+    const QByteArray file = QFile::encodeName(path);
+    const int rc
+        = sqlite3_open_v2(file.constData(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | extraFlags, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(*db);
+        *db = nullptr;
+        return rc;
+    }
+    // The side files SQLite makes next to it take the file's mode.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    sqlite3_busy_timeout(*db, busyTimeoutMs);
+    sqlite3_extended_result_codes(*db, 1);
+    keepWriteAheadLog(*db);
+    return SQLITE_OK;
 }
 
 void closeKeepingSmallLog(sqlite3* db, const QString& path)

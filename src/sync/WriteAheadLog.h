@@ -19,12 +19,14 @@ namespace corvane {
 // The log file itself is never removed, only emptied by that copy: SQLite
 // flushes the folder at a log's first commit in every process that may have
 // created it, and an existing log is opened as existing (see
-// openWithKeptLog), so a run's commit costs one flush, not two.
+// openKeptLogFile), so a run's commit costs one flush, not two.
 
-// Opens (with flags) the SQLite file at path for use with a kept log.
-int openWithKeptLog(const QByteArray& path, int flags, sqlite3** db);
-// Sets up a connection opened on path so that closing it keeps the log.
-void keepWriteAheadLog(sqlite3* db);
+// Opens, creating it if need be, one of Corvane's own SQLite files at path
+// (read-write, with extraFlags) for use with a kept log: the file owner-only,
+// extended result codes on, and a wait of up to busyTimeoutMs for another
+// connection's lock. The caller sets the journal mode and its schema. The
+// SQLite result code; on failure *db is closed and null.
+int openKeptLogFile(const QString& path, int extraFlags, int busyTimeoutMs, sqlite3** db);
 // Closes the connection; copies the log into the file first when it holds
 // more than KeptLogLimit bytes (only the last connection does; others leave
 // it alone and never wait).

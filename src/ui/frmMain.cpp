@@ -18,6 +18,8 @@
 #include "ui/frmAbout.h"
 #include "ui/frmUndo.h"
 
+#include "settings/SyncJobFolder.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -37,7 +39,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTimer>
@@ -83,20 +84,6 @@ QLineEdit* whiteTextBox(const QRect& geometry, QWidget* parent)
     white.setColor(QPalette::Text, Qt::black);
     box->setPalette(white);
     return box;
-}
-
-// Where "&Open" and "Save &As" start: the folder of the .sync file last
-// loaded or saved, else the person's documents (never the program's own
-// folder, /usr/bin once installed).
-QString syncFileFolder(const QString& lastSyncFile)
-{
-    if (!lastSyncFile.isEmpty()) {
-        const QString folder = QFileInfo(lastSyncFile).absolutePath();
-        if (QFileInfo(folder).isDir())
-            return folder;
-    }
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 // The title in blue over a shadow a little right and down: a darker blue on
@@ -787,7 +774,7 @@ void frmMain::onOpen()
         return;
     clsCommonDialog dialog;
     dialog.Filter = SyncFilter;
-    dialog.InitDir = syncFileFolder(wizard_.syncFilePath());
+    dialog.InitDir = syncJobFolder(wizard_.syncFilePath());
     dialog.DialogTitle = QStringLiteral("Open As...");
     dialog.DefaultExt = QStringLiteral(".sync");
     dialog.CancelError = true;
@@ -806,7 +793,7 @@ void frmMain::onSaveAs()
         return;
     clsCommonDialog dialog;
     dialog.Filter = SyncFilter;
-    dialog.InitDir = AddPathSeparator(syncFileFolder(wizard_.syncFilePath()));
+    dialog.InitDir = AddPathSeparator(syncJobFolder(wizard_.syncFilePath()));
     dialog.DialogTitle = QStringLiteral("Save As...");
     dialog.DefaultExt = QStringLiteral(".sync");
     dialog.FileName = QStringLiteral("untitled.sync");

@@ -6,6 +6,9 @@
 #include "WizardFixture.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -15,6 +18,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 
 namespace corvane {
 namespace {
@@ -106,6 +110,22 @@ protected:
         return result;
     }
 
+    // The run's --json report: whether it found each data set unchanged.
+    std::map<std::string, bool> unchangedInJson() const
+    {
+        QProcess process;
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(program(),
+            { QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), secondary,
+                QStringLiteral("--data-sets"), QStringLiteral("appointments"), QStringLiteral("--smart-delete=no"),
+                QStringLiteral("--json") });
+        EXPECT_TRUE(process.waitForFinished(120'000));
+        std::map<std::string, bool> unchanged;
+        for (const QJsonValue set : QJsonDocument::fromJson(process.readAllStandardOutput())["dataSets"].toArray())
+            unchanged[set["name"].toString().toStdString()] = set["unchanged"].toBool();
+        return unchanged;
+    }
+
     // Two folders synchronised once, then found unchanged by the next run.
     void synchronisedPair()
     {
@@ -149,6 +169,9 @@ TEST_F(UnchangedPairTest, ARunAfterASyncThatChangedRecordsReadsNothingAndChanges
         << next.output.toStdString();
     EXPECT_EQ(contentsOf(primary + "~appt.isd"), primaryBefore);
     EXPECT_EQ(contentsOf(secondaryFile()), secondaryBefore);
+    // The report says so of the pair, and of no data set outside the run.
+    EXPECT_EQ(unchangedInJson(),
+        (std::map<std::string, bool> { { "appointments", true }, { "todo", false }, { "phone", false } }));
 }
 
 // Each change is made to the secondary after a run found the pair unchanged;

@@ -144,6 +144,8 @@ void noteAnalysis(const Wizard& wizard, RunReport& report)
 {
     report.analysed = true;
     report.analysisIncomplete = wizard.analysisIncomplete();
+    for (int i = 1; i <= DataSetTable::RowCount; ++i)
+        report.dataSets.at(static_cast<std::size_t>(i - 1)).unchanged = wizard.pairUnchanged(i);
     report.summary = wizard.summary();
     const DetailsGrid& details = wizard.details();
     report.differences = static_cast<std::int64_t>(details.rows.size());

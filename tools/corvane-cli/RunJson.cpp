@@ -60,6 +60,7 @@ QJsonObject dataSet(const DataSetReport& set)
         { QStringLiteral("records"),
             QJsonObject { { QStringLiteral("primary"), recordCount(set.primaryRecords) },
                 { QStringLiteral("secondary"), recordCount(set.secondaryRecords) } } },
+        { QStringLiteral("unchanged"), set.unchanged },
         { QStringLiteral("rows"),
             QJsonObject { { QStringLiteral("toSecondary"), static_cast<qint64>(set.toSecondary) },
                 { QStringLiteral("toPrimary"), static_cast<qint64>(set.toPrimary) },

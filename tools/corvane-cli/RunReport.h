@@ -39,6 +39,9 @@ struct DataSetReport {
     QString leftOut; // why it took no part; empty when it did
     std::int64_t primaryRecords = -1; // record counts when opened; -1 when not opened
     std::int64_t secondaryRecords = -1;
+    // Both files were exactly as the pair's last complete sync left them:
+    // none of their records was read.
+    bool unchanged = false;
     // Details rows of the analysis by direction.
     std::int64_t toSecondary = 0;
     std::int64_t toPrimary = 0;

@@ -33,6 +33,9 @@ NextOutcome Wizard::next()
 
 AnalyzeOutcome Wizard::analyze()
 {
+    // No view offers Analyze before Next; without a run there is nothing to analyse.
+    if (!d->run)
+        return AnalyzeOutcome::Cancelled;
     d->stage = WizardStage::Analyzing;
     const AnalyzeOutcome outcome = d->run->analyze();
     if (outcome != AnalyzeOutcome::Cancelled)
@@ -57,6 +60,9 @@ AnalyzeOutcome Wizard::analyze()
 
 SynchronizeOutcome Wizard::synchronize()
 {
+    // Nor Synchronize: without a run nothing is written.
+    if (!d->run)
+        return SynchronizeOutcome { SynchronizeOutcome::Status::Stopped };
     d->stage = WizardStage::Synchronizing;
     const SynchronizeOutcome outcome = d->run->synchronize();
     if (outcome.status == SynchronizeOutcome::Status::Stopped)

@@ -75,7 +75,7 @@ public:
     // Closes every database, deletes the temporary copies and ends the
     // connection now; what the run found stays readable.
     void close();
-    // A location changed under a run that has not opened: its connection was to the other one.
+    // The secondary location or its certificate changed: the connection was to the other one.
     void closeConnection();
 
     // Whether the last synchronize() got past its checks and the journal

@@ -291,7 +291,7 @@ void ModelRunner::personAction(const Operation& operation)
         }
         const Holdings before = holdingsOf(database, world_.read(database));
         world_.restore(database, operation.number);
-        model_.personRestores(before, holdingsOf(database, world_.read(database)));
+        model_.personRestores(database, before, holdingsOf(database, world_.read(database)));
         return;
     }
     case OperationKind::Add:
@@ -353,6 +353,7 @@ void ModelRunner::syncRun(int computer, const std::string& locked, Phase phase)
     if (phase == Phase::Convergence)
         model_.noteConflictChoices(before, after, conflicts);
     model_.noteConflictLosers(before, after);
+    model_.noteCopiesOfBroughtBack(before, after);
     checkJournal(computer, "run", beforeContents, afterContents);
 
     const std::string who = "run of computer " + std::to_string(computer);
@@ -394,7 +395,7 @@ void ModelRunner::undo(int computer, int run)
     std::map<std::string, Contents> afterContents;
     const Databases after = readAll(afterContents);
     for (const auto& [name, held] : before)
-        model_.personRestores(held, after.at(name));
+        model_.personRestores(name, held, after.at(name));
     checkJournal(computer, "undo", beforeContents, afterContents);
     if (result.exitCode != 0 && journalSeen_[computer] != 0)
         fail("undo " + which.toStdString() + " on computer " + std::to_string(computer) + " ended with exit code "

@@ -31,14 +31,33 @@ bool SyncModel::isAncestor(VersionId older, VersionId newer) const
 void SyncModel::personDeletes(VersionId id)
 {
     personDeleted_.insert(id);
+    broughtBackIn_.erase(id); // deleted again, everywhere
 }
 
-void SyncModel::personRestores(const Holdings& before, const Holdings& after)
+bool SyncModel::deletionStillCarried(VersionId id, const std::string& database) const
+{
+    const auto back = broughtBackIn_.find(id);
+    return personDeleted_.count(id) != 0 && back != broughtBackIn_.end() && back->second.count(database) == 0;
+}
+
+void SyncModel::noteCopiesOfBroughtBack(const Databases& before, const Databases& after)
+{
+    for (const auto& [name, held] : after)
+        for (const auto& [key, id] : held) {
+            const auto back = broughtBackIn_.find(id);
+            const auto was = before.at(name).find(key);
+            if (back != broughtBackIn_.end() && (was == before.at(name).end() || was->second != id))
+                back->second.insert(name);
+        }
+}
+
+void SyncModel::personRestores(const std::string& database, const Holdings& before, const Holdings& after)
 {
     for (const auto& [key, id] : after) {
         const auto was = before.find(key);
         if (was == before.end() || was->second != id) {
-            personDeleted_.erase(id);
+            if (personDeleted_.count(id) != 0)
+                broughtBackIn_[id].insert(database);
             takenAway_.erase(id);
             broughtBack_.insert(id);
         }
@@ -87,7 +106,7 @@ bool SyncModel::supersededByDeletion(VersionId id) const
         if (at != id && deletedByPerson(at))
             return true;
         for (VersionId deleted : personDeleted_)
-            if (isAncestor(at, deleted))
+            if (deletedByPerson(deleted) && isAncestor(at, deleted))
                 return true;
         if (const auto won = winners_.find(at); won != winners_.end())
             toSee.insert(toSee.end(), won->second.begin(), won->second.end());
@@ -99,7 +118,8 @@ std::set<std::string> SyncModel::deletedKeys() const
 {
     std::set<std::string> keys;
     for (VersionId id : personDeleted_)
-        keys.insert(version(id).key);
+        if (deletedByPerson(id))
+            keys.insert(version(id).key);
     return keys;
 }
 
@@ -132,7 +152,7 @@ std::vector<std::string> SyncModel::judgeRun(
             if (found == now.end()) {
                 // Deleted: only what a person deleted, or an older version
                 // of it (the person deleted the record having seen more).
-                if (!deletedByPerson(was) && !supersededByDeletion(was))
+                if (!deletedByPerson(was) && !supersededByDeletion(was) && !deletionStillCarried(was, name))
                     broken.push_back(name + ": deleted " + describe(was) + ", which no person deleted");
                 continue;
             }

@@ -22,7 +22,10 @@
 //   older copy from an edit, and said so).
 // - Undo and restoring a side from a backup are person actions too: a version
 //   they bring back is no longer deleted, and stands beside its own later
-//   edits as a concurrent version would.
+//   edits as a concurrent version would. It is back in the databases they
+//   changed and wherever runs copy it from there; a database it never came
+//   back to may still take the person's earlier deletion of it, which other
+//   computers cannot know was undone elsewhere.
 // - A version that lost a conflict (a run replaced it by a version that is
 //   not a later edit of it) goes the way of the winner: where a person deletes the winner,
 //   or a later edit of it, a run may delete the loser too. It was the
@@ -74,11 +77,16 @@ public:
 
     // A person deleted version id from a database that held it.
     void personDeletes(VersionId id);
-    // A person action (undo, restore) changed a database from before to
+    // A person action (undo, restore) changed database from before to
     // after: every version it brought back is no longer deleted. Versions it
     // took away are remembered, so a failure can say so.
-    void personRestores(const Holdings& before, const Holdings& after);
-    bool deletedByPerson(VersionId id) const { return personDeleted_.count(id) != 0; }
+    void personRestores(const std::string& database, const Holdings& before, const Holdings& after);
+    // A person deleted the version, and no undo or restore brought it back since.
+    bool deletedByPerson(VersionId id) const { return personDeleted_.count(id) != 0 && broughtBackIn_.count(id) == 0; }
+    // A person deleted the version, and an undo or restore brought it back,
+    // but not in database nor to it by a run since: a run may still carry
+    // the person's deletion there.
+    bool deletionStillCarried(VersionId id, const std::string& database) const;
     // A person deleted a later edit of this version, or the version that
     // won a conflict against it (or a later edit of that, and so on).
     bool supersededByDeletion(VersionId id) const;
@@ -100,6 +108,8 @@ public:
     // Every version a run replaced by one that is not a later edit of it
     // (a concurrent version, an older copy brought back) lost a conflict to it.
     void noteConflictLosers(const Databases& before, const Databases& after);
+    // A version brought back that a run copied into a database is back there too.
+    void noteCopiesOfBroughtBack(const Databases& before, const Databases& after);
 
     // "v12 (key 1003, from v9, stamp 45000.1234567)" for messages.
     std::string describe(VersionId id) const;
@@ -109,6 +119,7 @@ private:
     std::set<VersionId> personDeleted_;
     std::set<VersionId> takenAway_;
     std::set<VersionId> broughtBack_;
+    std::map<VersionId, std::set<std::string>> broughtBackIn_; // person-deleted versions brought back, and where
     std::map<VersionId, std::set<VersionId>> winners_; // loser -> the versions that replaced it in a conflict
 };
 

@@ -125,10 +125,6 @@ void Wizard::setWindowPosition(int left, int top)
 
 // --- pages and buttons ------------------------------------------------------
 
-WizardStage Wizard::stage() const
-{
-    return d->stage;
-}
 WizardPage Wizard::page() const
 {
     return buttonsAt(d->stage).page;

@@ -98,8 +98,7 @@ public:
     void finish();
     void exit(); // Exit menu or close box
 
-    // The page and buttons below all follow from the stage.
-    WizardStage stage() const;
+    // The page and buttons below all follow from one stage value (WizardStage.h).
     WizardPage page() const;
     ActionButton actionOnTop() const;
     bool nextEnabled() const;

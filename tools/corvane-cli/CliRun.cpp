@@ -346,7 +346,11 @@ RunReport runJob(const CliOptions& options)
         report.outcome = RunOutcome::Identical;
         return finishWith(wizard, report, analysed);
     }
+    // Only a dry run stops before Synchronize on purpose; anything else that
+    // kept the pass from synchronising is no success.
     if (!pass.synchronised) {
+        if (!options.dryRun)
+            return finishWith(wizard, report, ExitFailure);
         report.outcome = RunOutcome::DryRun;
         return finishWith(wizard, report, analysed);
     }

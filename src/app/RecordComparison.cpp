@@ -54,8 +54,8 @@ RecordComparison compareMerge(int dataSet, const RecordMerge& merge, bool merges
     comparison.merges = merges;
     if (merges)
         for (ComparedField& shown : comparison.fields)
-            shown.merged = shown.field.outcome == FieldOutcome::Stamp ? merge.writtenStamp
-                                                                        : mergedValue(shown.field, merge);
+            shown.merged
+                = shown.field.outcome == FieldOutcome::Stamp ? merge.writtenStamp : mergedValue(shown.field, merge);
     return comparison;
 }
 

@@ -80,9 +80,8 @@ void SyncRun::prepareMerges(const AnalysisRules& rules)
         if (row.conflict == Conflict::None)
             continue;
         std::optional<RecordMerge> merge = mergeOf(row, rules);
-        const std::optional<std::vector<FieldComparison>> fields = merge
-            ? compareFields(*merge->base, merge->primary, merge->secondary, merge->stampField)
-            : std::nullopt;
+        const std::optional<std::vector<FieldComparison>> fields
+            = merge ? compareFields(*merge->base, merge->primary, merge->secondary, merge->stampField) : std::nullopt;
         if (!fields)
             continue; // whole-record: the stamp's recommendation stands
         --countOf(counts_, row.direction);
@@ -110,14 +109,15 @@ RecordComparison SyncRun::compareRecord(const DetailsRow& row) const
     if (row.dataSet < 1 || row.dataSet > DataSetTable::RowCount)
         return {};
     if (row.merge >= 0 && static_cast<std::size_t>(row.merge) < details_.merges.size())
-        return compareMerge(row.dataSet, details_.merges[static_cast<std::size_t>(row.merge)],
-            row.direction == Direction::Merge);
+        return compareMerge(
+            row.dataSet, details_.merges[static_cast<std::size_t>(row.merge)], row.direction == Direction::Merge);
     const DataSetRow& pair = table_.row(row.dataSet);
     const auto versionOf = [&](RecordSide side) {
         const std::optional<std::string>& key = row.key(side);
         std::optional<RecordData> data;
         if (key)
-            readRecordData(engine_, side == RecordSide::Primary ? pair.PrimaryHandle : pair.SecondaryHandle, *key, data);
+            readRecordData(
+                engine_, side == RecordSide::Primary ? pair.PrimaryHandle : pair.SecondaryHandle, *key, data);
         return data.value_or(std::string());
     };
     return compareVersions(row.dataSet, versionOf(RecordSide::Primary), versionOf(RecordSide::Secondary));

@@ -12,6 +12,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -273,12 +274,19 @@ void SyncRun::noteRecordState(int rowNumber, const std::string& mark)
                 StateEntry { recordCellText(row, from), *days, fromPrimary ? row.primaryDigest : row.secondaryDigest });
     }
     // The files as this sync's commit left them, where nothing else wrote
-    // them since they were read.
+    // them since they were read, and the sync left no record differing: a
+    // row left as "Ignore" must be found again by the next analysis, not
+    // passed over with files that look as the sync left them.
+    const bool leftDiffering = std::any_of(details_.rows.begin(), details_.rows.end(),
+        [rowNumber](const DetailsRow& row) { return row.dataSet == rowNumber && row.direction == Direction::Ignore; });
     const auto& before = filesBeforeScan_.at(index);
     const std::array<FileFingerprint, 2> after = sideFiles(rowNumber);
-    statesToSave_.push_back(PairStateSave { section, std::move(entries), mark, mark,
-        oneCommitLater(before[0], after[0]) ? after[0].text() : std::string(),
-        oneCommitLater(before[1], after[1]) ? after[1].text() : std::string(), primaryReader(rowNumber) });
+    const auto fileAfter = [&](std::size_t side) {
+        return !leftDiffering && oneCommitLater(before.at(side), after.at(side)) ? after.at(side).text()
+                                                                                 : std::string();
+    };
+    statesToSave_.push_back(PairStateSave {
+        section, std::move(entries), mark, mark, fileAfter(0), fileAfter(1), primaryReader(rowNumber) });
     statesToSaveRows_.push_back(rowNumber);
 }
 

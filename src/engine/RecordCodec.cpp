@@ -128,8 +128,8 @@ std::optional<std::vector<RecordCodec::Field>> RecordCodec::decode(std::string_v
     std::vector<Field> fields;
     FieldWalker walker(data);
     while (auto span = walker.next())
-        fields.push_back(Field { static_cast<std::int16_t>(span->number),
-            data.substr(span->valueBegin, span->end - span->valueBegin) });
+        fields.push_back(Field {
+            static_cast<std::int16_t>(span->number), data.substr(span->valueBegin, span->end - span->valueBegin) });
     if (walker.failed())
         return std::nullopt;
     return fields;

@@ -3,8 +3,8 @@
 #include "engine/EngineTypes.h"
 
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 

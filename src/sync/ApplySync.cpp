@@ -86,10 +86,11 @@ bool mergeRecord(RecordEngine& engine, const DataSetTable& table, const JournalT
         return false;
     const auto write = [&](bool toSecondary, std::optional<RecordData> before) {
         const std::string& key = toSecondary ? *row.secondaryKey : *row.primaryKey;
-        const std::int64_t change = journalChange(journal, table, dataSet, toSecondary, key, std::move(before), &*merged);
+        const std::int64_t change
+            = journalChange(journal, table, dataSet, toSecondary, key, std::move(before), &*merged);
         return journalledWrite(journal, change, [&] {
-            return engine.VmxPut(toSecondary ? pair.SecondaryHandle : pair.PrimaryHandle, key, *merged,
-                       Vmx::PutAddOrReplace)
+            return engine.VmxPut(
+                       toSecondary ? pair.SecondaryHandle : pair.PrimaryHandle, key, *merged, Vmx::PutAddOrReplace)
                 == Vmx::Ok;
         });
     };
@@ -208,12 +209,12 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
                 : nullptr;
             if (mergeStamp.empty())
                 mergeStamp = currentUtcStamp(); // the moment of the sync: both sides' merged records carry it
-            ok = pair && merge && row.primaryKey && row.secondaryKey && inBatch(dataSet, false) && inBatch(dataSet, true)
-                && mergeRecord(engine, table, journal, dataSet, row, *merge, mergeStamp);
+            ok = pair && merge && row.primaryKey && row.secondaryKey && inBatch(dataSet, false)
+                && inBatch(dataSet, true) && mergeRecord(engine, table, journal, dataSet, row, *merge, mergeStamp);
             if (ok) {
                 for (const bool inSecondary : { false, true })
-                    applied[static_cast<std::size_t>(dataSet)].push_back(
-                        AppliedChange { r, row.direction, inSecondary, row.key(inSecondary ? RecordSide::Secondary : RecordSide::Primary) });
+                    applied[static_cast<std::size_t>(dataSet)].push_back(AppliedChange { r, row.direction, inSecondary,
+                        row.key(inSecondary ? RecordSide::Secondary : RecordSide::Primary) });
                 row.direction = Direction::Applied;
             }
             break;

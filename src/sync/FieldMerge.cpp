@@ -30,7 +30,8 @@ std::vector<std::int16_t> fieldNumbers(const std::vector<const Fields*>& version
     return numbers;
 }
 
-FieldOutcome outcomeOf(const std::optional<std::string_view>& base, std::string_view primary, std::string_view secondary)
+FieldOutcome outcomeOf(
+    const std::optional<std::string_view>& base, std::string_view primary, std::string_view secondary)
 {
     if (primary == secondary)
         return base && *base == primary ? FieldOutcome::Unchanged : FieldOutcome::Agreed;
@@ -64,7 +65,7 @@ std::optional<std::vector<FieldComparison>> compareFields(const std::optional<st
         field.outcome = number == stampField
             ? FieldOutcome::Stamp
             : outcomeOf(field.base ? std::optional<std::string_view>(*field.base) : std::nullopt, field.primary,
-                  field.secondary);
+                field.secondary);
         fields.push_back(std::move(field));
     }
     return fields;
@@ -107,9 +108,9 @@ const std::string& mergedValue(const FieldComparison& field, const RecordMerge& 
 
 Direction mergeDirection(const RecordMerge& merge)
 {
-    const std::optional<std::vector<FieldComparison>> fields = compareFields(
-        merge.base ? std::optional<std::string_view>(*merge.base) : std::nullopt, merge.primary, merge.secondary,
-        merge.stampField);
+    const std::optional<std::vector<FieldComparison>> fields
+        = compareFields(merge.base ? std::optional<std::string_view>(*merge.base) : std::nullopt, merge.primary,
+            merge.secondary, merge.stampField);
     if (!fields)
         return Direction::Merge; // never applied: the merge itself fails
     bool primaryContent = true;
@@ -128,9 +129,9 @@ Direction mergeDirection(const RecordMerge& merge)
 
 std::optional<std::string> mergedRecord(const RecordMerge& merge, const std::string& stamp)
 {
-    const std::optional<std::vector<FieldComparison>> fields = compareFields(
-        merge.base ? std::optional<std::string_view>(*merge.base) : std::nullopt, merge.primary, merge.secondary,
-        merge.stampField);
+    const std::optional<std::vector<FieldComparison>> fields
+        = compareFields(merge.base ? std::optional<std::string_view>(*merge.base) : std::nullopt, merge.primary,
+            merge.secondary, merge.stampField);
     if (!fields)
         return std::nullopt;
     std::vector<RecordCodec::Field> merged;
@@ -138,7 +139,8 @@ std::optional<std::string> mergedRecord(const RecordMerge& merge, const std::str
         merged.push_back(RecordCodec::Field {
             field.number, field.outcome == FieldOutcome::Stamp ? std::string_view(stamp) : mergedValue(field, merge) });
     // A record whose stamp field was empty on every side gets one too.
-    if (std::none_of(fields->begin(), fields->end(), [](const FieldComparison& f) { return f.outcome == FieldOutcome::Stamp; })) {
+    if (std::none_of(fields->begin(), fields->end(),
+            [](const FieldComparison& f) { return f.outcome == FieldOutcome::Stamp; })) {
         const auto at = std::lower_bound(merged.begin(), merged.end(), merge.stampField,
             [](const RecordCodec::Field& field, std::int16_t n) { return field.number < n; });
         merged.insert(at, RecordCodec::Field { merge.stampField, stamp });

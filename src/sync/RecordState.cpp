@@ -48,8 +48,8 @@ constexpr const char* Schema
 // compression to pay; long notes and addresses are not.
 std::string packBase(std::string_view data)
 {
-    const QByteArray compressed = qCompress(
-        reinterpret_cast<const uchar*>(data.data()), static_cast<qsizetype>(data.size()), 9);
+    const QByteArray compressed
+        = qCompress(reinterpret_cast<const uchar*>(data.data()), static_cast<qsizetype>(data.size()), 9);
     std::string packed;
     if (static_cast<std::size_t>(compressed.size()) < data.size()) {
         packed.push_back('\1');

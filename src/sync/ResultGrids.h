@@ -111,7 +111,18 @@ DirectionChoices directionChoicesFor(const DetailsRow& row);
 // The Summary grid: 10 rows by 3 columns; column 0 the primary side, 1 the
 // row labels, 2 the secondary side.
 struct SummaryGrid {
-    enum Row { Header = 0, Location, TotalCount, Identical, BrandNew, MoreRecent, Merged, ToBeDeleted, Expected, Actual };
+    enum Row {
+        Header = 0,
+        Location,
+        TotalCount,
+        Identical,
+        BrandNew,
+        MoreRecent,
+        Merged,
+        ToBeDeleted,
+        Expected,
+        Actual
+    };
     static constexpr int RowCount = 10;
     static constexpr int ColumnCount = 3;
     std::array<std::array<QString, ColumnCount>, RowCount> cells;

@@ -38,7 +38,8 @@ int applyConflictMode(Wizard& wizard, ConflictMode mode)
             if (byField) {
                 wizard.preferSide(gridRow, side);
             } else {
-                wizard.setDirection(gridRow, side == RecordSide::Primary ? Direction::ToSecondary : Direction::ToPrimary);
+                wizard.setDirection(
+                    gridRow, side == RecordSide::Primary ? Direction::ToSecondary : Direction::ToPrimary);
             }
             break;
         }
@@ -92,7 +93,8 @@ void printRows(std::ostream& out, const Wizard& wizard, const char* title, bool 
 {
     const auto& rows = wizard.details().rows;
     const auto listed = [conflicts](const DetailsRow& row) {
-        return conflicts ? row.conflict != Conflict::None : row.conflict == Conflict::None && row.direction == Direction::Merge;
+        return conflicts ? row.conflict != Conflict::None
+                         : row.conflict == Conflict::None && row.direction == Direction::Merge;
     };
     const auto count = std::count_if(rows.begin(), rows.end(), listed);
     if (count == 0)

@@ -10,24 +10,6 @@ namespace corvane {
 
 namespace {
 
-// The count a row of this direction was counted in.
-std::int32_t& countOf(AnalysisCounts& counts, Direction direction)
-{
-    switch (direction) {
-    case Direction::ToSecondary:
-        return counts.NewerInPrimaryCount;
-    case Direction::ToPrimary:
-        return counts.NewerInSecondaryCount;
-    case Direction::Merge:
-        return counts.MergedCount;
-    case Direction::Delete:
-    case Direction::Ignore:
-    case Direction::Applied:
-        break;
-    }
-    return counts.IdenticalCount;
-}
-
 // The record's data on one side, exactly the version the analysis read.
 std::optional<std::string> analysedVersion(
     RecordEngine& engine, EngineHandle handle, const std::string& key, std::uint64_t digest)
@@ -75,33 +57,7 @@ std::optional<RecordMerge> SyncRun::mergeOf(const DetailsRow& row, const Analysi
 
 void SyncRun::prepareMerges(const AnalysisRules& rules)
 {
-    details_.merges.clear();
-    for (DetailsRow& row : details_.rows) {
-        if (row.conflict == Conflict::None)
-            continue;
-        std::optional<RecordMerge> merge = mergeOf(row, rules);
-        const std::optional<std::vector<FieldComparison>> fields
-            = merge ? compareFields(*merge->base, merge->primary, merge->secondary, merge->stampField) : std::nullopt;
-        if (!fields)
-            continue; // whole-record: the stamp's recommendation stands
-        --countOf(counts_, row.direction);
-        const MergeVerdict verdict = judgeMerge(*fields);
-        if (verdict == MergeVerdict::FieldConflicts) {
-            // Two versions with one stamp have no newer one: left as they
-            // are unless a person chooses.
-            if (row.conflict == Conflict::BothChanged)
-                row.direction = mergeDirection(*merge);
-            row.conflict = Conflict::SameField;
-        } else {
-            // Both sides' content equal: the stamp's copy stands.
-            if (verdict != MergeVerdict::SameContent)
-                row.direction = mergeDirection(*merge);
-            row.conflict = Conflict::None;
-        }
-        ++countOf(counts_, row.direction);
-        row.merge = static_cast<std::int32_t>(details_.merges.size());
-        details_.merges.push_back(std::move(*merge));
-    }
+    corvane::prepareMerges(details_, counts_, [&](const DetailsRow& row) { return mergeOf(row, rules); });
 }
 
 RecordComparison SyncRun::compareRecord(const DetailsRow& row) const

@@ -44,6 +44,24 @@ FieldOutcome outcomeOf(
     return FieldOutcome::Conflict;
 }
 
+// The count a row of this direction was counted in.
+std::int32_t& countOf(AnalysisCounts& counts, Direction direction)
+{
+    switch (direction) {
+    case Direction::ToSecondary:
+        return counts.NewerInPrimaryCount;
+    case Direction::ToPrimary:
+        return counts.NewerInSecondaryCount;
+    case Direction::Merge:
+        return counts.MergedCount;
+    case Direction::Delete:
+    case Direction::Ignore:
+    case Direction::Applied:
+        break;
+    }
+    return counts.IdenticalCount;
+}
+
 } // namespace
 
 std::optional<std::vector<FieldComparison>> compareFields(const std::optional<std::string_view>& base,
@@ -146,6 +164,38 @@ std::optional<std::string> mergedRecord(const RecordMerge& merge, const std::str
         merged.insert(at, RecordCodec::Field { merge.stampField, stamp });
     }
     return RecordCodec::encode(merged);
+}
+
+void prepareMerges(DetailsGrid& details, AnalysisCounts& counts, const MergeSource& source)
+{
+    details.merges.clear();
+    for (DetailsRow& row : details.rows) {
+        if (row.conflict == Conflict::None)
+            continue;
+        std::optional<RecordMerge> merge = source(row);
+        const std::optional<std::vector<FieldComparison>> fields = merge
+            ? compareFields(merge->base, merge->primary, merge->secondary, merge->stampField)
+            : std::nullopt;
+        if (!fields || !merge->base)
+            continue; // whole-record: the stamp's recommendation stands
+        --countOf(counts, row.direction);
+        const MergeVerdict verdict = judgeMerge(*fields);
+        if (verdict == MergeVerdict::FieldConflicts) {
+            // Two versions with one stamp have no newer one: left as they
+            // are unless a person chooses.
+            if (row.conflict == Conflict::BothChanged)
+                row.direction = mergeDirection(*merge);
+            row.conflict = Conflict::SameField;
+        } else {
+            // Both sides' content equal: the stamp's copy stands.
+            if (verdict != MergeVerdict::SameContent)
+                row.direction = mergeDirection(*merge);
+            row.conflict = Conflict::None;
+        }
+        ++countOf(counts, row.direction);
+        row.merge = static_cast<std::int32_t>(details.merges.size());
+        details.merges.push_back(std::move(*merge));
+    }
 }
 
 } // namespace corvane

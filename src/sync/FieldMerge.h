@@ -1,6 +1,9 @@
 #pragma once
 
+#include "sync/Analysis.h"
 #include "sync/ResultGrids.h"
+
+#include <functional>
 
 #include <cstdint>
 #include <optional>
@@ -61,5 +64,17 @@ const std::string& mergedValue(const FieldComparison& field, const RecordMerge& 
 
 // The side whose value a conflicting field takes.
 RecordSide chosenSide(const RecordMerge& merge, std::int16_t field);
+
+// What merging a conflicting Details row needs: its three versions as the
+// analysis read them; nullopt where the record has no base version or its
+// versions cannot be read (the row stays a whole-record conflict).
+using MergeSource = std::function<std::optional<RecordMerge>(const DetailsRow& row)>;
+
+// Compares each conflicting row's record with its base field by field, and
+// moves its count with its new direction: edits of different fields merge,
+// a merge that gives one side's content is a copy of it, the same edit on
+// both sides is no conflict, and only a field changed differently on both
+// sides stays one. Every row with a base gets its merge (DetailsRow::merge).
+void prepareMerges(DetailsGrid& details, AnalysisCounts& counts, const MergeSource& source);
 
 } // namespace corvane

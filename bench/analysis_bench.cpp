@@ -282,8 +282,7 @@ void BM_AnalysisWithState(benchmark::State& state)
 std::size_t readStateRaw(const QString& file)
 {
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(file.toStdString().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK,
-        "open state");
+    check(sqlite3_open_v2(file.toStdString().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "open state");
     sqlite3_stmt* select = nullptr;
     check(sqlite3_prepare_v2(db,
               "SELECT key, stamp, digest FROM records WHERE pair = (SELECT id FROM pairs WHERE "
@@ -413,8 +412,8 @@ const MergeFiles& mergeFiles()
         std::vector<StateEntry> entries;
         entries.reserve(RecordCount);
         for (int i = 0; i < RecordCount; ++i)
-            entries.push_back(
-                StateEntry { "A" + std::to_string(1'000'000 + i), 45000.0 + i / 1000.0, recordDigest(appointmentOf(i, 0)) });
+            entries.push_back(StateEntry {
+                "A" + std::to_string(1'000'000 + i), 45000.0 + i / 1000.0, recordDigest(appointmentOf(i, 0)) });
         const RecordReader bases = [](const std::string& key) -> std::optional<std::string> {
             return appointmentOf(std::stoi(key.substr(1)) - 1'000'000, 0);
         };
@@ -482,9 +481,11 @@ void readMergeInputsRaw(const MergeFiles& files)
     sqlite3* state = nullptr;
     sqlite3* primary = nullptr;
     sqlite3* secondary = nullptr;
-    check(sqlite3_open_v2(files.state.toStdString().c_str(), &state, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "open");
+    check(
+        sqlite3_open_v2(files.state.toStdString().c_str(), &state, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "open");
     check(sqlite3_open_v2(files.sides.primary.c_str(), &primary, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "open");
-    check(sqlite3_open_v2(files.sides.secondary.c_str(), &secondary, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "open");
+    check(
+        sqlite3_open_v2(files.sides.secondary.c_str(), &secondary, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "open");
     const auto prepare = [](sqlite3* db, const char* sql) {
         sqlite3_stmt* statement = nullptr;
         check(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK, "prepare");
@@ -561,8 +562,8 @@ int main(int argc, char** argv)
         reporter.printRatio(what.c_str(), "BM_Analysis", "BM_AnalysisFloor", 2.0);
         const std::string withState = what + " with a state of " + std::to_string(RecordCount) + " keys";
         reporter.printRatio(withState.c_str(), "BM_AnalysisWithState", "BM_AnalysisWithStateFloor", 2.0);
-        const std::string merging = what + " with base versions and " + std::to_string(BothEdited)
-            + " records edited on both sides";
+        const std::string merging
+            = what + " with base versions and " + std::to_string(BothEdited) + " records edited on both sides";
         reporter.printRatio(merging.c_str(), "BM_AnalysisWithBases", "BM_AnalysisWithBasesFloor", 2.0);
         if (merged > 0)
             std::printf("%d records merged\n", merged);

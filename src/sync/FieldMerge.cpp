@@ -173,9 +173,8 @@ void prepareMerges(DetailsGrid& details, AnalysisCounts& counts, const MergeSour
         if (row.conflict == Conflict::None)
             continue;
         std::optional<RecordMerge> merge = source(row);
-        const std::optional<std::vector<FieldComparison>> fields = merge
-            ? compareFields(merge->base, merge->primary, merge->secondary, merge->stampField)
-            : std::nullopt;
+        const std::optional<std::vector<FieldComparison>> fields
+            = merge ? compareFields(merge->base, merge->primary, merge->secondary, merge->stampField) : std::nullopt;
         if (!fields || !merge->base)
             continue; // whole-record: the stamp's recommendation stands
         --countOf(counts, row.direction);

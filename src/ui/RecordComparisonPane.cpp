@@ -40,8 +40,8 @@ QString changeText(const ComparedField& shown, bool hasBase)
 
 QString headingOf(const DetailsRow& row, const RecordComparison& comparison)
 {
-    const QString record = QString::fromStdString(
-        recordCellText(row, row.primaryKey ? RecordSide::Primary : RecordSide::Secondary));
+    const QString record
+        = QString::fromStdString(recordCellText(row, row.primaryKey ? RecordSide::Primary : RecordSide::Secondary));
     if (row.conflict != Conflict::None)
         return record + QStringLiteral(": ") + QString::fromLatin1(conflictText(row.conflict))
             + (comparison.merges ? QStringLiteral(" - the other fields are merged") : QString());
@@ -121,7 +121,8 @@ void RecordComparisonPane::refresh()
         const int r = table_->rowCount();
         table_->insertRow(r);
         const QString change = changeText(shown, comparison.hasBase);
-        auto* name = new QTableWidgetItem(change.isEmpty() ? shown.name : shown.name + QStringLiteral(" (") + change + ')');
+        auto* name
+            = new QTableWidgetItem(change.isEmpty() ? shown.name : shown.name + QStringLiteral(" (") + change + ')');
         name->setData(Qt::UserRole, static_cast<int>(shown.field.number));
         name->setData(Qt::UserRole + 1, shown.field.outcome == FieldOutcome::Conflict && comparison.hasBase);
         table_->setItem(r, FieldColumn, name);
@@ -175,8 +176,8 @@ void RecordComparisonPane::keepSide(bool primary)
 bool RecordComparisonPane::eventFilter(QObject* watched, QEvent* event)
 {
     // Space on a conflicting field takes the other side's value.
-    if (watched == table_ && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space && currentConflictField() != 0) {
+    if (watched == table_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space
+        && currentConflictField() != 0) {
         const QTableWidgetItem* result = table_->item(table_->currentRow(), ResultColumn);
         const QTableWidgetItem* primary = table_->item(table_->currentRow(), PrimaryColumn);
         keepSide(!(result && primary && result->text() == primary->text()));

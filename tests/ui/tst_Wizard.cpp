@@ -94,7 +94,10 @@ ModalAnswerer::Answer popUp(MenuLook* look, const QString& choice)
     return [look, choice](QWidget* window) {
         auto* menu = qobject_cast<QMenu*>(window);
         QVERIFY2(menu != nullptr, "expected the direction pop-up");
-        const QList<QAction*> items = menu->actions();
+        QList<QAction*> items; // "MERGE" shows only for a record that can merge
+        for (QAction* item : menu->actions())
+            if (item->isVisible())
+                items.append(item);
         QCOMPARE(items.size(), 4);
         for (int i = 0; i < 4; ++i)
             look->enabled[static_cast<std::size_t>(i)] = items[i]->isEnabled();

@@ -49,6 +49,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -75,7 +76,9 @@ struct Sides {
     std::string secondary;
 };
 
-void fill(const std::string& path, bool primarySide)
+// Creates the appointments file at path holding record i of RecordCount
+// under the key and with the data recordAt gives.
+void fillWith(const std::string& path, const std::function<std::pair<int, RecordData>(int i)>& recordAt)
 {
     RecordEngine engine;
     check(engine.VmxCreate(path, DataSetKind::Appointments) == Vmx::Ok, "VmxCreate");
@@ -83,14 +86,20 @@ void fill(const std::string& path, bool primarySide)
     check(engine.VmxOpen(path, 0, Vmx::OpenReadWrite, handle) == Vmx::Ok, "VmxOpen");
     check(engine.VmxBeginBatch(handle) == Vmx::Ok, "VmxBeginBatch");
     for (int i = 0; i < RecordCount; ++i) {
+        const auto [key, data] = recordAt(i);
+        check(engine.VmxPut(handle, std::to_string(key), data, Vmx::PutAddOrReplace) == Vmx::Ok, "VmxPut");
+    }
+    check(engine.VmxClose(handle) == Vmx::Ok, "VmxClose");
+}
+
+void fill(const std::string& path, bool primarySide)
+{
+    fillWith(path, [primarySide](int i) {
         const bool oneSided = i % 40 == 0;
         const int key = oneSided && !primarySide ? 3'000'000 + i : 1'000'000 + i;
         const bool edited = i % 20 == 1 && ((i / 20) % 2 == 0) == primarySide;
-        check(engine.VmxPut(handle, std::to_string(key), appointmentOf(i, edited ? 1 : 0), Vmx::PutAddOrReplace)
-                == Vmx::Ok,
-            "VmxPut");
-    }
-    check(engine.VmxClose(handle) == Vmx::Ok, "VmxClose");
+        return std::pair { key, appointmentOf(i, edited ? 1 : 0) };
+    });
 }
 
 const Sides& sides()
@@ -126,6 +135,47 @@ private:
     std::size_t peak_ = 0;
 };
 
+// The two sides opened read-only as data set 1 of a table.
+struct OpenedSides {
+    explicit OpenedSides(const Sides& files)
+    {
+        DataSetRow& row = table.row(1);
+        check(engine.VmxOpen(files.primary, 0, Vmx::OpenReadOnly, row.PrimaryHandle) == Vmx::Ok, "open");
+        check(engine.VmxOpen(files.secondary, 0, Vmx::OpenReadOnly, row.SecondaryHandle) == Vmx::Ok, "open");
+    }
+    RecordEngine engine;
+    DataSetTable table;
+};
+
+const QString StateSection = QStringLiteral("1@2");
+
+// The analysis with Smart Delete on and the pair's state read from store,
+// trusted; answers the state it used.
+std::optional<PairState> analyzeWithState(
+    OpenedSides& sides, RecordStateStore& store, DetailsGrid& details, AnalysisCounts& counts, UserInterface& ui)
+{
+    std::optional<PairState> pairState = store.load(StateSection);
+    check(pairState && pairState->size() == RecordCount, "state load");
+    const DataSetRow& row = sides.table.row(1);
+    RecordCollection primaryRecords;
+    RecordCollection secondaryRecords;
+    check(ScanDatabase(sides.engine, sides.table, 1, primaryRecords, row.PrimaryHandle,
+              QStringLiteral("Scanning Primary Database(s)..."), ui)
+              .complete,
+        "scan");
+    check(ScanDatabase(sides.engine, sides.table, 1, secondaryRecords, row.SecondaryHandle,
+              QStringLiteral("Scanning Secondary Database(s)..."), ui)
+              .complete,
+        "scan");
+    AnalysisRules rules;
+    rules.smartDelete = true;
+    rules.states[1] = &*pairState;
+    rules.trusted[1] = true;
+    AnalysisFindings findings;
+    analyzeRecords(primaryRecords, secondaryRecords, rules, details, counts, ui, &findings);
+    return pairState;
+}
+
 double bytesPerRecord = 0;
 std::int64_t differing = 0;
 
@@ -134,11 +184,10 @@ void BM_Analysis(benchmark::State& state)
     const Sides& files = sides();
     for (auto _ : state) {
         state.PauseTiming();
-        RecordEngine engine;
-        DataSetTable table;
+        OpenedSides opened(files);
+        RecordEngine& engine = opened.engine;
+        DataSetTable& table = opened.table;
         DataSetRow& row = table.row(1);
-        check(engine.VmxOpen(files.primary, 0, Vmx::OpenReadOnly, row.PrimaryHandle) == Vmx::Ok, "open");
-        check(engine.VmxOpen(files.secondary, 0, Vmx::OpenReadOnly, row.SecondaryHandle) == Vmx::Ok, "open");
         MeasuringInterface ui;
         const std::size_t before = heapInUse();
         ui.reset();
@@ -228,8 +277,6 @@ std::vector<StateEntry> stateEntries()
     return entries;
 }
 
-const QString StateSection = QStringLiteral("1@2");
-
 const QString& stateFile()
 {
     static QTemporaryDir folder;
@@ -247,32 +294,14 @@ void BM_AnalysisWithState(benchmark::State& state)
     const Sides& files = sides();
     for (auto _ : state) {
         state.PauseTiming();
-        RecordEngine engine;
-        DataSetTable table;
-        DataSetRow& row = table.row(1);
-        check(engine.VmxOpen(files.primary, 0, Vmx::OpenReadOnly, row.PrimaryHandle) == Vmx::Ok, "open");
-        check(engine.VmxOpen(files.secondary, 0, Vmx::OpenReadOnly, row.SecondaryHandle) == Vmx::Ok, "open");
+        OpenedSides opened(files);
         MeasuringInterface ui;
         state.ResumeTiming();
 
         RecordStateStore store(stateFile());
-        const std::optional<PairState> pairState = store.load(StateSection);
-        check(pairState && pairState->size() == RecordCount, "state load");
-        RecordCollection primaryRecords;
-        RecordCollection secondaryRecords;
         DetailsGrid details;
         AnalysisCounts counts;
-        AnalysisFindings findings;
-        const QString primaryCaption = QStringLiteral("Scanning Primary Database(s)...");
-        const QString secondaryCaption = QStringLiteral("Scanning Secondary Database(s)...");
-        check(ScanDatabase(engine, table, 1, primaryRecords, row.PrimaryHandle, primaryCaption, ui).complete, "scan");
-        check(ScanDatabase(engine, table, 1, secondaryRecords, row.SecondaryHandle, secondaryCaption, ui).complete,
-            "scan");
-        AnalysisRules rules;
-        rules.smartDelete = true;
-        rules.states[1] = &*pairState;
-        rules.trusted[1] = true;
-        analyzeRecords(primaryRecords, secondaryRecords, rules, details, counts, ui, &findings);
+        analyzeWithState(opened, store, details, counts, ui);
         benchmark::DoNotOptimize(details.rows.size());
     }
     state.SetItemsProcessed(state.iterations() * 2 * RecordCount);
@@ -381,18 +410,12 @@ RecordData editedAppointment(int i, std::int16_t field, const char* value, doubl
 
 void fillForMerge(const std::string& path, bool primarySide)
 {
-    RecordEngine engine;
-    check(engine.VmxCreate(path, DataSetKind::Appointments) == Vmx::Ok, "VmxCreate");
-    EngineHandle handle = 0;
-    check(engine.VmxOpen(path, 0, Vmx::OpenReadWrite, handle) == Vmx::Ok, "VmxOpen");
-    check(engine.VmxBeginBatch(handle) == Vmx::Ok, "VmxBeginBatch");
-    for (int i = 0; i < RecordCount; ++i) {
-        const RecordData data = !editedOnBoth(i) ? appointmentOf(i, 0)
-            : primarySide                        ? editedAppointment(i, 1, "2025-01-31", 0.25)
-                                                 : editedAppointment(i, 7, "Moved to the large room.", 0.5);
-        check(engine.VmxPut(handle, std::to_string(1'000'000 + i), data, Vmx::PutAddOrReplace) == Vmx::Ok, "VmxPut");
-    }
-    check(engine.VmxClose(handle) == Vmx::Ok, "VmxClose");
+    fillWith(path, [primarySide](int i) {
+        return std::pair { 1'000'000 + i,
+            !editedOnBoth(i)  ? appointmentOf(i, 0)
+                : primarySide ? editedAppointment(i, 1, "2025-01-31", 0.25)
+                              : editedAppointment(i, 7, "Moved to the large room.", 0.5) };
+    });
 }
 
 struct MergeFiles {
@@ -431,28 +454,16 @@ void BM_AnalysisWithBases(benchmark::State& state)
     const MergeFiles& files = mergeFiles();
     for (auto _ : state) {
         state.PauseTiming();
-        RecordEngine engine;
-        DataSetTable table;
-        DataSetRow& row = table.row(1);
-        check(engine.VmxOpen(files.sides.primary, 0, Vmx::OpenReadOnly, row.PrimaryHandle) == Vmx::Ok, "open");
-        check(engine.VmxOpen(files.sides.secondary, 0, Vmx::OpenReadOnly, row.SecondaryHandle) == Vmx::Ok, "open");
+        OpenedSides opened(files.sides);
+        RecordEngine& engine = opened.engine;
+        DataSetRow& row = opened.table.row(1);
         MeasuringInterface ui;
         state.ResumeTiming();
 
         RecordStateStore store(files.state);
-        const std::optional<PairState> pairState = store.load(StateSection);
-        check(pairState && pairState->size() == RecordCount, "state load");
-        RecordCollection primaryRecords;
-        RecordCollection secondaryRecords;
         DetailsGrid details;
         AnalysisCounts counts;
-        check(ScanDatabase(engine, table, 1, primaryRecords, row.PrimaryHandle, QString(), ui).complete, "scan");
-        check(ScanDatabase(engine, table, 1, secondaryRecords, row.SecondaryHandle, QString(), ui).complete, "scan");
-        AnalysisRules rules;
-        rules.smartDelete = true;
-        rules.states[1] = &*pairState;
-        rules.trusted[1] = true;
-        analyzeRecords(primaryRecords, secondaryRecords, rules, details, counts, ui);
+        const std::optional<PairState> pairState = analyzeWithState(opened, store, details, counts, ui);
         // As the run reads them: the base from the state, both versions by key.
         prepareMerges(details, counts, [&](const DetailsRow& conflict) -> std::optional<RecordMerge> {
             const std::string stateKey = recordCellText(conflict, RecordSide::Primary);

@@ -77,11 +77,23 @@ struct DirectionChoices {
 };
 DirectionChoices directionChoicesFor(const DetailsRow& row);
 
-// The Summary grid: 9 rows by 3 columns; column 0 the primary side, 1 the
-// row labels, 2 the secondary side.
+// The Summary grid: 10 rows by 3 columns; column 0 the primary side, 1 the
+// row labels, 2 the secondary side. Conflicts counts the records changed on
+// both sides, the same number in both columns.
 struct SummaryGrid {
-    enum Row { Header = 0, Location, TotalCount, Identical, BrandNew, MoreRecent, ToBeDeleted, Expected, Actual };
-    static constexpr int RowCount = 9;
+    enum Row {
+        Header = 0,
+        Location,
+        TotalCount,
+        Identical,
+        BrandNew,
+        MoreRecent,
+        ToBeDeleted,
+        Conflicts,
+        Expected,
+        Actual
+    };
+    static constexpr int RowCount = 10;
     static constexpr int ColumnCount = 3;
     std::array<std::array<QString, ColumnCount>, RowCount> cells;
     bool deletionsHighlighted = false; // "To Be Deleted" drawn in red

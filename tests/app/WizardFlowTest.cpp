@@ -94,6 +94,9 @@ TEST_F(WizardFlowTest, SynchronisesTwoFoldersOfLiveFiles)
     EXPECT_EQ(w.summary().cell(SummaryGrid::Identical, 0), QStringLiteral("2"));
     EXPECT_EQ(w.summary().cell(SummaryGrid::Expected, 0), QStringLiteral("6"));
     EXPECT_EQ(w.summary().cell(SummaryGrid::Expected, 2), QStringLiteral("6"));
+    // Without a conflict the Summary stays in front.
+    EXPECT_EQ(w.summary().cell(SummaryGrid::Conflicts, 0), QStringLiteral("0"));
+    EXPECT_EQ(w.tab(), ResultTab::Summary);
 
     const SynchronizeOutcome outcome = w.synchronize();
     EXPECT_EQ(outcome.status, SynchronizeOutcome::Status::Synchronized);

@@ -89,6 +89,11 @@ public:
     int windowLeft() const;
     int windowTop() const;
     void setWindowPosition(int left, int top);
+    // Window size in twips, 0 for the designed size; restored and saved
+    // with the position.
+    int windowWidth() const;
+    int windowHeight() const;
+    void setWindowSize(int width, int height);
 
     // --- the flow --------------------------------------------------------
     NextOutcome next();
@@ -118,6 +123,9 @@ public:
     // The one-line summary of the record in a Details cell (row 1-based,
     // column 0 or 2): appointment date and text, to-do text, phone names.
     QString recordSummary(int detailsRow, int column) const;
+    // The content of one side's record of a Details row (date and text,
+    // to-do text, title and names); empty where that side lacks it.
+    QString recordContent(int detailsRow, RecordSide side) const;
 
     // --- .sync files -----------------------------------------------------
     LoadOutcome loadSyncFile(const QString& path);

@@ -11,10 +11,12 @@
 class QAction;
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QTableView;
 
@@ -33,8 +35,10 @@ class WidgetUserInterface;
 // The main window: the two-page wizard over the core's Wizard. It shows the
 // wizard's state (folder boxes, data-set boxes, which page and which button
 // is on top, the grids) and forwards every action of the person to it; it
-// holds no sync logic of its own. Laid out in twips as designed, at a fixed
-// size, with the progress strip docked along the bottom.
+// holds no sync logic of its own. Laid out in twips as designed, opening at
+// the designed size (or the size it had last), with the progress strip
+// docked along the bottom; a larger window gives the room to the grids and
+// the folder boxes.
 //
 // Every way out (Exit, the close box, Finish, "Access Denied", the end of
 // the unattended pass) ends in the wizard's unload, which saves the settings;
@@ -71,6 +75,9 @@ public:
     QPlainTextEdit* tooltip() const { return tooltip_; }
     QTableView* Summary() const { return summary_; }
     DetailsGridView* Grid() const { return grid_; }
+    QComboBox* cboFilter() const { return filter_; }
+    // The Details tab: the grid on top; a pane added here goes under it.
+    QSplitter* detailsSplitter() const { return detailsSplitter_; }
     DirectionMenu* mShift() const { return mShift_; }
     ProgressStrip* progress() const { return progress_; }
     QPushButton* btnCancel() const { return cancel_; }
@@ -90,6 +97,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -97,6 +105,7 @@ protected:
 private:
     void buildSelectionPage();
     void buildResultsPage();
+    void buildDetailsPage();
     void buildMenus();
     void buildDataSetBoxes();
     void setTabOrders();
@@ -111,6 +120,8 @@ private:
     // closes the window when the wizard has ended.
     void runStep(const std::function<void()>& step, bool rowsChanged);
     void waitUntilShown();
+    // Moves the window so that its whole frame is on a screen.
+    void placeOnAScreen(const QPoint& frameTopLeft);
     bool stepRunning() const { return stepDepth_ > 0; }
     // Everything the wizard decides, as the window shows it.
     void showWizardState(bool rowsChanged);
@@ -155,6 +166,9 @@ private:
     QPlainTextEdit* tooltip_ = nullptr;
     QStackedWidget* grids_ = nullptr;
     QTableView* summary_ = nullptr;
+    QWidget* detailsPage_ = nullptr;
+    QComboBox* filter_ = nullptr;
+    QSplitter* detailsSplitter_ = nullptr;
     DetailsGridView* grid_ = nullptr;
     SummaryGridModel* summaryModel_ = nullptr;
     DetailsGridModel* detailsModel_ = nullptr;

@@ -4,12 +4,14 @@
 #include "ui/DataSetCheckBox.h"
 #include "ui/HelpWindow.h"
 #include "ui/HoverButton.h"
+#include "ui/ReadableColour.h"
 #include "ui/SummaryGridModel.h"
 #include "ui/Twips.h"
 #include "ui/frmAbout.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QTableView>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -129,9 +131,46 @@ private slots:
         QVERIFY(!window.CheckDelete()->isChecked());
         QVERIFY(window.txtSource()->text().isEmpty());
         QVERIFY(!window.iTab(0)->isVisible() && !window.iTab(1)->isVisible());
-        // A fixed dialog frame: it cannot be minimised, maximised or resized.
-        QVERIFY(!(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-        QCOMPARE(window.minimumSize(), window.maximumSize());
+        // It opens at the designed size, which is also the least it can have.
+        QCOMPARE(window.size(), window.minimumSize());
+        QVERIFY(window.maximumSize().width() > window.width() && window.maximumSize().height() > window.height());
+        QVERIFY(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    }
+
+    void aLargerWindowGivesTheRoomToTheGridsAndKeepsItsSize()
+    {
+        frmMain& window = app_->window;
+        window.startUp(QString());
+        const QSize designed = window.size();
+        const QRect next = window.btnOpen()->geometry();
+        const QRect source = window.txtSource()->geometry();
+        const QRect help = window.btnHelp()->geometry();
+        const QSize grow(240, 160);
+        window.resize(designed + grow);
+        QApplication::processEvents();
+        // The folder boxes widen, the buttons keep to the bottom right.
+        QCOMPARE(window.txtSource()->width(), source.width() + grow.width());
+        QCOMPARE(window.btnOpen()->geometry(), next.translated(grow.width(), grow.height()));
+        QCOMPARE(window.btnHelp()->geometry(), help.translated(grow.width(), grow.height()));
+        // The grids take the rest.
+        window.pages()->setCurrentWidget(window.resultsPage());
+        QApplication::processEvents();
+        QWidget* grids = window.Summary()->parentWidget();
+        QCOMPARE(grids->size(), QSize(twipsToPixels(7095), twipsToPixels(2895)) + grow);
+        QCOMPARE(window.btnAnalyze()->geometry().bottomRight(),
+            twipsRect(5880, 3600, 1335, 495).bottomRight() + QPoint(grow.width(), grow.height()));
+
+        window.close();
+        QCOMPARE(app_->setting(QStringLiteral("Settings"), QStringLiteral("Width")),
+            QString::number(pixelsToTwips(designed.width() + grow.width())));
+        // The next start opens at that size.
+        app_.reset();
+        app_ = std::make_unique<uitest::WizardHarness>();
+        app_->window.startUp(QString());
+        QCOMPARE(app_->window.size(), designed + grow);
+        // A size stored smaller than designed opens at the designed size.
+        app_->window.resize(10, 10);
+        QCOMPARE(app_->window.size(), designed);
     }
 
     void everyWayOutSavesEverySetting_data()
@@ -499,8 +538,21 @@ private slots:
         grid.deletionsHighlighted = true;
         SummaryGridModel model([&grid]() -> const SummaryGrid& { return grid; });
         QCOMPARE(model.index(SummaryGrid::ToBeDeleted, 0).data().toString(), QStringLiteral("2"));
-        QCOMPARE(model.index(SummaryGrid::ToBeDeleted, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
-            QColor(255, 0, 0));
+        // Red, and readable on the grid's cells and its label column, on a
+        // light palette and on a dark one.
+        const QPalette before = QApplication::palette();
+        for (const QPalette& palette : { before, corvane::uitest::darkerPalette() }) {
+            QApplication::setPalette(palette);
+            for (int column : { 0, 1 }) {
+                const QColor red
+                    = model.index(SummaryGrid::ToBeDeleted, column).data(Qt::ForegroundRole).value<QBrush>().color();
+                QCOMPARE(red.hslHue(), 0);
+                QVERIFY(red.red() > red.green() + 60);
+                const QColor behind = column == 1 ? palette.color(QPalette::Button) : palette.color(QPalette::Base);
+                QVERIFY2(corvane::contrastRatio(red, behind) >= 4.5, qPrintable(red.name() + behind.name()));
+            }
+        }
+        QApplication::setPalette(before);
         grid.deletionsHighlighted = false;
         QVERIFY(model.index(SummaryGrid::ToBeDeleted, 0).data(Qt::ForegroundRole).value<QBrush>().color()
             != QColor(255, 0, 0));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -60,6 +61,16 @@ private:
     std::int64_t count_ = 0;
     QString caption_;
     QElapsedTimer sinceDrawn_;
+    // A call skipped as too soon after the last drawing is drawn when the
+    // interval is over, unless a later one comes first: a transfer that
+    // stalls right after a skipped call still shows how far it got.
+    QTimer* pending_ = nullptr;
+    struct Call {
+        std::int64_t count;
+        std::int64_t total;
+        QString caption;
+    };
+    Call pendingCall_ {};
     int drawInterval_ = DefaultDrawInterval;
 };
 

@@ -12,6 +12,7 @@
 #include "ui/Icons.h"
 #include "ui/MaskCharacterStyle.h"
 #include "ui/ProgressStrip.h"
+#include "ui/ReadableColour.h"
 #include "ui/ScreenPlacement.h"
 #include "ui/SummaryGridModel.h"
 #include "ui/Twips.h"
@@ -60,6 +61,7 @@ constexpr int PageWidth = 7335;
 constexpr int PageHeight = 4215;
 
 const QColor TitleBlue(58, 110, 165);
+const QString CancellingText = QStringLiteral("Cancelling...");
 const QString SyncFilter = QStringLiteral("Sync Settings (*.sync)|*.sync");
 // One paragraph: the box wraps it to its width at any font size or scale.
 const QString SmartDeleteTip = QStringLiteral("If a record was deleted from one database AFTER the "
@@ -80,14 +82,11 @@ QGroupBox* frame(const QString& caption, const QRect& geometry, QWidget* parent)
     return box;
 }
 
-QLineEdit* whiteTextBox(const QRect& geometry, QWidget* parent)
+// A folder box in the palette's own colours (white on a light desktop).
+QLineEdit* textBox(const QRect& geometry, QWidget* parent)
 {
     auto* box = new QLineEdit(parent);
     box->setGeometry(geometry);
-    QPalette white = box->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    white.setColor(QPalette::Text, Qt::black);
-    box->setPalette(white);
     return box;
 }
 
@@ -100,7 +99,7 @@ bool darkFace(const QPalette& palette)
 }
 QColor titleColour(const QPalette& palette)
 {
-    return darkFace(palette) ? QColor(128, 176, 232) : TitleBlue;
+    return readableOn(darkFace(palette) ? QColor(128, 176, 232) : TitleBlue, { palette.color(QPalette::Window) });
 }
 QColor titleShadowColour(const QPalette& palette)
 {
@@ -150,7 +149,7 @@ frmMain::frmMain(Wizard& wizard, WidgetUserInterface& ui, QWidget* parent)
     cancel_->hide();
     connect(cancel_, &QPushButton::clicked, this, [this] {
         ui_.requestCancel();
-        progress_->printStatus(QStringLiteral("Cancelling..."));
+        progress_->printStatus(CancellingText);
     });
     auto* strip = new QHBoxLayout;
     strip->setContentsMargins(0, 0, 0, 0);
@@ -219,7 +218,7 @@ void frmMain::buildSelectionPage()
 
     QGroupBox* primary
         = frame(QStringLiteral("Primary Folder containing data files (.isd)"), twipsRect(120, 840, 7095, 855), page);
-    txtSource_ = whiteTextBox(twipsRect(120, 360, 5415, 375), primary);
+    txtSource_ = textBox(twipsRect(120, 360, 5415, 375), primary);
     txtSource_->setObjectName(QStringLiteral("txtSource"));
     txtSource_->setAccessibleName(QStringLiteral("Primary Folder"));
     browse_[0] = hoverButton(QStringLiteral("B&rowse"), Icons::folder(), twipsRect(5760, 360, 1095, 375), primary);
@@ -227,7 +226,7 @@ void frmMain::buildSelectionPage()
     QGroupBox* secondary
         = frame(QStringLiteral("Secondary Folder containing either data files (.isd) or backup files (.bak)"),
             twipsRect(120, 1800, 7095, 855), page);
-    txtDest_ = whiteTextBox(twipsRect(120, 360, 4815, 375), secondary);
+    txtDest_ = textBox(twipsRect(120, 360, 4815, 375), secondary);
     txtDest_->setObjectName(QStringLiteral("txtDest"));
     txtDest_->setStyle(new MaskCharacterStyle(QLatin1Char('*'), txtDest_));
     txtDest_->setAccessibleName(QStringLiteral("Secondary Folder"));
@@ -587,6 +586,9 @@ void frmMain::runStep(const std::function<void()>& step, bool rowsChanged)
     step();
     --stepDepth_;
     cancel_->hide();
+    // A step that was cancelled has ended: "Cancelling..." is over.
+    if (ui_.cancelRequested() && progress_->caption() == CancellingText)
+        progress_->printStatus(QString());
     if (wizard_.ended()) {
         closeIfEnded();
         return;
@@ -678,14 +680,16 @@ void frmMain::showWizardState(bool rowsChanged)
 
     for (QPushButton* tab : tabs_)
         tab->setVisible(wizard_.tabsVisible());
-    const int tab = wizard_.tab() == ResultTab::Summary ? 0 : 1;
-    tabs_.at(static_cast<std::size_t>(tab))->setChecked(true);
-    grids_->setCurrentIndex(tab);
+    showTab(wizard_.tab() == ResultTab::Summary ? 0 : 1);
 
     summaryModel_->refresh();
     if (rowsChanged)
         detailsModel_->refresh();
     pages_->setCurrentWidget(wizard_.page() == WizardPage::Selection ? selectionPage_ : resultsPage_);
+    // The button Enter presses looks it.
+    HoverButton* onTopButton = buttonOnTop();
+    for (HoverButton* button : { btnOpen_, btnAnalyze_, btnSync_, btnFinished_ })
+        button->setDefaultLook(button == onTopButton);
 }
 
 void frmMain::showFolderTexts()
@@ -905,7 +909,21 @@ void frmMain::onEncrypt()
 void frmMain::onTab(int element)
 {
     wizard_.selectTab(element == 0 ? ResultTab::Summary : ResultTab::Details);
-    grids_->setCurrentIndex(wizard_.tab() == ResultTab::Summary ? 0 : 1);
+    showTab(wizard_.tab() == ResultTab::Summary ? 0 : 1);
+}
+
+void frmMain::showTab(int element)
+{
+    // The tab in front is pressed and its caption bold, so it reads as the
+    // one shown rather than as one that cannot be used.
+    for (std::size_t i = 0; i < tabs_.size(); ++i) {
+        const bool shown = static_cast<int>(i) == element;
+        tabs_[i]->setChecked(shown);
+        QFont font = tabs_[i]->font();
+        font.setBold(shown);
+        tabs_[i]->setFont(font);
+    }
+    grids_->setCurrentIndex(element);
 }
 
 void frmMain::onDirectionMenu(int row, const QPoint& globalPosition)

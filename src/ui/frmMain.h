@@ -138,6 +138,7 @@ private:
     void onUndoLast();
     void onEncrypt();
     void onTab(int element);
+    void showTab(int element);
     void onDirectionMenu(int row, const QPoint& globalPosition);
     void onGridPointer(int row, int column);
     void showSmartDeleteTip(int pointerX);

@@ -3,6 +3,7 @@
 #include "ui/DesignFont.h"
 #include "ui/Icons.h"
 #include "ui/MaskCharacterStyle.h"
+#include "ui/ReadableColour.h"
 #include "ui/Twips.h"
 
 #include <QCheckBox>
@@ -57,7 +58,7 @@ frmPassword::frmPassword(QWidget* owner)
     label2_->setFont(boldFont(this));
     label2_->setTextFormat(Qt::PlainText);
     QPalette headingPalette = label2_->palette();
-    headingPalette.setColor(QPalette::WindowText, HeadingBlue);
+    headingPalette.setColor(QPalette::WindowText, readableOn(HeadingBlue, { palette().color(QPalette::Window) }));
     label2_->setPalette(headingPalette);
 
     label3_->setObjectName(QStringLiteral("Label3"));

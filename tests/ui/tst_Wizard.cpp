@@ -505,6 +505,8 @@ private slots:
         QVERIFY(!app_->wizard.ended());
         QVERIFY(app_->window.isVisible());
         QVERIFY(!app_->window.btnCancel()->isVisible());
+        // The step has ended: the strip no longer says it is cancelling.
+        QVERIFY(app_->window.progress()->caption() != QStringLiteral("Cancelling..."));
         // The next step starts afresh: Back, and a Next that meets another missing file.
         QTest::mouseClick(app_->window.btnReset(), Qt::LeftButton);
         QFile::remove(QDir(primary_).filePath(QStringLiteral("~phone.isd")));

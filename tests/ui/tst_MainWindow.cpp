@@ -5,6 +5,7 @@
 #include "ui/HelpWindow.h"
 #include "ui/HoverButton.h"
 #include "ui/ReadableColour.h"
+#include "ui/ScreenPlacement.h"
 #include "ui/SummaryGridModel.h"
 #include "ui/Twips.h"
 #include "ui/frmAbout.h"
@@ -376,6 +377,41 @@ private slots:
         store(Settings, QStringLiteral("Top"), QStringLiteral("750"));
         app_->window.startUp(QString());
         QCOMPARE(app_->window.pos(), QPoint(twipsToPixels(1500), twipsToPixels(750)));
+    }
+
+    // The whole frame, title bar included, on the screen: a window saved
+    // low on a larger screen has its bottom strip in sight on a small one.
+    void theClampKeepsTheWholeFrameOnAScreen_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QPoint>("placed");
+        const QList<QRect> small { QRect(0, 0, 1024, 768) };
+        QTest::newRow("bottom off a 1024x768 screen") << QRect(300, 600, 520, 380) << QPoint(300, 388);
+        QTest::newRow("right and bottom off") << QRect(900, 700, 520, 380) << QPoint(504, 388);
+        QTest::newRow("above the top") << QRect(100, -20, 520, 380) << QPoint(100, 0);
+        QTest::newRow("already whole") << QRect(10, 10, 520, 380) << QPoint(10, 10);
+        QTest::newRow("larger than the screen keeps its title bar") << QRect(200, 200, 1100, 900) << QPoint(0, 0);
+        QTest::newRow("on a monitor no longer there") << QRect(3000, 2000, 520, 380) << QPoint(504, 388);
+    }
+
+    void theClampKeepsTheWholeFrameOnAScreen()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QPoint, placed);
+        QCOMPARE(corvane::placeOnScreens(frame, { QRect(0, 0, 1024, 768) }), placed);
+    }
+
+    void aFrameNotYetDrawnIsReckonedWithATitleBar()
+    {
+        const QMargins guessed = corvane::expectedFrameMargins(QMargins(), 24, 4);
+        QCOMPARE(guessed, QMargins(4, 28, 4, 4));
+        QCOMPARE(corvane::expectedFrameMargins(QMargins(1, 30, 1, 1), 24, 4), QMargins(1, 30, 1, 1));
+        // The window's inside at (300, 600) with that frame: the frame is
+        // moved up until its bottom border is on the screen.
+        const QSize inside(520, 380);
+        const QRect frame(QPoint(300, 600), inside.grownBy(guessed));
+        const QPoint at = corvane::placeOnScreens(frame, { QRect(0, 0, 1024, 768) });
+        QCOMPARE(at.y() + inside.height() + guessed.top() + guessed.bottom(), 768);
     }
 
     void theKeyringIsNotAskedAtExitUnlessThePersonAsked()

@@ -2,6 +2,7 @@
 
 #include "ui/DetailsGridModel.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -100,7 +101,10 @@ void DetailsGridView::layOutColumns(int captionHeight)
     header->setMinimumSectionSize(0);
     header->setFixedHeight(captionHeight);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    const int keyWidth = fontMetrics().horizontalAdvance(QStringLiteral("XSecondary Record #X"));
+    // As wide as their bold captions; the content columns take the rest.
+    QFont bold = horizontalHeader()->font();
+    bold.setBold(true);
+    const int keyWidth = QFontMetrics(bold).horizontalAdvance(QStringLiteral("Secondary Record #")) + 12;
     for (int column : { 0, 2 }) {
         header->setSectionResizeMode(column, QHeaderView::Interactive);
         header->resizeSection(column, keyWidth);

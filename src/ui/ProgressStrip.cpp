@@ -120,6 +120,16 @@ void ProgressStrip::paintEvent(QPaintEvent* event)
         QRectF(event->rect().topLeft() * image_.devicePixelRatio(), event->rect().size() * image_.devicePixelRatio()));
 }
 
+void ProgressStrip::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The retained image is drawn again in the new colours.
+    if (event->type() == QEvent::PaletteChange) {
+        render();
+        update();
+    }
+}
+
 void ProgressStrip::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

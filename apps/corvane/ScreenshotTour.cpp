@@ -108,7 +108,9 @@ void makeDemoData(const QString& primary, const QString& secondary)
 bool save(QWidget* widget, const QString& folder, const QString& name)
 {
     // At a scale of 2 the pictures are named name@2x.png.
-    const QString scaled = widget->devicePixelRatioF() > 1.5 ? QString(name).replace(QStringLiteral(".png"), QStringLiteral("@2x.png")) : name;
+    const QString scaled = widget->devicePixelRatioF() > 1.5
+        ? QString(name).replace(QStringLiteral(".png"), QStringLiteral("@2x.png"))
+        : name;
     const QString path = QDir(folder).filePath(scaled);
     const bool saved = widget->grab().save(path);
     std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(path));

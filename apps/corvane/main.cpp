@@ -19,10 +19,10 @@
 #include <QStringList>
 
 #include <cstdlib>
-#include <optional>
-#include <vector>
 #include <cstring>
 #include <iostream>
+#include <optional>
+#include <vector>
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "settings/PasswordVault.h"
 #include "settings/SettingsKeys.h"
 
-#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace corvane {
 

@@ -12,8 +12,8 @@ namespace corvane {
 namespace {
 bool hasConflicts(const DetailsGrid& details)
 {
-    return std::any_of(details.rows.begin(), details.rows.end(),
-        [](const DetailsRow& row) { return row.conflict != Conflict::None; });
+    return std::any_of(
+        details.rows.begin(), details.rows.end(), [](const DetailsRow& row) { return row.conflict != Conflict::None; });
 }
 } // namespace
 

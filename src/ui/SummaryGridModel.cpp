@@ -56,7 +56,8 @@ QVariant SummaryGridModel::data(const QModelIndex& index, int role) const
         if (row == SummaryGrid::ToBeDeleted) {
             const QPalette palette = QApplication::palette();
             if (source_().deletionsHighlighted)
-                return QBrush(readableOn(QColor(255, 0, 0), { palette.color(QPalette::Base), palette.color(QPalette::Button) }));
+                return QBrush(
+                    readableOn(QColor(255, 0, 0), { palette.color(QPalette::Base), palette.color(QPalette::Button) }));
         }
         // The label column is drawn on the button face, in its own text colour.
         if (label)

@@ -514,8 +514,8 @@ void frmMain::setTabOrders()
         if (box != nullptr)
             order.push_back(box);
     order.insert(order.end(),
-        { btnHelp_, btnOpen_, tabs_[0], tabs_[1], checkDelete_, filter_, grid_, btnReset_, btnAnalyze_, btnSync_, btnFinished_,
-            cancel_ });
+        { btnHelp_, btnOpen_, tabs_[0], tabs_[1], checkDelete_, filter_, grid_, btnReset_, btnAnalyze_, btnSync_,
+            btnFinished_, cancel_ });
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -549,7 +549,8 @@ void frmMain::placeOnAScreen(const QPoint& frameTopLeft)
     // saved on a monitor no longer attached, or near the bottom of a larger
     // one, would leave the window, or its title bar, out of reach.
     const QMargins frame = expectedFrameMargins(windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins(),
-        style()->pixelMetric(QStyle::PM_TitleBarHeight), qMax(1, style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth)));
+        style()->pixelMetric(QStyle::PM_TitleBarHeight),
+        qMax(1, style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth)));
     const QRect outer(frameTopLeft, size().grownBy(frame));
     const QPoint placed = placeOnScreens(outer, screenAreas());
     if (placed != pos())

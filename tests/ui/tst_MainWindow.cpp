@@ -12,7 +12,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QTableView>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -25,6 +24,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTableView>
 #include <QTextBrowser>
 #include <QtTest>
 

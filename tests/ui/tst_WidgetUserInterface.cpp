@@ -115,11 +115,12 @@ private slots:
             QVERIFY(box != nullptr);
             shownIcon = int(box->icon());
             QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
-            QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window,
-                Qt::Key_Return);
+            QTest::keyClick(
+                QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window, Qt::Key_Return);
         });
-        QCOMPARE(ui_->ask(corvane::Question(question), QStringLiteral("This run would delete 250 of the 323 "
-                                                                      "Appointments records. Go on?"),
+        QCOMPARE(ui_->ask(corvane::Question(question),
+                     QStringLiteral("This run would delete 250 of the 323 "
+                                    "Appointments records. Go on?"),
                      withCancel),
             UserInterface::Answer::No);
         QCOMPARE(shownIcon, icon);

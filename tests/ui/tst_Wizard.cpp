@@ -13,11 +13,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -343,8 +343,10 @@ private slots:
         QCOMPARE(rows->columnCount(), 5);
         // Beside each key, its record's content.
         const int moved = detailsRowOf(app_->wizard, "A1002");
-        QCOMPARE(rows->index(moved - 1, DetailsGridModel::PrimaryContentColumn).data().toString().contains(
-                     QStringLiteral("Team meeting (moved)")),
+        QCOMPARE(rows->index(moved - 1, DetailsGridModel::PrimaryContentColumn)
+                     .data()
+                     .toString()
+                     .contains(QStringLiteral("Team meeting (moved)")),
             true);
         QVERIFY(rows->index(moved - 1, DetailsGridModel::SecondaryContentColumn)
                     .data()
@@ -435,8 +437,8 @@ private slots:
         press(Qt::Key_Return); // Analyze
         QVERIFY(answerer.allAnswered());
         QVERIFY(window.btnSync()->isVisible());
-        QCOMPARE(window.Summary()->model()->index(SummaryGrid::Conflicts, 1).data().toString(),
-            QStringLiteral("Conflicts"));
+        QCOMPARE(
+            window.Summary()->model()->index(SummaryGrid::Conflicts, 1).data().toString(), QStringLiteral("Conflicts"));
         QCOMPARE(window.Summary()->model()->index(SummaryGrid::Conflicts, 0).data().toString(), QStringLiteral("1"));
         QVERIFY(window.Grid()->isVisible());
         QVERIFY(window.iTab(1)->isChecked());

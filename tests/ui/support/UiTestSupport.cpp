@@ -117,7 +117,8 @@ QPalette darkerPalette()
         const QColor colour = QColor::fromString(colours.at(role));
         palette.setColor(QPalette::All, QPalette::ColorRole(role), colour);
     }
-    for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText })
+    for (QPalette::ColorRole role :
+        { QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText })
         palette.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
     return palette;
 }

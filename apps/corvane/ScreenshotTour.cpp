@@ -9,11 +9,13 @@
 #include "engine/RecordEngine.h"
 #include "settings/IniSettingsStore.h"
 #include "settings/PasswordVault.h"
+#include "ui/DetailsGridModel.h"
 #include "ui/DetailsGridView.h"
 #include "ui/HelpWindow.h"
 #include "ui/HoverButton.h"
 #include "ui/Icons.h"
 #include "ui/ProgressStrip.h"
+#include "ui/ReadableColour.h"
 #include "ui/WidgetUserInterface.h"
 #include "ui/frmAbout.h"
 #include "ui/frmMain.h"
@@ -23,6 +25,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -30,7 +34,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 namespace {
@@ -101,7 +107,11 @@ void makeDemoData(const QString& primary, const QString& secondary)
 
 bool save(QWidget* widget, const QString& folder, const QString& name)
 {
-    const QString path = QDir(folder).filePath(name);
+    // At a scale of 2 the pictures are named name@2x.png.
+    const QString scaled = widget->devicePixelRatioF() > 1.5
+        ? QString(name).replace(QStringLiteral(".png"), QStringLiteral("@2x.png"))
+        : name;
+    const QString path = QDir(folder).filePath(scaled);
     const bool saved = widget->grab().save(path);
     std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
     return saved;
@@ -116,29 +126,76 @@ void hoverCell(const frmMain& window, int detailsRow, int column)
     QApplication::sendEvent(grid->viewport(), &move);
 }
 
-// A dark desktop theme's colours.
+// The dark colour scheme a person picks in qt6ct ("darker"), its active
+// colours in the order of QPalette::ColorRole, disabled texts in grey.
 QPalette darkPalette()
 {
+    const QStringList colours = QStringLiteral(
+        "#ffffffff, #ff424245, #ff979797, #ff5e5c5b, #ff302f2e, #ff4a4947, #ffffffff, #ffffffff, #ffffffff, "
+        "#ff3d3d3d, #ff222020, #ffe7e4e0, #ff12608a, #fff9f9f9, #ff0986d3, #ffa70b06, #ff5c5b5a, #ffffffff, "
+        "#ff3f3f36, #ffffffff, #80ffffff")
+                                    .split(QStringLiteral(", "));
     QPalette dark;
-    const QColor face(53, 53, 53);
-    const QColor base(35, 35, 35);
-    const QColor text(230, 230, 230);
-    dark.setColor(QPalette::Window, face);
-    dark.setColor(QPalette::WindowText, text);
-    dark.setColor(QPalette::Base, base);
-    dark.setColor(QPalette::AlternateBase, face);
-    dark.setColor(QPalette::ToolTipBase, QColor(64, 64, 64));
-    dark.setColor(QPalette::ToolTipText, text);
-    dark.setColor(QPalette::Text, text);
-    dark.setColor(QPalette::Button, face);
-    dark.setColor(QPalette::ButtonText, text);
-    dark.setColor(QPalette::Light, QColor(90, 90, 90));
-    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(127, 127, 127));
-    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(127, 127, 127));
-    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(127, 127, 127));
+    for (int role = 0; role < colours.size(); ++role)
+        if (role != QPalette::NoRole)
+            dark.setColor(QPalette::All, QPalette::ColorRole(role), QColor::fromString(colours.at(role)));
+    for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+        dark.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
     return dark;
+}
+
+// The contrast of the text in a part of a widget as drawn: the commonest
+// colour there is taken as the background, the colour furthest from it as
+// the text.
+double measuredContrast(QWidget* widget, const QRect& part)
+{
+    const QImage image = widget->grab(part).toImage();
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    if (counts.empty())
+        return 0;
+    const QRgb background
+        = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    double best = 1;
+    for (const auto& [colour, count] : counts)
+        best = std::max(best, contrastRatio(QColor(colour), QColor(background)));
+    return best;
+}
+
+void report(const char* palette, const char* what, QWidget* widget, const QRect& part)
+{
+    std::printf("contrast %-5s %-40s %5.2f:1\n", palette, what, measuredContrast(widget, part));
+}
+
+void reportPage(const char* palette, frmMain& window)
+{
+    QTableView* summary = window.Summary();
+    if (summary->isVisible()) {
+        for (int row : { int(SummaryGrid::TotalCount), int(SummaryGrid::ToBeDeleted), int(SummaryGrid::Conflicts) })
+            for (int column : { 0, 1 })
+                report(palette,
+                    qPrintable(QStringLiteral("Summary %1 %2")
+                                   .arg(summary->model()->index(row, 1).data().toString(),
+                                       column == 1 ? QStringLiteral("label") : QStringLiteral("value"))),
+                    summary->viewport(), summary->visualRect(summary->model()->index(row, column)));
+    }
+    if (window.txtSource()->isVisible()) {
+        report(palette, "Primary Folder box", window.txtSource(), window.txtSource()->rect());
+        report(palette, "title", window.Label1()[0], window.Label1()[0]->rect());
+        report(palette, "Next (default button)", window.btnOpen(), window.btnOpen()->rect());
+    }
+    for (QPushButton* tab : { window.iTab(0), window.iTab(1) })
+        if (tab->isVisible())
+            report(palette, qPrintable(QStringLiteral("tab ") + tab->text()), tab, tab->rect());
+    if (window.Grid()->isVisible()) {
+        QTableView* grid = window.Grid();
+        report(palette, "Details header", grid->horizontalHeader(), grid->horizontalHeader()->rect());
+        report(palette, "Details content cell", grid->viewport(),
+            grid->visualRect(grid->model()->index(0, DetailsGridModel::PrimaryContentColumn)));
+    }
+    report(palette, "status strip", window.progress(), window.progress()->rect());
 }
 
 void settle()
@@ -158,6 +215,9 @@ int main(int argc, char** argv)
     qputenv("TMPDIR", QFile::encodeName(work.filePath(QStringLiteral("tmp"))));
 
     QApplication app(argc, argv);
+    // Fusion, as a person sets it with qt6ct; the light pictures in its own palette.
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(QApplication::style()->standardPalette());
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setWindowIcon(Icons::application());
     if (argc < 2) {
@@ -189,19 +249,26 @@ int main(int argc, char** argv)
     window.startUp(job);
     settle();
     bool ok = save(&window, output, QStringLiteral("selection-page.png"));
+    reportPage("light", window);
 
     window.btnOpen()->click();
     settle();
     window.btnAnalyze()->click();
     settle();
     ok = save(&window, output, QStringLiteral("results-summary.png")) && ok;
+    reportPage("light", window);
 
+    // The Details in a window grown wider and taller: the records' contents
+    // take the room.
+    const QSize designed = window.size();
+    window.resize(designed + QSize(340, 120));
     window.iTab(1)->click();
     settle();
     hoverCell(window, 2, 0);
     window.progress()->repaint();
     settle();
     ok = save(&window, output, QStringLiteral("results-details.png")) && ok;
+    reportPage("light", window);
 
     // The password prompt as a database with a password asks for it.
     frmPassword prompt(&window);
@@ -217,6 +284,10 @@ int main(int argc, char** argv)
     frmAbout about(&window);
     QTimer::singleShot(300, &about, [&] {
         ok = save(&about, output, QStringLiteral("about.png")) && ok;
+        for (QLabel* label : about.findChildren<QLabel*>())
+            if (label->text().startsWith(QLatin1Char('v')) || label->text().startsWith(QStringLiteral("Intelligent")))
+                report(QApplication::palette().color(QPalette::Window).lightness() < 128 ? "dark" : "light",
+                    qPrintable(QStringLiteral("About: ") + label->text().left(20)), label, label->rect());
         about.accept();
     });
     about.exec();
@@ -235,12 +306,33 @@ int main(int argc, char** argv)
     // The same pages on a dark palette: arrows, title and progress bar must
     // read there too.
     QApplication::setPalette(darkPalette());
+    window.resize(designed);
     window.iTab(0)->click();
     settle();
     ok = save(&window, output, QStringLiteral("results-summary-dark.png")) && ok;
+    reportPage("dark", window);
+    window.resize(designed + QSize(340, 120));
+    window.iTab(1)->click();
+    settle();
+    hoverCell(window, 2, 0);
+    window.progress()->repaint();
+    settle();
+    ok = save(&window, output, QStringLiteral("results-details-dark.png")) && ok;
+    reportPage("dark", window);
+    window.resize(designed);
+    frmAbout darkAbout(&window);
+    QTimer::singleShot(300, &darkAbout, [&] {
+        ok = save(&darkAbout, output, QStringLiteral("about-dark.png")) && ok;
+        for (QLabel* label : darkAbout.findChildren<QLabel*>())
+            if (label->text().startsWith(QLatin1Char('v')) || label->text().startsWith(QStringLiteral("Intelligent")))
+                report("dark", qPrintable(QStringLiteral("About: ") + label->text().left(20)), label, label->rect());
+        darkAbout.accept();
+    });
+    darkAbout.exec();
     window.btnReset()->click();
     settle();
     ok = save(&window, output, QStringLiteral("selection-page-dark.png")) && ok;
+    reportPage("dark", window);
 
     window.close();
     return ok ? 0 : 1;

@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -48,6 +50,47 @@ bool displayAvailable()
     return false;
 }
 
+const char NoDisplayLine[]
+    = "corvane: no display to show the wizard on; use corvane-cli to synchronise from a terminal";
+
+// While the application connects to the display, Qt's messages are held
+// back: a display that cannot be opened (DISPLAY left over from a closed
+// session, a job run by cron) ends the program with the same one line as no
+// display at all, instead of Qt's lines and an abort. Once connected, what
+// was held back is passed on.
+class DisplayConnection {
+public:
+    DisplayConnection() { previous_ = qInstallMessageHandler(&DisplayConnection::hold); }
+    ~DisplayConnection()
+    {
+        qInstallMessageHandler(previous_);
+        for (const Held& message : held_)
+            if (previous_ != nullptr)
+                previous_(message.type, QMessageLogContext(), message.text);
+            else
+                std::cerr << message.text.toStdString() << std::endl;
+        held_.clear();
+    }
+    DisplayConnection(const DisplayConnection&) = delete;
+    DisplayConnection& operator=(const DisplayConnection&) = delete;
+
+private:
+    struct Held {
+        QtMsgType type;
+        QString text;
+    };
+    static void hold(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type == QtFatalMsg) {
+            std::cerr << NoDisplayLine << std::endl;
+            std::_Exit(2);
+        }
+        held_.push_back(Held { type, text });
+    }
+    static inline QtMessageHandler previous_ = nullptr;
+    static inline std::vector<Held> held_;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -62,12 +105,13 @@ int main(int argc, char** argv)
     }
     // Without a display Qt would abort; say so in one line instead.
     if (!displayAvailable()) {
-        std::cerr << "corvane: no display to show the wizard on; use corvane-cli to synchronise from a terminal"
-                  << std::endl;
+        std::cerr << NoDisplayLine << std::endl;
         return 2;
     }
 
+    std::optional<DisplayConnection> connecting(std::in_place);
     QApplication app(argc, argv);
+    connecting.reset();
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setWindowIcon(corvane::Icons::application());
 

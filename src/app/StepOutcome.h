@@ -16,7 +16,8 @@ namespace corvane {
 enum class NextOutcome {
     Opened, // every ticked pair is open and the results page is in front
     SameLocations, // the two locations name one folder
-    NoPrimaryData, // the primary folder holds no data files
+    NoPrimaryData, // the primary folder does not exist or holds no data files
+    NoSecondaryFolder, // the secondary location is a local folder that does not exist
     NothingSelected, // no data set left to open: none ticked, or no secondary copy could be made
     AccessDenied, // a password prompt was given up or refused; the wizard has ended
     Cancelled, // the person cancelled while a backup was being fetched; nothing was opened

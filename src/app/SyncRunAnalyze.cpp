@@ -94,6 +94,7 @@ AnalyzeOutcome SyncRun::analyze()
     primaryRecords_.clear();
     secondaryRecords_.clear();
     ShowAnalysisCounts(summary_, counts_);
+    ShowConflictCount(summary_, details_);
     tellUntrustedHistories();
 
     if (details_.rows.empty()) {

@@ -4,9 +4,11 @@
 #include "base/UserInterface.h"
 #include "database/OpenDataSetPair.h"
 #include "database/PairLastSync.h"
+#include "secondary/Location.h"
 #include "sync/ResultGridsSetUp.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -34,6 +36,16 @@ NextOutcome SyncRun::open()
         ui_.showMessage(WizardMessages::sameFolders());
         return NextOutcome::SameLocations;
     }
+    // A folder that is not there is said as such, not as a folder without
+    // data files; a secondary folder once, not once per data set.
+    if (!primaryPath_.isEmpty() && !QFileInfo(primaryPath_).isDir()) {
+        ui_.showMessage(WizardMessages::primaryFolderMissing(primaryPath_));
+        return NextOutcome::NoPrimaryData;
+    }
+    if (!secondaryPath_.isEmpty() && !IsFtpLocation(secondaryPath_) && !QFileInfo(secondaryPath_).isDir()) {
+        ui_.showMessage(WizardMessages::secondaryFolderMissing(secondaryPath_));
+        return NextOutcome::NoSecondaryFolder;
+    }
     if (!holdsDataFiles(primaryPath_)) {
         ui_.showMessage(WizardMessages::noPrimaryDataFiles());
         return NextOutcome::NoPrimaryData;
@@ -44,10 +56,12 @@ NextOutcome SyncRun::open()
     // Every copy is prepared before the first pair opens: opening reads
     // SecondaryIsTemp, which preparation sets.
     int selected = 0;
+    int tickedCount = 0;
     std::vector<int> greyed;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         if (!ticked(i))
             continue;
+        ++tickedCount;
         ++selected;
         if (needsPreparedCopy(table_.row(i)) && !prepareBackupSecondary(i)) {
             if (ui_.cancelRequested())
@@ -59,7 +73,11 @@ NextOutcome SyncRun::open()
     }
     if (selected == 0) {
         ftpConnection_.close();
-        ui_.showNotice(Notice::NoDataSelected, WizardMessages::noDataSelections());
+        // Data sets that were ticked but could not be prepared (a server
+        // that timed out, a missing backup) were told with their cause; the
+        // advice to tick one would be false.
+        if (tickedCount == 0)
+            ui_.showNotice(Notice::NoDataSelected, WizardMessages::noDataSelections());
         return NextOutcome::NothingSelected;
     }
 

@@ -123,6 +123,19 @@ void Wizard::setWindowPosition(int left, int top)
     d->windowLeft = left;
     d->windowTop = top;
 }
+int Wizard::windowWidth() const
+{
+    return d->windowWidth;
+}
+int Wizard::windowHeight() const
+{
+    return d->windowHeight;
+}
+void Wizard::setWindowSize(int width, int height)
+{
+    d->windowWidth = width;
+    d->windowHeight = height;
+}
 
 // --- pages and buttons ------------------------------------------------------
 
@@ -243,20 +256,26 @@ void Wizard::preferSide(int detailsRow, RecordSide side)
     d->run->details().rows[static_cast<std::size_t>(detailsRow - 1)].direction = mergeDirection(*merge);
 }
 
+QString Wizard::recordContent(int detailsRow, RecordSide side) const
+{
+    const DetailsRow* row = this->detailsRow(detailsRow);
+    if (row == nullptr)
+        return QString();
+    const std::optional<std::string>& key = row->key(side);
+    if (!key || row->dataSet < 1 || row->dataSet > DataSetTable::RowCount)
+        return QString();
+    const DataSetRow& dataSet = d->run->table().row(row->dataSet);
+    const EngineHandle handle = side == RecordSide::Primary ? dataSet.PrimaryHandle : dataSet.SecondaryHandle;
+    return corvane::recordSummary(d->engine, handle, row->dataSet, *key, userLocale());
+}
+
 QString Wizard::recordSummary(int detailsRow, int column) const
 {
     const DetailsRow* found = this->detailsRow(detailsRow);
     if (found == nullptr || column == 1)
         return QString();
     const DetailsRow& row = *found;
-    const auto summaryOf = [&](RecordSide side) {
-        const std::optional<std::string>& key = row.key(side);
-        if (!key || row.dataSet < 1 || row.dataSet > DataSetTable::RowCount)
-            return QString();
-        const DataSetRow& dataSet = d->run->table().row(row.dataSet);
-        const EngineHandle handle = side == RecordSide::Primary ? dataSet.PrimaryHandle : dataSet.SecondaryHandle;
-        return corvane::recordSummary(d->engine, handle, row.dataSet, *key, userLocale());
-    };
+    const auto summaryOf = [&](RecordSide side) { return recordContent(detailsRow, side); };
     if (row.conflict == Conflict::None || !row.primaryKey || !row.secondaryKey)
         return summaryOf(column == 0 ? RecordSide::Primary : RecordSide::Secondary);
     // A conflict shows both versions, whichever cell the pointer is on.

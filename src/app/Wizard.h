@@ -90,6 +90,11 @@ public:
     int windowLeft() const;
     int windowTop() const;
     void setWindowPosition(int left, int top);
+    // Window size in twips, 0 for the designed size; restored and saved
+    // with the position.
+    int windowWidth() const;
+    int windowHeight() const;
+    void setWindowSize(int width, int height);
 
     // --- the flow --------------------------------------------------------
     NextOutcome next();
@@ -128,6 +133,9 @@ public:
     // is one side's content, a merge otherwise.
     void setFieldChoice(int detailsRow, std::int16_t field, RecordSide side);
     void preferSide(int detailsRow, RecordSide side);
+    // The content of one side's record of a Details row (date and text,
+    // to-do text, title and names); empty where that side lacks it.
+    QString recordContent(int detailsRow, RecordSide side) const;
 
     // --- .sync files -----------------------------------------------------
     LoadOutcome loadSyncFile(const QString& path);

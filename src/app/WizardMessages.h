@@ -25,6 +25,17 @@ inline QString noPrimaryDataFiles()
 {
     return QStringLiteral("There are no data files located in the Primary Folder location.");
 }
+// A folder named on the first page that is not there.
+inline QString primaryFolderMissing(const QString& path)
+{
+    return QStringLiteral("The Primary Folder %1 does not exist.").arg(path);
+}
+inline QString secondaryFolderMissing(const QString& path)
+{
+    return QStringLiteral("The Secondary Folder %1 does not exist.\nNothing was opened; check the folder, "
+                          "then click NEXT again.")
+        .arg(path);
+}
 inline QString noDataSelections()
 {
     return QStringLiteral(

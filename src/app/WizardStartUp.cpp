@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace corvane {
 
@@ -48,6 +49,8 @@ void Wizard::startUp(const QString& commandLine)
     const SettingsStore& settings = d->settings;
     d->windowLeft = numberFrom(readSetting(settings, SettingsKeys::windowLeft())).value_or(0);
     d->windowTop = numberFrom(readSetting(settings, SettingsKeys::windowTop())).value_or(0);
+    d->windowWidth = std::max(0, numberFrom(readSetting(settings, SettingsKeys::windowWidth())).value_or(0));
+    d->windowHeight = std::max(0, numberFrom(readSetting(settings, SettingsKeys::windowHeight())).value_or(0));
     d->encryptFtpPaths = booleanFrom(readSetting(settings, SettingsKeys::encryptFtpPaths())).value_or(false);
 
     d->table.BuildDataSetTable();
@@ -138,6 +141,8 @@ void Wizard::unload()
             d->selection.smartDeleteChecked ? QStringLiteral("1") : QStringLiteral("0"));
         writeSetting(settings, SettingsKeys::windowLeft(), QString::number(d->windowLeft));
         writeSetting(settings, SettingsKeys::windowTop(), QString::number(d->windowTop));
+        writeSetting(settings, SettingsKeys::windowWidth(), QString::number(d->windowWidth));
+        writeSetting(settings, SettingsKeys::windowHeight(), QString::number(d->windowHeight));
         writeSetting(settings, SettingsKeys::encryptFtpPaths(),
             d->encryptFtpPaths ? QStringLiteral("True") : QStringLiteral("False"));
     }

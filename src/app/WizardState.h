@@ -48,6 +48,8 @@ struct Wizard::State {
     bool ftpPasswordWasKept = false; // one was restored from the keyring
     int windowLeft = 0;
     int windowTop = 0;
+    int windowWidth = 0; // 0: as designed
+    int windowHeight = 0;
     // The stored last-used secondary had a place for a password at start-up:
     // the keyring may hold one for it, to be replaced or removed at exit.
     bool storedDestHasPasswordPlace = false;

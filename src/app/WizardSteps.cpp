@@ -2,10 +2,20 @@
 #include "app/WizardState.h"
 #include "base/UserInterface.h"
 
+#include <algorithm>
+
 // The wizard's steps: each hands its work to the run and sets the stage
 // the pages and buttons follow.
 
 namespace corvane {
+
+namespace {
+bool hasConflicts(const DetailsGrid& details)
+{
+    return std::any_of(
+        details.rows.begin(), details.rows.end(), [](const DetailsRow& row) { return row.conflict != Conflict::None; });
+}
+} // namespace
 
 NextOutcome Wizard::next()
 {
@@ -53,6 +63,10 @@ AnalyzeOutcome Wizard::analyze()
         break;
     case AnalyzeOutcome::Recommendations:
         d->stage = WizardStage::Recommended;
+        // Records changed on both sides are put in front of the person
+        // before Synchronize can apply a direction to them unseen.
+        if (!d->autoRunMode && hasConflicts(d->run->details()))
+            d->tab = ResultTab::Details;
         break;
     }
     return outcome;

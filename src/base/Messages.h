@@ -19,9 +19,19 @@ inline QString tooManyPasswordAttempts()
 {
     return QStringLiteral("Too many password attempts");
 }
-inline QString cannotOpenDatabase(const QString& path)
+// A database file that could not be opened: where, why ("the file is
+// missing ..."), and that only its data set is left out.
+inline QString cannotOpenDatabase(const QString& path, const QString& why, const QString& caption)
 {
-    return QStringLiteral("Unable to locate or open database!\n") + path;
+    return QStringLiteral("Unable to locate or open database!\n%1\n%2.\nThe %3 are left out of this run.")
+        .arg(path, why, caption);
+}
+// A database file that opens as damaged: said as such.
+inline QString damagedDatabase(const QString& path, const QString& caption)
+{
+    return QStringLiteral("The database %1 is damaged or truncated and cannot be opened.\n"
+                          "The %2 are left out of this run; restore the file from a backup.")
+        .arg(path, caption);
 }
 // A data file that holds the records of another data set than its name says.
 inline QString wrongDataSet(const QString& file, const QString& caption, const QString& heldCaption)

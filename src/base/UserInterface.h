@@ -9,7 +9,8 @@ namespace corvane {
 
 // Everything the core says to or asks of the person at the keyboard. The Qt
 // wizard answers with dialogs, corvane-cli with the terminal, tests with a
-// script. Every message is titled "Corvane" and has no icon.
+// script. Every message is titled "Corvane"; a question's default answer
+// is always the one that changes nothing.
 // What a question is about. Views and programs that answer for the person
 // (corvane-cli, tests) go by this, never by the question's text.
 enum class Question {

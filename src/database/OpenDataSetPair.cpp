@@ -30,15 +30,33 @@ QString openFailureText(const QString& path, EngineResult result)
     return path + QStringLiteral(": ") + QString::fromStdString(engineResultText(result));
 }
 
-bool openSide(const PairOpening& opening, const QString& path, EngineHandle& handle, std::int32_t& count,
-    QString* failure, std::int16_t option = Vmx::OpenDurable)
+// Why a file did not open, for a person: "the file does not exist", "is a
+// named pipe", "the file is in use by another program".
+QString openFailureCause(const QString& path, EngineResult result)
+{
+    const std::optional<FileProblem> problem = regularFileProblem(path);
+    if (problem && problem->kind == FileProblem::Kind::Missing)
+        return QStringLiteral("The file does not exist");
+    if (problem)
+        return QStringLiteral("It ") + problem->what;
+    if (result == Vmx::NotADatabase)
+        return QStringLiteral("The file is damaged or is not a Corvane database");
+    QString cause = QString::fromStdString(engineResultText(result));
+    cause[0] = cause[0].toUpper();
+    return cause;
+}
+
+bool openSide(const PairOpening& opening, const DataSetRow& row, const QString& path, EngineHandle& handle,
+    std::int32_t& count, QString* failure, std::int16_t option = Vmx::OpenDurable)
 {
     handle = 0;
     const EngineResult result = OpenDatabaseFile(opening.engine, path, handle, option);
     const bool opened = result == Vmx::Ok;
     if (!opened) {
         handle = 0;
-        opening.ui.showMessage(Messages::cannotOpenDatabase(path));
+        opening.ui.showMessage(result == Vmx::Corrupt
+                ? Messages::damagedDatabase(path, row.Caption)
+                : Messages::cannotOpenDatabase(path, openFailureCause(path, result), row.Caption));
         if (failure && failure->isEmpty())
             *failure = openFailureText(path, result);
     }
@@ -93,12 +111,12 @@ PairOpenResult OpenDataSetPair(
     if (refused)
         refused->clear();
     const QString primaryFile = opening.primaryPath + row.PrimaryFile;
-    bool opened = openSide(opening, primaryFile, row.PrimaryHandle, row.PrimaryCount, refused);
+    bool opened = openSide(opening, row, primaryFile, row.PrimaryHandle, row.PrimaryCount, refused);
     const QString secondaryFolder = row.SecondaryIsTemp ? opening.tempPath : opening.secondaryPath;
     // A temporary copy is packed and written back whole after the sync, and
     // made afresh from the backup after a crash: its commits need no flush.
     const std::int16_t secondaryOption = row.SecondaryIsTemp ? Vmx::OpenScratchCopy : Vmx::OpenDurable;
-    opened = openSide(opening, secondaryFolder + row.PrimaryFile, row.SecondaryHandle, row.SecondaryCount, refused,
+    opened = openSide(opening, row, secondaryFolder + row.PrimaryFile, row.SecondaryHandle, row.SecondaryCount, refused,
                  secondaryOption)
         && opened;
     // A temporary copy is named by the backup it came from (the location may

@@ -121,6 +121,15 @@ bool mayBeAStaleConnection(FtpFailure failure)
 bool connect(FtpConnection::Session& session, const QString& address, StepResult& result)
 {
     RemoteClient& ftp = *session.client;
+    // A server may take its time to answer: the strip says what is going on
+    // (the host only, never the address with its password).
+    if (session.ui != nullptr) {
+        const std::optional<RemoteAddress> parsed = parseRemoteAddress(address);
+        session.ui->showProgress(0, 1,
+            QStringLiteral("Connecting to %1 ... (Escape cancels)")
+                .arg(parsed ? parsed->host : QStringLiteral("the server")));
+        session.ui->processEvents();
+    }
     if (ftp.Internet_Open(session.proxyServer, session.proxyPort) && ftp.FtpSession_Open(address))
         return true;
     result.failure = ftp.lastFailure();

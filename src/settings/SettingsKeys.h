@@ -28,6 +28,15 @@ inline Key windowTop()
 {
     return { Application, SettingsSection, QStringLiteral("Top"), QStringLiteral("0") };
 }
+// Its size, in twips; 0 for the size it was designed at.
+inline Key windowWidth()
+{
+    return { Application, SettingsSection, QStringLiteral("Width"), QStringLiteral("0") };
+}
+inline Key windowHeight()
+{
+    return { Application, SettingsSection, QStringLiteral("Height"), QStringLiteral("0") };
+}
 // "True"/"False" (or a number): FTP passwords masked in the Secondary box.
 inline Key encryptFtpPaths()
 {

@@ -108,8 +108,9 @@ struct DirectionChoices {
 };
 DirectionChoices directionChoicesFor(const DetailsRow& row);
 
-// The Summary grid: 10 rows by 3 columns; column 0 the primary side, 1 the
-// row labels, 2 the secondary side.
+// The Summary grid: 11 rows by 3 columns; column 0 the primary side, 1 the
+// row labels, 2 the secondary side. Conflicts counts the records changed on
+// both sides, the same number in both columns.
 struct SummaryGrid {
     enum Row {
         Header = 0,
@@ -120,10 +121,11 @@ struct SummaryGrid {
         MoreRecent,
         Merged,
         ToBeDeleted,
+        Conflicts,
         Expected,
         Actual
     };
-    static constexpr int RowCount = 10;
+    static constexpr int RowCount = 11;
     static constexpr int ColumnCount = 3;
     std::array<std::array<QString, ColumnCount>, RowCount> cells;
     bool deletionsHighlighted = false; // "To Be Deleted" drawn in red

@@ -1,5 +1,6 @@
 #include "sync/ResultGridsSetUp.h"
 
+#include <algorithm>
 #include <array>
 
 namespace corvane {
@@ -15,6 +16,7 @@ const std::array<const char*, SummaryGrid::RowCount> kLabels {
     "More Recent Records",
     "Merged Records",
     "To Be Deleted",
+    "Conflicts",
     "Expected Results",
     "Actual Results",
 };
@@ -72,6 +74,13 @@ void ShowAnalysisCounts(SummaryGrid& summary, const AnalysisCounts& counts)
         secondaryTotal + counts.NewInPrimaryCount - counts.DeleteFromSecondaryCount);
 
     summary.deletionsHighlighted = counts.DeleteFromPrimaryCount + counts.DeleteFromSecondaryCount > 0;
+}
+
+void ShowConflictCount(SummaryGrid& summary, const DetailsGrid& details)
+{
+    const auto conflicts = std::count_if(
+        details.rows.begin(), details.rows.end(), [](const DetailsRow& row) { return row.conflict != Conflict::None; });
+    setCounts(summary, SummaryGrid::Conflicts, conflicts, conflicts);
 }
 
 void ShowActualCounts(SummaryGrid& summary, std::int64_t primaryTotal, std::int64_t secondaryTotal)

@@ -19,12 +19,17 @@ void SetUpResultGrids(
 // captions and labels stay.
 void clearResultGrids(SummaryGrid& summary, DetailsGrid& details);
 
-// Summary rows 3 to 7 from the analysis's counts; the expected results are
+// The count rows from Identical to Expected, from the analysis's counts; the expected results are
 // the totals of row 2 (written by Next) plus the records to come in, less the
 // records to be deleted.
 void ShowAnalysisCounts(SummaryGrid& summary, const AnalysisCounts& counts);
 
-// Summary row 8: the record counts of both sides after the sync.
+// The Conflicts row: how many Details rows are records changed on both
+// sides (or with equal stamps and different contents), which a person
+// should look at before Synchronize.
+void ShowConflictCount(SummaryGrid& summary, const DetailsGrid& details);
+
+// The Actual Results row: the record counts of both sides after the sync.
 void ShowActualCounts(SummaryGrid& summary, std::int64_t primaryTotal, std::int64_t secondaryTotal);
 
 } // namespace corvane

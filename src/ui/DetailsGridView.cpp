@@ -2,11 +2,59 @@
 
 #include "ui/DetailsGridModel.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSortFilterProxyModel>
 
 namespace corvane {
+
+namespace {
+
+int kindsOf(DetailsGridView::Filter filter)
+{
+    switch (filter) {
+    case DetailsGridView::Filter::Conflicts:
+        return DetailsGridModel::ConflictKind;
+    case DetailsGridView::Filter::Deletions:
+        return DetailsGridModel::DeletionKind;
+    case DetailsGridView::Filter::New:
+        return DetailsGridModel::NewKind;
+    case DetailsGridView::Filter::Changed:
+        return DetailsGridModel::ChangedKind;
+    case DetailsGridView::Filter::All:
+        break;
+    }
+    return -1;
+}
+
+// The rows of one kind (or all), sorted by the column chosen; before any
+// choice in the order the analysis found them.
+class DetailsRows : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void setKinds(int kinds)
+    {
+        kinds_ = kinds;
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override
+    {
+        if (kinds_ == -1)
+            return true;
+        const QModelIndex cell = sourceModel()->index(sourceRow, 0, sourceParent);
+        return (cell.data(DetailsGridModel::KindRole).toInt() & kinds_) != 0;
+    }
+
+private:
+    int kinds_ = -1;
+};
+
+} // namespace
 
 DetailsGridView::DetailsGridView(QWidget* parent)
     : QTableView(parent)
@@ -19,7 +67,6 @@ DetailsGridView::DetailsGridView(QWidget* parent)
     // Tab leaves the grid for the next control, as everywhere on the page;
     // the arrows move within it.
     setTabKeyNavigation(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWordWrap(false);
     // The right button belongs to the direction pop-up alone.
     setContextMenuPolicy(Qt::PreventContextMenu);
@@ -27,9 +74,25 @@ DetailsGridView::DetailsGridView(QWidget* parent)
     // Uniform rows let the view skip measuring each of 100,000 rows.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setMouseTracking(true);
     horizontalHeader()->installEventFilter(this);
+}
+
+void DetailsGridView::setDetailsModel(DetailsGridModel* model)
+{
+    auto* rows = new DetailsRows(this);
+    rows->setSourceModel(model);
+    rows->setSortCaseSensitivity(Qt::CaseInsensitive);
+    rows_ = rows;
+    setModel(rows_);
+    // Sorted only once the person clicks a caption.
+    horizontalHeader()->setSortIndicatorClearable(true);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    setSortingEnabled(true);
+    connect(rows_, &QAbstractItemModel::modelReset, this, [this] {
+        lastReportedRow_ = 0;
+        emit currentDetailsRowChanged(0);
+    });
 }
 
 void DetailsGridView::layOutColumns(int captionHeight)
@@ -38,11 +101,55 @@ void DetailsGridView::layOutColumns(int captionHeight)
     header->setMinimumSectionSize(0);
     header->setFixedHeight(captionHeight);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    // As wide as their bold captions; the content columns take the rest.
+    QFont bold = horizontalHeader()->font();
+    bold.setBold(true);
+    const int keyWidth = QFontMetrics(bold).horizontalAdvance(QStringLiteral("Secondary Record #")) + 12;
+    for (int column : { 0, 2 }) {
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+        header->resizeSection(column, keyWidth);
+    }
     header->setSectionResizeMode(DetailsGridModel::DirectionColumn, QHeaderView::Fixed);
-    header->setSectionResizeMode(2, QHeaderView::Stretch);
     header->resizeSection(
         DetailsGridModel::DirectionColumn, fontMetrics().horizontalAdvance(QStringLiteral("XXSync DirectionXX")));
+    if (model() == nullptr || model()->columnCount() <= DetailsGridModel::SecondaryContentColumn)
+        return;
+    header->setSectionResizeMode(DetailsGridModel::PrimaryContentColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(DetailsGridModel::SecondaryContentColumn, QHeaderView::Stretch);
+    // Shown as: key, its content, direction, the other content, its key.
+    header->moveSection(header->visualIndex(DetailsGridModel::PrimaryContentColumn), 1);
+    header->moveSection(header->visualIndex(DetailsGridModel::SecondaryContentColumn), 3);
+}
+
+void DetailsGridView::setFilter(Filter filter)
+{
+    filter_ = filter;
+    const int before = currentDetailsRow();
+    if (auto* rows = static_cast<DetailsRows*>(rows_))
+        rows->setKinds(kindsOf(filter));
+    if (before != 0)
+        setCurrentDetailsRow(before);
+    if (currentDetailsRow() != lastReportedRow_) {
+        lastReportedRow_ = currentDetailsRow();
+        emit currentDetailsRowChanged(lastReportedRow_);
+    }
+}
+
+int DetailsGridView::detailsRowOf(const QModelIndex& viewIndex) const
+{
+    if (!viewIndex.isValid())
+        return 0;
+    const QModelIndex source = rows_ != nullptr ? rows_->mapToSource(viewIndex) : viewIndex;
+    return source.isValid() ? source.row() + 1 : 0;
+}
+
+void DetailsGridView::setCurrentDetailsRow(int detailsRow, int column)
+{
+    if (rows_ == nullptr || detailsRow < 1)
+        return;
+    const QModelIndex shown = rows_->mapFromSource(rows_->sourceModel()->index(detailsRow - 1, column));
+    if (shown.isValid())
+        setCurrentIndex(shown);
 }
 
 std::pair<int, int> DetailsGridView::cellAt(const QPoint& viewportPosition) const
@@ -50,7 +157,7 @@ std::pair<int, int> DetailsGridView::cellAt(const QPoint& viewportPosition) cons
     const QModelIndex index = indexAt(viewportPosition);
     if (!index.isValid())
         return { 0, 0 };
-    return { index.row() + 1, index.column() };
+    return { detailsRowOf(index), index.column() };
 }
 
 void DetailsGridView::mouseMoveEvent(QMouseEvent* event)
@@ -71,7 +178,7 @@ void DetailsGridView::mousePressEvent(QMouseEvent* event)
     if (!index.isValid() || index.column() != DetailsGridModel::DirectionColumn)
         return;
     setCurrentIndex(index);
-    emit directionMenuRequested(index.row() + 1, event->globalPosition().toPoint());
+    emit directionMenuRequested(detailsRowOf(index), event->globalPosition().toPoint());
 }
 
 void DetailsGridView::keyPressEvent(QKeyEvent* event)
@@ -87,7 +194,26 @@ void DetailsGridView::keyPressEvent(QKeyEvent* event)
     const QModelIndex cell = model()->index(row, DetailsGridModel::DirectionColumn);
     setCurrentIndex(cell);
     scrollTo(cell);
-    emit directionMenuRequested(row + 1, viewport()->mapToGlobal(visualRect(cell).center()));
+    emit directionMenuRequested(detailsRowOf(cell), viewport()->mapToGlobal(visualRect(cell).center()));
+}
+
+void DetailsGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    const int row = detailsRowOf(current);
+    if (row != lastReportedRow_) {
+        lastReportedRow_ = row;
+        emit currentDetailsRowChanged(row);
+    }
+}
+
+void DetailsGridView::focusInEvent(QFocusEvent* event)
+{
+    // Coming in by the keyboard, a row is current at once, so the arrows
+    // and the Menu key act on a row that is marked as such.
+    if (!currentIndex().isValid() && model() != nullptr && model()->rowCount() > 0)
+        setCurrentIndex(model()->index(0, 0));
+    QTableView::focusInEvent(event);
 }
 
 bool DetailsGridView::eventFilter(QObject* watched, QEvent* event)

@@ -1,11 +1,12 @@
 #include "ui/HoverButton.h"
 
+#include "ui/ReadableColour.h"
+
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 
 namespace corvane {
 
@@ -66,11 +67,20 @@ void HoverButton::setIconSpacing(int spacing)
     update();
 }
 
+void HoverButton::setDefaultLook(bool on)
+{
+    if (defaultLook_ == on)
+        return;
+    defaultLook_ = on;
+    update();
+}
+
 QColor HoverButton::captionColor() const
 {
     if (!isEnabled())
         return palette().color(QPalette::Disabled, QPalette::ButtonText);
-    return hovering_ ? hoverColor_ : foreColor();
+    // The hover colour as dark or light as it takes to read on this face.
+    return hovering_ ? readableOn(hoverColor_, { palette().color(QPalette::Active, QPalette::Button) }) : foreColor();
 }
 
 QSize HoverButton::sizeHint() const
@@ -142,11 +152,25 @@ void HoverButton::paintEvent(QPaintEvent*)
         painter.drawLine(0, h, w, h);
     }
 
+    // The button Enter presses: a frame in the selection colour, read at
+    // 3:1 or more against the face, as a dialog's default button has.
+    if (defaultLook_ && isEnabled()) {
+        const QColor face = palette().color(QPalette::Active, QPalette::Button);
+        QColor frame = palette().color(QPalette::Active, QPalette::Highlight);
+        if (contrastRatio(frame, face) < 3.0)
+            frame = readableOn(frame, { face });
+        painter.setPen(QPen(frame, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+
+    // The focus ring from the first moment, not only once Tab was pressed:
+    // a keyboard user must see where Space and Enter go.
+    // Dotted in the caption's own colour, so it reads wherever the caption does.
     if (hasFocus()) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = rect().adjusted(3, 3, -3, -3);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        painter.setPen(QPen(palette().color(QPalette::Active, QPalette::ButtonText), 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(3, 3, -4, -4));
     }
 }
 

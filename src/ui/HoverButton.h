@@ -39,6 +39,10 @@ public:
     int iconSpacing() const { return iconSpacing_; }
     void setIconSpacing(int spacing);
 
+    // Drawn as the window's default button: the one Enter presses.
+    bool defaultLook() const { return defaultLook_; }
+    void setDefaultLook(bool on);
+
     // The edge as drawn now, and the caption's colour (for tests and views).
     Edge edge() const { return edge_; }
     QColor captionColor() const;
@@ -72,6 +76,7 @@ private:
 
     QColor foreColor_;
     QColor hoverColor_ { 0, 0, 255 };
+    bool defaultLook_ = false;
     PicAlignment picAlignment_ = PicAlignment::Left;
     int iconSpacing_ = 1;
     Edge edge_ = Edge::Flat;

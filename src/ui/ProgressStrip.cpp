@@ -19,6 +19,13 @@ ProgressStrip::ProgressStrip(QWidget* parent)
 {
     setFixedHeight(twipsToPixels(StripHeight));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    pending_ = new QTimer(this);
+    pending_->setSingleShot(true);
+    connect(pending_, &QTimer::timeout, this, [this] {
+        draw(pendingCall_.count, pendingCall_.total, pendingCall_.caption);
+        repaint();
+        sinceDrawn_.start();
+    });
 }
 
 QSize ProgressStrip::sizeHint() const
@@ -33,8 +40,12 @@ void ProgressStrip::ShowProgress(std::int64_t count, std::int64_t total, const Q
         // Still remember the scale, so that a later total-0 call uses this pass's.
         if (total > 0)
             scaleWidth_ = static_cast<double>(total);
+        pendingCall_ = Call { count, total, caption };
+        if (!pending_->isActive())
+            pending_->start(static_cast<int>(qMax<qint64>(0, drawInterval_ - sinceDrawn_.elapsed())));
         return;
     }
+    pending_->stop();
     draw(count, total, caption);
     repaint();
     sinceDrawn_.start();
@@ -51,6 +62,7 @@ void ProgressStrip::draw(std::int64_t count, std::int64_t total, const QString& 
 
 void ProgressStrip::printStatus(const QString& text)
 {
+    pending_->stop();
     count_ = 0;
     caption_ = text;
     render();
@@ -106,6 +118,16 @@ void ProgressStrip::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.drawImage(event->rect(), image_,
         QRectF(event->rect().topLeft() * image_.devicePixelRatio(), event->rect().size() * image_.devicePixelRatio()));
+}
+
+void ProgressStrip::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The retained image is drawn again in the new colours.
+    if (event->type() == QEvent::PaletteChange) {
+        render();
+        update();
+    }
 }
 
 void ProgressStrip::resizeEvent(QResizeEvent* event)

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -50,6 +51,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void draw(std::int64_t count, std::int64_t total, const QString& caption);
@@ -60,6 +62,16 @@ private:
     std::int64_t count_ = 0;
     QString caption_;
     QElapsedTimer sinceDrawn_;
+    // A call skipped as too soon after the last drawing is drawn when the
+    // interval is over, unless a later one comes first: a transfer that
+    // stalls right after a skipped call still shows how far it got.
+    QTimer* pending_ = nullptr;
+    struct Call {
+        std::int64_t count;
+        std::int64_t total;
+        QString caption;
+    };
+    Call pendingCall_ {};
     int drawInterval_ = DefaultDrawInterval;
 };
 

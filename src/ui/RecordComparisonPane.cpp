@@ -73,9 +73,9 @@ RecordComparisonPane::RecordComparisonPane(Wizard& wizard, QWidget* parent)
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(FieldColumn, QHeaderView::ResizeToContents);
     table_->installEventFilter(this);
-    keepPrimary_ = new QPushButton(QStringLiteral("Keep the &Primary's"), this);
+    keepPrimary_ = new QPushButton(QStringLiteral("&Keep the primary's"), this);
     keepPrimary_->setObjectName(QStringLiteral("keepPrimary"));
-    keepSecondary_ = new QPushButton(QStringLiteral("Keep the &Secondary's"), this);
+    keepSecondary_ = new QPushButton(QStringLiteral("Keep the se&condary's"), this);
     keepSecondary_->setObjectName(QStringLiteral("keepSecondary"));
     connect(keepPrimary_, &QPushButton::clicked, this, [this] { keepSide(true); });
     connect(keepSecondary_, &QPushButton::clicked, this, [this] { keepSide(false); });

@@ -1,5 +1,7 @@
 #include "ui/SummaryGridModel.h"
 
+#include "ui/ReadableColour.h"
+
 #include <QApplication>
 #include <QBrush>
 #include <QColor>
@@ -37,7 +39,8 @@ QVariant SummaryGridModel::data(const QModelIndex& index, int role) const
         // The wizard writes an FTP location here with its password masked.
         return source_().cell(row, column);
     case Qt::FontRole:
-        if (row == SummaryGrid::Header || label) {
+        // A conflict to look at stands out like the header and labels.
+        if (row == SummaryGrid::Header || label || (row == SummaryGrid::Conflicts && hasConflicts())) {
             QFont font = font_;
             font.setBold(true);
             return font;
@@ -48,15 +51,28 @@ QVariant SummaryGridModel::data(const QModelIndex& index, int role) const
             return QApplication::palette().brush(QPalette::Button);
         return {};
     case Qt::ForegroundRole:
-        if (row == SummaryGrid::ToBeDeleted)
-            return QBrush(source_().deletionsHighlighted ? QColor(255, 0, 0)
-                                                         : QApplication::palette().color(QPalette::ButtonText));
+        // Red, as dark or light as it takes to read on both the cells and
+        // the label column under whatever palette is in force.
+        if (row == SummaryGrid::ToBeDeleted) {
+            const QPalette palette = QApplication::palette();
+            if (source_().deletionsHighlighted)
+                return QBrush(
+                    readableOn(QColor(255, 0, 0), { palette.color(QPalette::Base), palette.color(QPalette::Button) }));
+        }
+        // The label column is drawn on the button face, in its own text colour.
+        if (label)
+            return QApplication::palette().brush(QPalette::ButtonText);
         return {};
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignTop);
     default:
         return {};
     }
+}
+
+bool SummaryGridModel::hasConflicts() const
+{
+    return source_().cell(SummaryGrid::Conflicts, 0).toLongLong() > 0;
 }
 
 void SummaryGridModel::refresh()

@@ -31,6 +31,8 @@ public:
     void refresh();
 
 private:
+    bool hasConflicts() const;
+
     QFont font_;
     GridSource source_;
 };

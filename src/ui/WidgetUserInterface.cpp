@@ -4,7 +4,9 @@
 #include "ui/frmPassword.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace corvane {
 
@@ -20,6 +22,38 @@ public:
     ArrowWhileAsking(const ArrowWhileAsking&) = delete;
     ArrowWhileAsking& operator=(const ArrowWhileAsking&) = delete;
 };
+
+// How a question is put: the button Enter presses is always the answer
+// that changes nothing (Smart Delete stays off, nothing is uploaded, nothing
+// is deleted), so a person going through by Enter alone loses no record. The
+// mass-deletion question is the one box with an icon: it warns.
+struct QuestionLook {
+    QMessageBox::StandardButton enterPresses;
+    QMessageBox::Icon icon;
+};
+QuestionLook lookOf(Question question)
+{
+    switch (question) {
+    case Question::MassDeletion:
+        return { QMessageBox::No, QMessageBox::Warning };
+    case Question::SmartDelete:
+    case Question::UploadOffer:
+        break;
+    }
+    return { QMessageBox::No, QMessageBox::NoIcon };
+}
+// Wide enough for its title in the title bar (a one-word message would
+// otherwise cut "Corvane" down to "Co…e"), with room for the bar's buttons.
+void widenForTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr)
+        return;
+    const QFontMetrics metrics(box.font());
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + 12 * metrics.averageCharWidth() + 96;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+        grid->columnCount());
+}
 } // namespace
 
 WidgetUserInterface::~WidgetUserInterface()
@@ -47,16 +81,19 @@ void WidgetUserInterface::showMessage(const QString& text)
 {
     ArrowWhileAsking arrow;
     QMessageBox box(QMessageBox::NoIcon, Title, text, QMessageBox::Ok, dialogOwner());
+    widenForTitle(box);
     box.exec();
 }
 
-UserInterface::Answer WidgetUserInterface::ask(Question, const QString& text, bool withCancel)
+UserInterface::Answer WidgetUserInterface::ask(Question question, const QString& text, bool withCancel)
 {
     ArrowWhileAsking arrow;
     const QMessageBox::StandardButtons buttons
         = withCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel : QMessageBox::Yes | QMessageBox::No;
-    QMessageBox box(QMessageBox::NoIcon, Title, text, buttons, dialogOwner());
-    box.setDefaultButton(QMessageBox::Yes);
+    const QuestionLook look = lookOf(question);
+    QMessageBox box(look.icon, Title, text, buttons, dialogOwner());
+    box.setDefaultButton(look.enterPresses);
+    widenForTitle(box);
     box.setEscapeButton(withCancel ? QMessageBox::Cancel : QMessageBox::No);
     switch (box.exec()) {
     case QMessageBox::Yes:

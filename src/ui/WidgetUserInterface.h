@@ -11,7 +11,9 @@ class ProgressStrip;
 
 // The core's messages, questions and password prompts as modal dialogs over
 // the main window, its progress on the main window's strip, busy as the
-// hourglass pointer. Every box is titled "Corvane" and has no icon.
+// hourglass pointer. Every box is titled "Corvane" and has no icon, but
+// the question before a mass deletion, which warns; Enter answers every
+// question with the answer that changes nothing.
 class WidgetUserInterface : public UserInterface {
 public:
     WidgetUserInterface() = default;

@@ -1,5 +1,7 @@
 #include "ui/frmAbout.h"
 
+#include "ui/ReadableColour.h"
+
 #include "app/Wizard.h"
 #include "ui/DesignFont.h"
 #include "ui/Icons.h"
@@ -38,8 +40,9 @@ frmAbout::frmAbout(QWidget* owner)
     version_ = label(this, QStringLiteral("v") + VersionText(), twipsRect(2880, 720, 2295, 255));
     version_->setObjectName(QStringLiteral("lblVersion"));
     version_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Black as designed, or as light as it takes to read on a dark face.
     QPalette black = version_->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
+    black.setColor(QPalette::WindowText, readableOn(Qt::black, { palette().color(QPalette::Window) }));
     version_->setPalette(black);
 
     QLabel* tag = label(
@@ -47,7 +50,7 @@ frmAbout::frmAbout(QWidget* owner)
     tag->setAlignment(Qt::AlignRight | Qt::AlignTop);
     tag->setWordWrap(true);
     QPalette blue = tag->palette();
-    blue.setColor(QPalette::WindowText, TagBlue);
+    blue.setColor(QPalette::WindowText, readableOn(TagBlue, { palette().color(QPalette::Window) }));
     tag->setPalette(blue);
 
     label(this, QStringLiteral("Corvane Software"), twipsRect(120, 1560, 3000, 255));

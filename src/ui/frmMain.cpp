@@ -1,5 +1,6 @@
 #include "ui/frmMain.h"
 
+#include "ui/Anchors.h"
 #include "ui/DataSetCheckBox.h"
 #include "ui/DesignFont.h"
 #include "ui/DetailsGridModel.h"
@@ -11,6 +12,9 @@
 #include "ui/Icons.h"
 #include "ui/MaskCharacterStyle.h"
 #include "ui/ProgressStrip.h"
+#include "ui/ReadableColour.h"
+#include "ui/RecordComparisonPane.h"
+#include "ui/ScreenPlacement.h"
 #include "ui/SummaryGridModel.h"
 #include "ui/Twips.h"
 #include "ui/WidgetUserInterface.h"
@@ -23,6 +27,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -38,8 +43,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -55,6 +63,7 @@ constexpr int PageWidth = 7335;
 constexpr int PageHeight = 4215;
 
 const QColor TitleBlue(58, 110, 165);
+const QString CancellingText = QStringLiteral("Cancelling...");
 const QString SyncFilter = QStringLiteral("Sync Settings (*.sync)|*.sync");
 // One paragraph: the box wraps it to its width at any font size or scale.
 const QString SmartDeleteTip = QStringLiteral("If a record was deleted from one database AFTER the "
@@ -75,14 +84,11 @@ QGroupBox* frame(const QString& caption, const QRect& geometry, QWidget* parent)
     return box;
 }
 
-QLineEdit* whiteTextBox(const QRect& geometry, QWidget* parent)
+// A folder box in the palette's own colours (white on a light desktop).
+QLineEdit* textBox(const QRect& geometry, QWidget* parent)
 {
     auto* box = new QLineEdit(parent);
     box->setGeometry(geometry);
-    QPalette white = box->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    white.setColor(QPalette::Text, Qt::black);
-    box->setPalette(white);
     return box;
 }
 
@@ -95,7 +101,7 @@ bool darkFace(const QPalette& palette)
 }
 QColor titleColour(const QPalette& palette)
 {
-    return darkFace(palette) ? QColor(128, 176, 232) : TitleBlue;
+    return readableOn(darkFace(palette) ? QColor(128, 176, 232) : TitleBlue, { palette.color(QPalette::Window) });
 }
 QColor titleShadowColour(const QPalette& palette)
 {
@@ -103,33 +109,16 @@ QColor titleShadowColour(const QPalette& palette)
     return darkFace(palette) ? face.darker(180) : face.lighter(140);
 }
 
-// The window at the given top-left, moved as little as needed to lie whole
-// on one of the screens there are (the one holding most of it, else the
-// primary screen): a position saved on a monitor no longer attached would
-// otherwise leave it out of sight.
-QPoint onAScreen(const QRect& window)
+// The screens' available areas, the primary screen's first.
+QList<QRect> screenAreas()
 {
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    QRect best;
-    qint64 bestArea = -1;
-    for (const QScreen* screen : screens) {
-        const QRect area = screen->availableGeometry();
-        if (area.contains(window))
-            return window.topLeft();
-        const QRect overlap = area.intersected(window);
-        const qint64 size = overlap.isEmpty() ? 0 : qint64(overlap.width()) * overlap.height();
-        if (size > bestArea) {
-            bestArea = size;
-            best = area;
-        }
-    }
-    if (bestArea <= 0 && QGuiApplication::primaryScreen() != nullptr)
-        best = QGuiApplication::primaryScreen()->availableGeometry();
-    if (best.isEmpty())
-        return window.topLeft();
-    const int x = qBound(best.left(), window.x(), qMax(best.left(), best.right() + 1 - window.width()));
-    const int y = qBound(best.top(), window.y(), qMax(best.top(), best.bottom() + 1 - window.height()));
-    return { x, y };
+    QList<QRect> areas;
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        areas.append(primary->availableGeometry());
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            areas.append(screen->availableGeometry());
+    return areas;
 }
 
 } // namespace
@@ -137,7 +126,7 @@ QPoint onAScreen(const QRect& window)
 frmMain::frmMain(Wizard& wizard, WidgetUserInterface& ui, QWidget* parent)
     : QMainWindow(parent,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-            | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+            | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
     , wizard_(wizard)
     , ui_(ui)
 {
@@ -149,7 +138,8 @@ frmMain::frmMain(Wizard& wizard, WidgetUserInterface& ui, QWidget* parent)
     central->setMouseTracking(true);
     central->installEventFilter(this);
     pages_ = new QStackedWidget(central);
-    pages_->setFixedSize(twipsToPixels(PageWidth), twipsToPixels(PageHeight));
+    // As designed at the least; a larger window gives the grids the room.
+    pages_->setMinimumSize(twipsToPixels(PageWidth), twipsToPixels(PageHeight));
     progress_ = new ProgressStrip(central);
     progress_->setObjectName(QStringLiteral("progress"));
     // Cancel sits at the right end of the strip while a step runs.
@@ -161,7 +151,7 @@ frmMain::frmMain(Wizard& wizard, WidgetUserInterface& ui, QWidget* parent)
     cancel_->hide();
     connect(cancel_, &QPushButton::clicked, this, [this] {
         ui_.requestCancel();
-        progress_->printStatus(QStringLiteral("Cancelling..."));
+        progress_->printStatus(CancellingText);
     });
     auto* strip = new QHBoxLayout;
     strip->setContentsMargins(0, 0, 0, 0);
@@ -181,12 +171,16 @@ frmMain::frmMain(Wizard& wizard, WidgetUserInterface& ui, QWidget* parent)
     ui_.attach(this, progress_);
 
     setWindowTitle(wizard_.windowCaption());
-    setFixedSize(sizeHint());
+    setMinimumSize(sizeHint());
+    resize(sizeHint());
 }
 
 frmMain::~frmMain()
 {
     ui_.attach(nullptr, nullptr);
+    // The grids ask their models for rows while they go, and the models ask
+    // this window's wizard: they go first, while this is still whole.
+    delete takeCentralWidget();
 }
 
 void frmMain::buildSelectionPage()
@@ -226,7 +220,7 @@ void frmMain::buildSelectionPage()
 
     QGroupBox* primary
         = frame(QStringLiteral("Primary Folder containing data files (.isd)"), twipsRect(120, 840, 7095, 855), page);
-    txtSource_ = whiteTextBox(twipsRect(120, 360, 5415, 375), primary);
+    txtSource_ = textBox(twipsRect(120, 360, 5415, 375), primary);
     txtSource_->setObjectName(QStringLiteral("txtSource"));
     txtSource_->setAccessibleName(QStringLiteral("Primary Folder"));
     browse_[0] = hoverButton(QStringLiteral("B&rowse"), Icons::folder(), twipsRect(5760, 360, 1095, 375), primary);
@@ -234,7 +228,7 @@ void frmMain::buildSelectionPage()
     QGroupBox* secondary
         = frame(QStringLiteral("Secondary Folder containing either data files (.isd) or backup files (.bak)"),
             twipsRect(120, 1800, 7095, 855), page);
-    txtDest_ = whiteTextBox(twipsRect(120, 360, 4815, 375), secondary);
+    txtDest_ = textBox(twipsRect(120, 360, 4815, 375), secondary);
     txtDest_->setObjectName(QStringLiteral("txtDest"));
     txtDest_->setStyle(new MaskCharacterStyle(QLatin1Char('*'), txtDest_));
     txtDest_->setAccessibleName(QStringLiteral("Secondary Folder"));
@@ -276,6 +270,21 @@ void frmMain::buildSelectionPage()
     });
     connect(btnHelp_, &HoverButton::Click, this, &frmMain::onHelp);
     connect(btnOpen_, &HoverButton::Click, this, [this] { runStep([this] { wizard_.next(); }, true); });
+
+    // A wider window widens the folder boxes; the buttons keep to the right.
+    auto* anchors = new Anchors(page, QSize(twipsToPixels(PageWidth), twipsToPixels(PageHeight)));
+    anchors->tie(small, Qt::RightEdge);
+    anchors->tie(primary, Qt::LeftEdge | Qt::RightEdge);
+    anchors->tie(secondary, Qt::LeftEdge | Qt::RightEdge);
+    anchors->tie(btnHelp_, Qt::RightEdge | Qt::BottomEdge);
+    anchors->tie(btnOpen_, Qt::RightEdge | Qt::BottomEdge);
+    auto* inPrimary = new Anchors(primary, primary->size());
+    inPrimary->tie(txtSource_, Qt::LeftEdge | Qt::RightEdge);
+    inPrimary->tie(browse_[0], Qt::RightEdge);
+    auto* inSecondary = new Anchors(secondary, secondary->size());
+    inSecondary->tie(txtDest_, Qt::LeftEdge | Qt::RightEdge);
+    inSecondary->tie(browse_[1], Qt::RightEdge);
+    inSecondary->tie(browse_[2], Qt::RightEdge);
 }
 
 void frmMain::buildResultsPage()
@@ -339,15 +348,7 @@ void frmMain::buildResultsPage()
     summary_->viewport()->installEventFilter(this);
     grids_->addWidget(summary_);
 
-    grid_ = new DetailsGridView(grids_);
-    grid_->setAccessibleName(QStringLiteral("Sync Details: the Menu key or Shift+F10 changes a direction"));
-    detailsModel_ = new DetailsGridModel([this]() -> const DetailsGrid& { return wizard_.details(); }, grid_);
-    detailsModel_->setFont(grid_->font());
-    grid_->setModel(detailsModel_);
-    grid_->layOutColumns(twipsToPixels(2895) / SummaryGrid::RowCount);
-    grids_->addWidget(grid_);
-    connect(grid_, &DetailsGridView::pointerMoved, this, &frmMain::onGridPointer);
-    connect(grid_, &DetailsGridView::directionMenuRequested, this, &frmMain::onDirectionMenu);
+    buildDetailsPage();
     mShift_ = new DirectionMenu(this);
 
     tooltip_ = new QPlainTextEdit(SmartDeleteTip, page);
@@ -385,6 +386,73 @@ void frmMain::buildResultsPage()
     connect(btnSync_, &HoverButton::Click, this, [this] { runStep([this] { wizard_.synchronize(); }, true); });
     connect(btnFinished_, &HoverButton::Click, this, [this] { runStep([this] { wizard_.finish(); }, false); });
     connect(btnReset_, &HoverButton::Click, this, [this] { runStep([this] { wizard_.back(); }, true); });
+
+    // The grids take the room a larger window gives.
+    auto* anchors = new Anchors(page, QSize(twipsToPixels(PageWidth), twipsToPixels(PageHeight)));
+    anchors->tie(checkDelete_, Qt::RightEdge);
+    anchors->tie(grids_, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    for (QWidget* button : { static_cast<QWidget*>(btnFinished_), static_cast<QWidget*>(btnSync_),
+             static_cast<QWidget*>(btnAnalyze_), static_cast<QWidget*>(btnReset_) })
+        anchors->tie(button, Qt::RightEdge | Qt::BottomEdge);
+}
+
+void frmMain::buildDetailsPage()
+{
+    // The Details tab: which rows to show above the grid; the grid on top of
+    // a splitter, so a pane can go under it.
+    detailsPage_ = new QWidget(grids_);
+    detailsPage_->setObjectName(QStringLiteral("detailsPage"));
+    auto* layout = new QVBoxLayout(detailsPage_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(twipsToPixels(60));
+
+    filter_ = new QComboBox(detailsPage_);
+    filter_->setObjectName(QStringLiteral("cboFilter"));
+    filter_->addItem(QStringLiteral("All records"), int(DetailsGridView::Filter::All));
+    filter_->addItem(QStringLiteral("Conflicts"), int(DetailsGridView::Filter::Conflicts));
+    filter_->addItem(QStringLiteral("Deletions"), int(DetailsGridView::Filter::Deletions));
+    filter_->addItem(QStringLiteral("New records"), int(DetailsGridView::Filter::New));
+    filter_->addItem(QStringLiteral("Changed records"), int(DetailsGridView::Filter::Changed));
+    auto* filterLabel = new QLabel(QStringLiteral("Sho&w:"), detailsPage_);
+    filterLabel->setBuddy(filter_);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->setContentsMargins(0, 0, 0, 0);
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(filter_);
+    filterRow->addStretch(1);
+    layout->addLayout(filterRow);
+
+    detailsSplitter_ = new QSplitter(Qt::Vertical, detailsPage_);
+    detailsSplitter_->setObjectName(QStringLiteral("detailsSplitter"));
+    detailsSplitter_->setChildrenCollapsible(false);
+    grid_ = new DetailsGridView(detailsSplitter_);
+    grid_->setAccessibleName(QStringLiteral("Sync Details: the Menu key or Shift+F10 changes a direction"));
+    detailsModel_ = new DetailsGridModel([this]() -> const DetailsGrid& { return wizard_.details(); },
+        [this](int row, RecordSide side) { return wizard_.recordContent(row, side); }, grid_);
+    detailsModel_->setFont(grid_->font());
+    grid_->setDetailsModel(detailsModel_);
+    grid_->layOutColumns(twipsToPixels(2895) / 9);
+    detailsSplitter_->addWidget(grid_);
+    comparison_ = new RecordComparisonPane(wizard_, detailsSplitter_);
+    detailsSplitter_->addWidget(comparison_);
+    detailsSplitter_->setStretchFactor(0, 3);
+    detailsSplitter_->setStretchFactor(1, 2);
+    layout->addWidget(detailsSplitter_, 1);
+    grids_->addWidget(detailsPage_);
+
+    connect(filter_, &QComboBox::currentIndexChanged, this,
+        [this] { grid_->setFilter(DetailsGridView::Filter(filter_->currentData().toInt())); });
+    connect(grid_, &DetailsGridView::pointerMoved, this, &frmMain::onGridPointer);
+    connect(grid_, &DetailsGridView::directionMenuRequested, this, &frmMain::onDirectionMenu);
+    connect(comparison_, &RecordComparisonPane::rowChanged, detailsModel_, &DetailsGridModel::refreshRow);
+    // The keyboard's row is described in the status strip as the pointer's is.
+    connect(grid_, &DetailsGridView::currentDetailsRowChanged, this, [this](int row) {
+        comparison_->showRow(row);
+        if (row < 1 || stepRunning())
+            return;
+        lastShownCell_ = { 0, 0 };
+        progress_->printStatus(wizard_.recordSummary(row, 0));
+    });
 }
 
 void frmMain::buildMenus()
@@ -453,9 +521,10 @@ void frmMain::setTabOrders()
     for (DataSetCheckBox* box : dataType_)
         if (box != nullptr)
             order.push_back(box);
+    QWidget* const comparison = comparison_->table();
     order.insert(order.end(),
-        { btnHelp_, btnOpen_, tabs_[0], tabs_[1], checkDelete_, grid_, btnReset_, btnAnalyze_, btnSync_, btnFinished_,
-            cancel_ });
+        { btnHelp_, btnOpen_, tabs_[0], tabs_[1], checkDelete_, filter_, grid_, comparison, btnReset_, btnAnalyze_,
+            btnSync_, btnFinished_, cancel_ });
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -464,12 +533,16 @@ void frmMain::startUp(const QString& commandLine)
 {
     wizard_.startUp(commandLine);
     buildDataSetBoxes();
-    const QPoint saved(twipsToPixels(wizard_.windowLeft()), twipsToPixels(wizard_.windowTop()));
-    move(onAScreen(QRect(saved, frameGeometry().size())));
+    const QSize savedSize(twipsToPixels(wizard_.windowWidth()), twipsToPixels(wizard_.windowHeight()));
+    if (savedSize.width() > 0 && savedSize.height() > 0)
+        resize(savedSize.expandedTo(minimumSize()));
+    placeOnAScreen(QPoint(twipsToPixels(wizard_.windowLeft()), twipsToPixels(wizard_.windowTop())));
     showWizardState(true);
     show();
     txtSource_->setFocus(Qt::OtherFocusReason);
     QCoreApplication::processEvents();
+    // The desktop's frame is known now; the first guess may have been short.
+    placeOnAScreen(pos());
     positionRestored_ = true;
     rememberPosition();
     if (wizard_.autoRunRequested()) {
@@ -477,6 +550,20 @@ void frmMain::startUp(const QString& commandLine)
         runStep([this] { wizard_.runUnattended(); }, true);
     }
     closeIfEnded();
+}
+
+void frmMain::placeOnAScreen(const QPoint& frameTopLeft)
+{
+    // The whole frame, title bar included, on a screen there is: a position
+    // saved on a monitor no longer attached, or near the bottom of a larger
+    // one, would leave the window, or its title bar, out of reach.
+    const QMargins frame = expectedFrameMargins(windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins(),
+        style()->pixelMetric(QStyle::PM_TitleBarHeight),
+        qMax(1, style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth)));
+    const QRect outer(frameTopLeft, size().grownBy(frame));
+    const QPoint placed = placeOnScreens(outer, screenAreas());
+    if (placed != pos())
+        move(placed);
 }
 
 void frmMain::waitUntilShown()
@@ -509,6 +596,9 @@ void frmMain::runStep(const std::function<void()>& step, bool rowsChanged)
     step();
     --stepDepth_;
     cancel_->hide();
+    // A step that was cancelled has ended: "Cancelling..." is over.
+    if (ui_.cancelRequested() && progress_->caption() == CancellingText)
+        progress_->printStatus(QString());
     if (wizard_.ended()) {
         closeIfEnded();
         return;
@@ -600,14 +690,18 @@ void frmMain::showWizardState(bool rowsChanged)
 
     for (QPushButton* tab : tabs_)
         tab->setVisible(wizard_.tabsVisible());
-    const int tab = wizard_.tab() == ResultTab::Summary ? 0 : 1;
-    tabs_.at(static_cast<std::size_t>(tab))->setChecked(true);
-    grids_->setCurrentIndex(tab);
+    showTab(wizard_.tab() == ResultTab::Summary ? 0 : 1);
 
     summaryModel_->refresh();
-    if (rowsChanged)
+    if (rowsChanged) {
         detailsModel_->refresh();
+        comparison_->showRow(comparison_->shownRow());
+    }
     pages_->setCurrentWidget(wizard_.page() == WizardPage::Selection ? selectionPage_ : resultsPage_);
+    // The button Enter presses looks it.
+    HoverButton* onTopButton = buttonOnTop();
+    for (HoverButton* button : { btnOpen_, btnAnalyze_, btnSync_, btnFinished_ })
+        button->setDefaultLook(button == onTopButton);
 }
 
 void frmMain::showFolderTexts()
@@ -640,8 +734,12 @@ void frmMain::closeIfEnded()
 
 void frmMain::rememberPosition()
 {
-    if (positionRestored_ && !wizard_.ended())
-        wizard_.setWindowPosition(pixelsToTwips(x()), pixelsToTwips(y()));
+    if (!positionRestored_ || wizard_.ended())
+        return;
+    wizard_.setWindowPosition(pixelsToTwips(x()), pixelsToTwips(y()));
+    // A maximised window keeps the size it had before for next time.
+    if (!isMaximized() && !isFullScreen())
+        wizard_.setWindowSize(pixelsToTwips(width()), pixelsToTwips(height()));
 }
 
 void frmMain::closeEvent(QCloseEvent* event)
@@ -667,6 +765,12 @@ void frmMain::closeEvent(QCloseEvent* event)
 void frmMain::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
+    rememberPosition();
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
     rememberPosition();
 }
 
@@ -817,7 +921,21 @@ void frmMain::onEncrypt()
 void frmMain::onTab(int element)
 {
     wizard_.selectTab(element == 0 ? ResultTab::Summary : ResultTab::Details);
-    grids_->setCurrentIndex(wizard_.tab() == ResultTab::Summary ? 0 : 1);
+    showTab(wizard_.tab() == ResultTab::Summary ? 0 : 1);
+}
+
+void frmMain::showTab(int element)
+{
+    // The tab in front is pressed and its caption bold, so it reads as the
+    // one shown rather than as one that cannot be used.
+    for (std::size_t i = 0; i < tabs_.size(); ++i) {
+        const bool shown = static_cast<int>(i) == element;
+        tabs_[i]->setChecked(shown);
+        QFont font = tabs_[i]->font();
+        font.setBold(shown);
+        tabs_[i]->setFont(font);
+    }
+    grids_->setCurrentIndex(element);
 }
 
 void frmMain::onDirectionMenu(int row, const QPoint& globalPosition)
@@ -829,15 +947,19 @@ void frmMain::onDirectionMenu(int row, const QPoint& globalPosition)
         return;
     wizard_.setDirection(row, *chosen);
     detailsModel_->refreshRow(row);
+    comparison_->showRow(row);
 }
 
 void frmMain::onGridPointer(int row, int column)
 {
     hideSmartDeleteTip();
-    if (column == DetailsGridModel::DirectionColumn) {
+    const std::optional<RecordSide> side = DetailsGridModel::sideOf(column);
+    if (!side) {
         progress_->printStatus(QString());
         return;
     }
+    // A content column describes the same record as its key column.
+    column = *side == RecordSide::Primary ? 0 : 2;
     // One engine read per newly entered cell, not per pointer movement.
     if (std::pair { row, column } == lastShownCell_)
         return;

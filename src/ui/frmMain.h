@@ -11,10 +11,12 @@
 class QAction;
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QTableView;
 
@@ -23,6 +25,7 @@ namespace corvane {
 class DataSetCheckBox;
 class DetailsGridModel;
 class DetailsGridView;
+class RecordComparisonPane;
 class DirectionMenu;
 class HelpWindow;
 class HoverButton;
@@ -33,8 +36,10 @@ class WidgetUserInterface;
 // The main window: the two-page wizard over the core's Wizard. It shows the
 // wizard's state (folder boxes, data-set boxes, which page and which button
 // is on top, the grids) and forwards every action of the person to it; it
-// holds no sync logic of its own. Laid out in twips as designed, at a fixed
-// size, with the progress strip docked along the bottom.
+// holds no sync logic of its own. Laid out in twips as designed, opening at
+// the designed size (or the size it had last), with the progress strip
+// docked along the bottom; a larger window gives the room to the grids and
+// the folder boxes.
 //
 // Every way out (Exit, the close box, Finish, "Access Denied", the end of
 // the unattended pass) ends in the wizard's unload, which saves the settings;
@@ -71,6 +76,9 @@ public:
     QPlainTextEdit* tooltip() const { return tooltip_; }
     QTableView* Summary() const { return summary_; }
     DetailsGridView* Grid() const { return grid_; }
+    QComboBox* cboFilter() const { return filter_; }
+    // The Details tab: the grid on top; a pane added here goes under it.
+    QSplitter* detailsSplitter() const { return detailsSplitter_; }
     DirectionMenu* mShift() const { return mShift_; }
     ProgressStrip* progress() const { return progress_; }
     QPushButton* btnCancel() const { return cancel_; }
@@ -90,6 +98,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -97,6 +106,7 @@ protected:
 private:
     void buildSelectionPage();
     void buildResultsPage();
+    void buildDetailsPage();
     void buildMenus();
     void buildDataSetBoxes();
     void setTabOrders();
@@ -111,6 +121,8 @@ private:
     // closes the window when the wizard has ended.
     void runStep(const std::function<void()>& step, bool rowsChanged);
     void waitUntilShown();
+    // Moves the window so that its whole frame is on a screen.
+    void placeOnAScreen(const QPoint& frameTopLeft);
     bool stepRunning() const { return stepDepth_ > 0; }
     // Everything the wizard decides, as the window shows it.
     void showWizardState(bool rowsChanged);
@@ -127,6 +139,7 @@ private:
     void onUndoLast();
     void onEncrypt();
     void onTab(int element);
+    void showTab(int element);
     void onDirectionMenu(int row, const QPoint& globalPosition);
     void onGridPointer(int row, int column);
     void showSmartDeleteTip(int pointerX);
@@ -155,6 +168,10 @@ private:
     QPlainTextEdit* tooltip_ = nullptr;
     QStackedWidget* grids_ = nullptr;
     QTableView* summary_ = nullptr;
+    QWidget* detailsPage_ = nullptr;
+    QComboBox* filter_ = nullptr;
+    QSplitter* detailsSplitter_ = nullptr;
+    RecordComparisonPane* comparison_ = nullptr; // the selected Details record field by field
     DetailsGridView* grid_ = nullptr;
     SummaryGridModel* summaryModel_ = nullptr;
     DetailsGridModel* detailsModel_ = nullptr;

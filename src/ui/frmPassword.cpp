@@ -3,11 +3,11 @@
 #include "ui/DesignFont.h"
 #include "ui/Icons.h"
 #include "ui/MaskCharacterStyle.h"
+#include "ui/ReadableColour.h"
 #include "ui/Twips.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +39,7 @@ frmPassword::frmPassword(QWidget* owner)
     , text1_(new QLineEdit(this))
     , check1_(new QCheckBox(QStringLiteral("&Save Password"), this))
     , command1_(new QPushButton(QStringLiteral("OK"), this))
+    , command2_(new QPushButton(QStringLiteral("Cancel"), this))
 {
     setObjectName(QStringLiteral("frmPassword"));
     setFont(designFont(font()));
@@ -57,7 +58,7 @@ frmPassword::frmPassword(QWidget* owner)
     label2_->setFont(boldFont(this));
     label2_->setTextFormat(Qt::PlainText);
     QPalette headingPalette = label2_->palette();
-    headingPalette.setColor(QPalette::WindowText, HeadingBlue);
+    headingPalette.setColor(QPalette::WindowText, readableOn(HeadingBlue, { palette().color(QPalette::Window) }));
     label2_->setPalette(headingPalette);
 
     label3_->setObjectName(QStringLiteral("Label3"));
@@ -77,6 +78,12 @@ frmPassword::frmPassword(QWidget* owner)
     command1_->setDefault(true);
     command1_->setAutoDefault(true);
     connect(command1_, &QPushButton::clicked, this, &frmPassword::onOk);
+
+    // Giving up, as the close box does (Escape too, as in every dialog).
+    command2_->setObjectName(QStringLiteral("Command2"));
+    command2_->setGeometry(twipsRect(2760, 1680, 735, 375));
+    command2_->setAutoDefault(false);
+    connect(command2_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool frmPassword::prompt(const UserInterface::PasswordRequest& request, const UserInterface::PasswordCheck& check)
@@ -114,17 +121,6 @@ void frmPassword::onOk()
         accept();
         break;
     }
-}
-
-void frmPassword::keyPressEvent(QKeyEvent* event)
-{
-    // Escape would close the prompt, which means giving up and ends the
-    // program; only the close box does that.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 } // namespace corvane

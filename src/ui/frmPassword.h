@@ -15,7 +15,8 @@ namespace corvane {
 // entry to the core's check, which compares it, says "Invalid Password" and
 // counts wrong entries itself; the prompt stays open with the box emptied
 // while the check says TryAgain. Closing the prompt with its close box is
-// giving up. The entry is masked and goes nowhere but to the check.
+// giving up, and so are Cancel and Escape. The entry is masked and goes
+// nowhere but to the check.
 class frmPassword : public QDialog {
     Q_OBJECT
 public:
@@ -31,9 +32,7 @@ public:
     QLineEdit* Text1() const { return text1_; }
     QCheckBox* Check1() const { return check1_; }
     QPushButton* Command1() const { return command1_; }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    QPushButton* Command2() const { return command2_; }
 
 private:
     void onOk();
@@ -43,6 +42,7 @@ private:
     QLineEdit* text1_;
     QCheckBox* check1_;
     QPushButton* command1_;
+    QPushButton* command2_;
     UserInterface::PasswordCheck check_;
 };
 

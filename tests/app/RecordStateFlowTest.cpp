@@ -163,6 +163,10 @@ TEST_F(RecordStateFlowTest, EditsOnBothSidesAreMarkedAsConflicts)
     EXPECT_EQ(rows[0].conflict, Conflict::SameField);
     EXPECT_EQ(rows[1].conflict, Conflict::None);
     EXPECT_EQ(rows[2].conflict, Conflict::SameField);
+    // The Summary counts both conflicts, and the Details come to the front.
+    EXPECT_EQ(w.summary().cell(SummaryGrid::Conflicts, 0), QStringLiteral("2"));
+    EXPECT_EQ(w.summary().cell(SummaryGrid::Conflicts, 2), QStringLiteral("2"));
+    EXPECT_EQ(w.tab(), ResultTab::Details);
     // Equal stamps still count as identical in the Summary.
     EXPECT_EQ(w.summary().cell(SummaryGrid::Identical, 0), QStringLiteral("2"));
     EXPECT_EQ(w.summary().cell(SummaryGrid::MoreRecent, 2), QStringLiteral("2"));

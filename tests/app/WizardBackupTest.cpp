@@ -233,9 +233,8 @@ TEST_F(WizardBackupTest, AnFtpsCertificateIsTrustedByTheFingerprintInTheSyncFile
         job, QStringLiteral("Corvane"), QStringLiteral("Secondary Folder"), server.address(QStringLiteral("backups"))));
 
     // said once for the run, not once per data set
+    // Only the cause: the ticked data sets were ticked, no advice to tick one.
     ui.expectMessageStarting(QStringLiteral("Error opening ftp site.\nThe server's certificate is not trusted"));
-    ui.expectMessage(QStringLiteral(
-        "No Data Selections have been made!\nPlease select one or more databases then click NEXT to continue."));
     Wizard& refused = startWizard(QString(), false);
     ASSERT_EQ(refused.loadSyncFile(job), LoadOutcome::Loaded);
     EXPECT_EQ(refused.next(), NextOutcome::NothingSelected);

@@ -94,6 +94,9 @@ TEST_F(WizardFlowTest, SynchronisesTwoFoldersOfLiveFiles)
     EXPECT_EQ(w.summary().cell(SummaryGrid::Identical, 0), QStringLiteral("2"));
     EXPECT_EQ(w.summary().cell(SummaryGrid::Expected, 0), QStringLiteral("6"));
     EXPECT_EQ(w.summary().cell(SummaryGrid::Expected, 2), QStringLiteral("6"));
+    // Without a conflict the Summary stays in front.
+    EXPECT_EQ(w.summary().cell(SummaryGrid::Conflicts, 0), QStringLiteral("0"));
+    EXPECT_EQ(w.tab(), ResultTab::Summary);
 
     const SynchronizeOutcome outcome = w.synchronize();
     EXPECT_EQ(outcome.status, SynchronizeOutcome::Status::Synchronized);
@@ -269,7 +272,8 @@ TEST_F(WizardFlowTest, AFileThatCannotBeOpenedLeavesItsDataSetOutAndTheOthersGoO
 {
     writeDifferingFolders();
     QFile::remove(primary + "~todo.isd");
-    ui.expectMessage(QStringLiteral("Unable to locate or open database!\n") + primary + "~todo.isd");
+    ui.expectMessage(QStringLiteral("Unable to locate or open database!\n") + primary
+        + "~todo.isd\nThe file does not exist.\nThe ToDo Items are left out of this run.");
     Wizard& w = startWizard();
     EXPECT_EQ(w.next(), NextOutcome::Opened);
     EXPECT_EQ(w.dataSetCheck(2), CheckState::Greyed);
@@ -442,6 +446,63 @@ TEST_F(WizardFlowTest, AGreyedDataSetIsSkippedAndStoredAsTicked)
     w.finish();
     EXPECT_EQ(settingOf(QStringLiteral("Recent File List"), QStringLiteral("Appointments")), QStringLiteral("1"));
     EXPECT_EQ(settingOf(QStringLiteral("Recent File List"), QStringLiteral("Telephone Book")), QStringLiteral("0"));
+}
+
+// A damaged database is named as damaged; its data set is left out and the
+// others are opened.
+TEST_F(WizardFlowTest, ADamagedDatabaseIsSaidToBeDamagedAndTheOthersGoOn)
+{
+    for (const bool truncated : { true, false }) {
+        SCOPED_TRACE(truncated ? "truncated" : "overwritten");
+        for (const QString& folder : { primary, secondary })
+            for (const QString& name : QDir(folder).entryList(QDir::Files))
+                QFile::remove(folder + name);
+        writeDifferingFolders();
+        const QString file = secondary + "~phone.isd";
+        QFile damaged(file);
+        ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+        if (truncated) {
+            ASSERT_TRUE(damaged.resize(damaged.size() / 2));
+            ui.expectMessageStarting(QStringLiteral("The database ") + file
+                + QStringLiteral(" is damaged or truncated and cannot be opened.\nThe Telephone Book are left out"));
+        } else {
+            ASSERT_TRUE(damaged.write(QByteArray(200, 'x')) == 200);
+            ui.expectMessage(QStringLiteral("Unable to locate or open database!\n") + file
+                + QStringLiteral("\nThe file is damaged or is not a Corvane database.\nThe Telephone Book are left out "
+                                 "of this run."));
+        }
+        damaged.close();
+        Wizard& w = startWizard();
+        EXPECT_EQ(w.next(), NextOutcome::Opened);
+        EXPECT_EQ(w.dataSetCheck(1), CheckState::Ticked);
+        EXPECT_EQ(w.dataSetCheck(2), CheckState::Ticked);
+        EXPECT_EQ(w.dataSetCheck(3), CheckState::Greyed);
+        ui.verifyScriptDone();
+        w.finish();
+        wizard.reset();
+    }
+}
+
+// Folders that are not there are named as such; a secondary folder once.
+TEST_F(WizardFlowTest, AMissingFolderIsNamedOnce)
+{
+    writeDifferingFolders();
+    Wizard& w = startWizard();
+    w.setSourceText(primary + "gone/");
+    ui.expectMessage(QStringLiteral("The Primary Folder %1gone/ does not exist.").arg(primary));
+    EXPECT_EQ(w.next(), NextOutcome::NoPrimaryData);
+    ui.verifyScriptDone();
+
+    w.setSourceText(primary);
+    w.setDestText(secondary + "gone/");
+    ui.expectMessage(QStringLiteral("The Secondary Folder %1gone/ does not exist.\nNothing was opened; check the "
+                                    "folder, then click NEXT again.")
+                         .arg(secondary));
+    EXPECT_EQ(w.next(), NextOutcome::NoSecondaryFolder);
+    ui.verifyScriptDone();
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(w.dataSetCheck(row), CheckState::Ticked);
+    EXPECT_TRUE(w.nextEnabled());
 }
 
 TEST_F(WizardFlowTest, NothingTickedAsksForASelection)

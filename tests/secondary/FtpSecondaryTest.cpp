@@ -109,10 +109,12 @@ TEST_F(FtpSecondaryTest, DownloadBringsBackupIntoTempPathWithProgress)
     EXPECT_TRUE(DownloadSecondary(context(), appointments()));
     EXPECT_EQ(readBytes(temp + QStringLiteral("appt.bak")), backup);
     EXPECT_EQ(folderEntries(temp), QStringList { QStringLiteral("appt.bak") });
-    // each block as it arrives, up to the whole file, then the blank
+    // the host being connected to, each block as it arrives, up to the
+    // whole file, then the blank
     const auto& progress = ui.progress();
-    ASSERT_GE(progress.size(), 2u);
-    EXPECT_EQ(progress[0].total, 5000);
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_TRUE(progress[0].caption.startsWith(QStringLiteral("Connecting to "))) << progress[0].caption.toStdString();
+    EXPECT_EQ(progress[1].total, 5000);
     EXPECT_EQ(progress[progress.size() - 2].count, 5000);
     EXPECT_EQ(progress[progress.size() - 2].caption, QStringLiteral("Downloading appt.bak 5000 bytes"));
     EXPECT_EQ(progress.back().count, 0);
@@ -209,9 +211,10 @@ TEST_F(FtpSecondaryTest, UploadReplacesBackupSilently)
 
     EXPECT_TRUE(UploadSecondary(context(), appointments()));
     EXPECT_EQ(readBytes(remote(QStringLiteral("appt.bak"))), packed);
-    ASSERT_FALSE(ui.progress().empty());
+    ASSERT_GE(ui.progress().size(), 2u);
+    EXPECT_TRUE(ui.progress().front().caption.startsWith(QStringLiteral("Connecting to ")));
     // a backup this small is read and reported in one block
-    EXPECT_EQ(ui.progress().front().caption, QStringLiteral("Uploading appt.bak %1 bytes").arg(packed.size()));
+    EXPECT_EQ(ui.progress()[1].caption, QStringLiteral("Uploading appt.bak %1 bytes").arg(packed.size()));
     EXPECT_TRUE(ui.messages().isEmpty());
 }
 

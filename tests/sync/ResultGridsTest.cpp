@@ -16,8 +16,8 @@ TEST(ResultGrids, SetUpWritesLabelsCaptionsAndLowerCaseLocationsAndEmptiesDetail
     EXPECT_EQ(summary.cell(0, 0), QStringLiteral("Primary Folder"));
     EXPECT_EQ(summary.cell(0, 2), QStringLiteral("Secondary Folder"));
     const char* labels[] = { "Location / Path", "Total Record Count", "Identical Records", "Brand New Records",
-        "More Recent Records", "Merged Records", "To Be Deleted", "Expected Results", "Actual Results" };
-    for (int row = 1; row <= 9; ++row)
+        "More Recent Records", "Merged Records", "To Be Deleted", "Conflicts", "Expected Results", "Actual Results" };
+    for (int row = 1; row < SummaryGrid::RowCount; ++row)
         EXPECT_EQ(summary.cell(row, 1), QString::fromLatin1(labels[row - 1])) << row;
     EXPECT_EQ(summary.cell(1, 0), QStringLiteral("/Data/Primary/")) << "shown as typed";
     EXPECT_EQ(summary.cell(1, 2), QStringLiteral("ftp://Bob:***@Host/Dir/"));
@@ -80,6 +80,22 @@ INSTANTIATE_TEST_SUITE_P(Table, PopUpChoices,
     ::testing::Values(ChoicesCase { "1", "1", { true, true, false, true } },
         ChoicesCase { "1", std::nullopt, { true, false, true, true } },
         ChoicesCase { std::nullopt, "1", { false, true, true, true } }));
+
+TEST(ResultGrids, ConflictsCountTheRowsChangedOnBothSides)
+{
+    SummaryGrid summary;
+    DetailsGrid details;
+    SetUpResultGrids(summary, details, QString(), QString());
+    details.rows.push_back(DetailsRow { 1, "1", Direction::ToPrimary, "1" });
+    details.rows.push_back(DetailsRow { 1, "2", Direction::ToSecondary, std::nullopt });
+    details.rows.push_back(DetailsRow { 1, "3", Direction::Ignore, "3" });
+    details.rows[0].conflict = Conflict::BothChanged;
+    details.rows[2].conflict = Conflict::SameStampContent;
+    ShowConflictCount(summary, details);
+    EXPECT_EQ(summary.cell(SummaryGrid::Conflicts, 0), QStringLiteral("2"));
+    EXPECT_EQ(summary.cell(SummaryGrid::Conflicts, 2), QStringLiteral("2"));
+    EXPECT_EQ(summary.cell(SummaryGrid::Conflicts, 1), QStringLiteral("Conflicts"));
+}
 
 } // namespace
 } // namespace corvane

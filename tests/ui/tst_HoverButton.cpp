@@ -2,6 +2,7 @@
 
 #include "ui/HoverButton.h"
 #include "ui/Icons.h"
+#include "ui/ReadableColour.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -121,6 +122,38 @@ private slots:
         move(button_, at);
         QCOMPARE(button_->edge(), raised ? HoverButton::Edge::Raised : HoverButton::Edge::Flat);
         QCOMPARE(button_->captionColor(), raised ? QColor(0, 0, 255) : button_->foreColor());
+    }
+
+    // The hover colour keeps its hue but reads on a dark face too.
+    void hoverCaptionReadsOnADarkFace()
+    {
+        window_->setPalette(corvane::uitest::darkerPalette());
+        button_->setHoverColor(QColor(0, 0, 255));
+        move(button_, QPoint(40, 16));
+        const QColor caption = button_->captionColor();
+        const QColor face = button_->palette().color(QPalette::Button);
+        QVERIFY2(corvane::contrastRatio(caption, face) >= 4.5, qPrintable(caption.name() + " on " + face.name()));
+        QCOMPARE(caption.hslHue(), QColor(0, 0, 255).hslHue());
+    }
+
+    // The button Enter presses is framed as a default button, and the
+    // keyboard focus shows at once, without a Tab pressed first.
+    void defaultLookAndFocusShowWithoutATabFirst()
+    {
+        const QColor face = button_->palette().color(QPalette::Button);
+        button_->clearFocus();
+        const QImage plain = button_->grab().toImage();
+        QCOMPARE(plain.pixelColor(1, 1), face);
+        button_->setDefaultLook(true);
+        const QImage framed = button_->grab().toImage();
+        QVERIFY(framed.pixelColor(1, 1) != face);
+        QVERIFY(corvane::contrastRatio(framed.pixelColor(1, 1), face) >= 3.0);
+
+        window_->activateWindow();
+        button_->setFocus(Qt::OtherFocusReason);
+        QVERIFY(button_->hasFocus());
+        const QImage focused = button_->grab().toImage();
+        QVERIFY2(focused != framed, "no focus ring drawn");
     }
 
     void edgesAreDrawnWhiteOverBlackRaisedAndReversedSunken()

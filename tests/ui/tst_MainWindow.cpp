@@ -4,6 +4,8 @@
 #include "ui/DataSetCheckBox.h"
 #include "ui/HelpWindow.h"
 #include "ui/HoverButton.h"
+#include "ui/ReadableColour.h"
+#include "ui/ScreenPlacement.h"
 #include "ui/SummaryGridModel.h"
 #include "ui/Twips.h"
 #include "ui/frmAbout.h"
@@ -22,6 +24,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTableView>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -129,9 +132,46 @@ private slots:
         QVERIFY(!window.CheckDelete()->isChecked());
         QVERIFY(window.txtSource()->text().isEmpty());
         QVERIFY(!window.iTab(0)->isVisible() && !window.iTab(1)->isVisible());
-        // A fixed dialog frame: it cannot be minimised, maximised or resized.
-        QVERIFY(!(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-        QCOMPARE(window.minimumSize(), window.maximumSize());
+        // It opens at the designed size, which is also the least it can have.
+        QCOMPARE(window.size(), window.minimumSize());
+        QVERIFY(window.maximumSize().width() > window.width() && window.maximumSize().height() > window.height());
+        QVERIFY(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    }
+
+    void aLargerWindowGivesTheRoomToTheGridsAndKeepsItsSize()
+    {
+        frmMain& window = app_->window;
+        window.startUp(QString());
+        const QSize designed = window.size();
+        const QRect next = window.btnOpen()->geometry();
+        const QRect source = window.txtSource()->geometry();
+        const QRect help = window.btnHelp()->geometry();
+        const QSize grow(240, 160);
+        window.resize(designed + grow);
+        QApplication::processEvents();
+        // The folder boxes widen, the buttons keep to the bottom right.
+        QCOMPARE(window.txtSource()->width(), source.width() + grow.width());
+        QCOMPARE(window.btnOpen()->geometry(), next.translated(grow.width(), grow.height()));
+        QCOMPARE(window.btnHelp()->geometry(), help.translated(grow.width(), grow.height()));
+        // The grids take the rest.
+        window.pages()->setCurrentWidget(window.resultsPage());
+        QApplication::processEvents();
+        QWidget* grids = window.Summary()->parentWidget();
+        QCOMPARE(grids->size(), QSize(twipsToPixels(7095), twipsToPixels(2895)) + grow);
+        QCOMPARE(window.btnAnalyze()->geometry().bottomRight(),
+            twipsRect(5880, 3600, 1335, 495).bottomRight() + QPoint(grow.width(), grow.height()));
+
+        window.close();
+        QCOMPARE(app_->setting(QStringLiteral("Settings"), QStringLiteral("Width")),
+            QString::number(pixelsToTwips(designed.width() + grow.width())));
+        // The next start opens at that size.
+        app_.reset();
+        app_ = std::make_unique<uitest::WizardHarness>();
+        app_->window.startUp(QString());
+        QCOMPARE(app_->window.size(), designed + grow);
+        // A size stored smaller than designed opens at the designed size.
+        app_->window.resize(10, 10);
+        QCOMPARE(app_->window.size(), designed);
     }
 
     void everyWayOutSavesEverySetting_data()
@@ -339,6 +379,41 @@ private slots:
         QCOMPARE(app_->window.pos(), QPoint(twipsToPixels(1500), twipsToPixels(750)));
     }
 
+    // The whole frame, title bar included, on the screen: a window saved
+    // low on a larger screen has its bottom strip in sight on a small one.
+    void theClampKeepsTheWholeFrameOnAScreen_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QPoint>("placed");
+        const QList<QRect> small { QRect(0, 0, 1024, 768) };
+        QTest::newRow("bottom off a 1024x768 screen") << QRect(300, 600, 520, 380) << QPoint(300, 388);
+        QTest::newRow("right and bottom off") << QRect(900, 700, 520, 380) << QPoint(504, 388);
+        QTest::newRow("above the top") << QRect(100, -20, 520, 380) << QPoint(100, 0);
+        QTest::newRow("already whole") << QRect(10, 10, 520, 380) << QPoint(10, 10);
+        QTest::newRow("larger than the screen keeps its title bar") << QRect(200, 200, 1100, 900) << QPoint(0, 0);
+        QTest::newRow("on a monitor no longer there") << QRect(3000, 2000, 520, 380) << QPoint(504, 388);
+    }
+
+    void theClampKeepsTheWholeFrameOnAScreen()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QPoint, placed);
+        QCOMPARE(corvane::placeOnScreens(frame, { QRect(0, 0, 1024, 768) }), placed);
+    }
+
+    void aFrameNotYetDrawnIsReckonedWithATitleBar()
+    {
+        const QMargins guessed = corvane::expectedFrameMargins(QMargins(), 24, 4);
+        QCOMPARE(guessed, QMargins(4, 28, 4, 4));
+        QCOMPARE(corvane::expectedFrameMargins(QMargins(1, 30, 1, 1), 24, 4), QMargins(1, 30, 1, 1));
+        // The window's inside at (300, 600) with that frame: the frame is
+        // moved up until its bottom border is on the screen.
+        const QSize inside(520, 380);
+        const QRect frame(QPoint(300, 600), inside.grownBy(guessed));
+        const QPoint at = corvane::placeOnScreens(frame, { QRect(0, 0, 1024, 768) });
+        QCOMPARE(at.y() + inside.height() + guessed.top() + guessed.bottom(), 768);
+    }
+
     void theKeyringIsNotAskedAtExitUnlessThePersonAsked()
     {
         frmMain& window = app_->window;
@@ -499,8 +574,21 @@ private slots:
         grid.deletionsHighlighted = true;
         SummaryGridModel model([&grid]() -> const SummaryGrid& { return grid; });
         QCOMPARE(model.index(SummaryGrid::ToBeDeleted, 0).data().toString(), QStringLiteral("2"));
-        QCOMPARE(model.index(SummaryGrid::ToBeDeleted, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
-            QColor(255, 0, 0));
+        // Red, and readable on the grid's cells and its label column, on a
+        // light palette and on a dark one.
+        const QPalette before = QApplication::palette();
+        for (const QPalette& palette : { before, corvane::uitest::darkerPalette() }) {
+            QApplication::setPalette(palette);
+            for (int column : { 0, 1 }) {
+                const QColor red
+                    = model.index(SummaryGrid::ToBeDeleted, column).data(Qt::ForegroundRole).value<QBrush>().color();
+                QCOMPARE(red.hslHue(), 0);
+                QVERIFY(red.red() > red.green() + 60);
+                const QColor behind = column == 1 ? palette.color(QPalette::Button) : palette.color(QPalette::Base);
+                QVERIFY2(corvane::contrastRatio(red, behind) >= 4.5, qPrintable(red.name() + behind.name()));
+            }
+        }
+        QApplication::setPalette(before);
         grid.deletionsHighlighted = false;
         QVERIFY(model.index(SummaryGrid::ToBeDeleted, 0).data(Qt::ForegroundRole).value<QBrush>().color()
             != QColor(255, 0, 0));

@@ -135,20 +135,45 @@ private slots:
         QCOMPARE(answerer.unexpected(), 0);
     }
 
-    void closeBoxGivesUpButEscapeDoesNot()
+    // Giving up: the close box, Escape or Cancel; the entry is never checked.
+    void closeBoxEscapeAndCancelGiveUp_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close box") << QStringLiteral("close");
+        QTest::newRow("Escape") << QStringLiteral("escape");
+        QTest::newRow("Cancel") << QStringLiteral("cancel");
+    }
+
+    void closeBoxEscapeAndCancelGiveUp()
+    {
+        QFETCH(QString, how);
         frmPassword prompt(owner_.get());
         ScriptedCheck check;
-        bool stillOpenAfterEscape = false;
         ModalAnswerer answerer;
         answerer.expect([&](QWidget* window) {
-            QTest::keyClick(window, Qt::Key_Escape);
-            stillOpenAfterEscape = window->isVisible();
-            window->close();
+            auto* shown = qobject_cast<frmPassword*>(window);
+            QVERIFY(shown != nullptr);
+            shown->Text1()->setText(QStringLiteral("typed"));
+            if (how == QStringLiteral("close"))
+                window->close();
+            else if (how == QStringLiteral("escape"))
+                QTest::keyClick(shown->Text1(), Qt::Key_Escape);
+            else
+                QTest::mouseClick(shown->Command2(), Qt::LeftButton);
         });
         QVERIFY(!prompt.prompt(request(), check.function()));
-        QVERIFY(stillOpenAfterEscape);
         QCOMPARE(check.calls, 0);
+        QVERIFY(answerer.allAnswered());
+    }
+
+    void cancelSitsBesideOkAndEnterStillPressesOk()
+    {
+        frmPassword prompt(owner_.get());
+        QCOMPARE(prompt.Command2()->text(), QStringLiteral("Cancel"));
+        QVERIFY(prompt.Command1()->isDefault());
+        QVERIFY(!prompt.Command2()->isDefault());
+        QVERIFY(prompt.Command2()->geometry().right() < prompt.Command1()->geometry().left());
+        QCOMPARE(prompt.Command2()->geometry().top(), prompt.Command1()->geometry().top());
     }
 
     void promptShowsTheRequest_data()

@@ -4,6 +4,7 @@
 #include "ui/WidgetUserInterface.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QtTest>
 
 using corvane::UserInterface;
@@ -88,6 +89,57 @@ private slots:
             withCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel : QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(answerer.titles(), QStringList { QStringLiteral("Corvane") });
         QVERIFY(!answerer.sawIcon());
+    }
+
+    // Enter presses the default button: at every question it must be the
+    // answer that leaves the records as they are.
+    void enterAtEveryQuestionAnswersNo_data()
+    {
+        QTest::addColumn<int>("question");
+        QTest::addColumn<bool>("withCancel");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("smart delete") << int(corvane::Question::SmartDelete) << true << int(QMessageBox::NoIcon);
+        QTest::newRow("upload offer") << int(corvane::Question::UploadOffer) << false << int(QMessageBox::NoIcon);
+        QTest::newRow("mass deletion") << int(corvane::Question::MassDeletion) << false << int(QMessageBox::Warning);
+    }
+
+    void enterAtEveryQuestionAnswersNo()
+    {
+        QFETCH(int, question);
+        QFETCH(bool, withCancel);
+        QFETCH(int, icon);
+        int shownIcon = -1;
+        ModalAnswerer answerer;
+        answerer.expect([&](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            QVERIFY(box != nullptr);
+            shownIcon = int(box->icon());
+            QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
+            QTest::keyClick(
+                QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window, Qt::Key_Return);
+        });
+        QCOMPARE(ui_->ask(corvane::Question(question),
+                     QStringLiteral("This run would delete 250 of the 323 "
+                                    "Appointments records. Go on?"),
+                     withCancel),
+            UserInterface::Answer::No);
+        QCOMPARE(shownIcon, icon);
+    }
+
+    void aShortMessageIsWideEnoughForItsTitle()
+    {
+        int width = 0;
+        int titleWidth = 0;
+        ModalAnswerer answerer;
+        answerer.expect([&](QWidget* window) {
+            width = window->width();
+            titleWidth = window->fontMetrics().horizontalAdvance(window->windowTitle());
+            corvane::uitest::pressButton(window, QMessageBox::Ok);
+        });
+        ui_->showMessage(QStringLiteral("Invalid Password"));
+        QVERIFY(titleWidth > 0);
+        // The title, the window's icon and the title bar's three buttons.
+        QVERIFY2(width >= titleWidth + 96, qPrintable(QStringLiteral("%1 for %2").arg(width).arg(titleWidth)));
     }
 
     void escapeAtTheSmartDeleteQuestionIsCancel()

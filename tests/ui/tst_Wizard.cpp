@@ -2,6 +2,7 @@
 #include "WizardHarness.h"
 
 #include "ui/DataSetCheckBox.h"
+#include "ui/DetailsGridModel.h"
 #include "ui/DetailsGridView.h"
 #include "ui/DirectionMenu.h"
 #include "ui/HoverButton.h"
@@ -11,10 +12,12 @@
 #include "ui/frmUndo.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -285,15 +288,17 @@ private slots:
         QVERIFY(window.btnSync()->isVisible());
         QCOMPARE(focused(), window.btnSync());
 
-        // The Details tab by its access key, then Tab into the grid.
+        // The Details tab by its access key, then Tab past the filter into the grid.
         press(Qt::Key_D, Qt::AltModifier);
         QTRY_VERIFY(window.Grid()->isVisible());
         QCOMPARE(focused(), window.iTab(1));
         press(Qt::Key_Tab);
+        QCOMPARE(focused(), window.cboFilter());
+        press(Qt::Key_Tab);
         QCOMPARE(focused(), window.Grid());
         // Shift+Tab goes back the way it came; Tab again into the grid.
         press(Qt::Key_Tab, Qt::ShiftModifier);
-        QCOMPARE(focused(), window.iTab(1));
+        QCOMPARE(focused(), window.cboFilter());
         press(Qt::Key_Tab);
         QCOMPARE(focused(), window.Grid());
 
@@ -328,6 +333,133 @@ private slots:
         const auto expectedSecondary
             = std::map<std::string, std::string> { { "1001", Early }, { "1002", Early }, { "1003", Later } };
         QCOMPARE(uitest::stampsIn(secondary_, DataSetKind::Appointments), expectedSecondary);
+    }
+
+    void detailsShowTheRecordsByContentSortedAndFiltered()
+    {
+        ModalAnswerer answerer;
+        analyzeDemo();
+        frmMain& window = app_->window;
+        QTest::mouseClick(window.iTab(1), Qt::LeftButton);
+        DetailsGridView* grid = window.Grid();
+        QAbstractItemModel* rows = grid->model();
+        QCOMPARE(rows->columnCount(), 5);
+        // Beside each key, its record's content.
+        const int moved = detailsRowOf(app_->wizard, "A1002");
+        QCOMPARE(rows->index(moved - 1, DetailsGridModel::PrimaryContentColumn)
+                     .data()
+                     .toString()
+                     .contains(QStringLiteral("Team meeting (moved)")),
+            true);
+        QVERIFY(rows->index(moved - 1, DetailsGridModel::SecondaryContentColumn)
+                    .data()
+                    .toString()
+                    .endsWith(QStringLiteral("Team meeting")));
+        const int onlySecondary = detailsRowOf(app_->wizard, "A1004");
+        QVERIFY(rows->index(onlySecondary - 1, DetailsGridModel::PrimaryContentColumn).data().toString().isEmpty());
+
+        // Filtered: only the records new on one side.
+        window.cboFilter()->setCurrentIndex(window.cboFilter()->findText(QStringLiteral("New records")));
+        QCOMPARE(rows->rowCount(), 2);
+        QStringList shown;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            shown << rows->index(row, 0).data().toString() + rows->index(row, 2).data().toString();
+        shown.sort();
+        QCOMPARE(shown, (QStringList { QStringLiteral("A1003"), QStringLiteral("A1004") }));
+        window.cboFilter()->setCurrentIndex(window.cboFilter()->findText(QStringLiteral("Conflicts")));
+        QCOMPARE(rows->rowCount(), 0);
+        window.cboFilter()->setCurrentIndex(window.cboFilter()->findText(QStringLiteral("Changed records")));
+        QCOMPARE(rows->rowCount(), 1);
+        window.cboFilter()->setCurrentIndex(window.cboFilter()->findText(QStringLiteral("All records")));
+        QCOMPARE(rows->rowCount(), 3);
+
+        // Sorted by the primary's content, descending: the direction chosen
+        // on the first row shown goes to the record shown there.
+        grid->sortByColumn(DetailsGridModel::PrimaryContentColumn, Qt::DescendingOrder);
+        const int first = grid->detailsRowOf(rows->index(0, 0));
+        QCOMPARE(first, moved); // "... Team meeting (moved)" after "... Flight to Oslo"
+        grid->setFocus();
+        grid->setCurrentIndex(rows->index(0, 0));
+        answerer.expect(chooseByKeyboard(QStringLiteral("Ignore")));
+        press(Qt::Key_Menu);
+        QCOMPARE(app_->wizard.details().rows[static_cast<std::size_t>(moved - 1)].direction, Direction::Ignore);
+        QVERIFY(answerer.allAnswered());
+    }
+
+    void theCurrentRowFollowsTheKeyboardAndIsDescribed()
+    {
+        ModalAnswerer answerer;
+        analyzeDemo();
+        frmMain& window = app_->window;
+        QTest::mouseClick(window.iTab(1), Qt::LeftButton);
+        DetailsGridView* grid = window.Grid();
+        QSignalSpy current(grid, &DetailsGridView::currentDetailsRowChanged);
+        grid->setFocus();
+        QTRY_COMPARE(focused(), static_cast<QWidget*>(grid));
+        // Coming into the grid makes its first row current.
+        QCOMPARE(grid->currentDetailsRow(), 1);
+        for (int row = 2; row <= 3; ++row) {
+            press(Qt::Key_Down);
+            QCOMPARE(grid->currentDetailsRow(), row);
+            QCOMPARE(current.last().at(0).toInt(), row);
+            QCOMPARE(window.progress()->caption(), app_->wizard.recordSummary(row, 0));
+        }
+        const int moved = detailsRowOf(app_->wizard, "A1002");
+        grid->setCurrentDetailsRow(moved);
+        QVERIFY(window.progress()->caption().contains(QStringLiteral("Team meeting (moved)")));
+        // Sorted, the rows reported are still the core's.
+        grid->sortByColumn(0, Qt::DescendingOrder);
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QCOMPARE(current.last().at(0).toInt(), detailsRowOf(app_->wizard, "A1003"));
+    }
+
+    // A record changed on both sides since the last sync: the Summary
+    // counts it and the Details, showing both versions, come to the front
+    // before Synchronize, on the Enter-only path too.
+    void conflictsAreCountedAndTheDetailsComeForward()
+    {
+        ModalAnswerer answerer;
+        analyzeDemo();
+        QTest::mouseClick(app_->window.btnSync(), Qt::LeftButton);
+        QTest::mouseClick(app_->window.btnFinished(), Qt::LeftButton);
+        QVERIFY(app_->wizard.ended());
+        uitest::putRecord(primary_, DataSetKind::Appointments, appointment("1001", "60000.5", "Dentist at nine"));
+        uitest::putRecord(secondary_, DataSetKind::Appointments, appointment("1001", "60000.6", "Dentist at ten"));
+
+        app_.reset();
+        app_ = std::make_unique<uitest::WizardHarness>();
+        frmMain& window = app_->window;
+        window.startUp(QString());
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(window.txtSource()->text(), primary_);
+        press(Qt::Key_Return); // Next
+        QVERIFY(window.btnAnalyze()->isVisible());
+        // Synchronised before: the Smart Delete question; Enter says No.
+        answerer.expect([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+        press(Qt::Key_Return); // Analyze
+        QVERIFY(answerer.allAnswered());
+        QVERIFY(window.btnSync()->isVisible());
+        QCOMPARE(
+            window.Summary()->model()->index(SummaryGrid::Conflicts, 1).data().toString(), QStringLiteral("Conflicts"));
+        QCOMPARE(window.Summary()->model()->index(SummaryGrid::Conflicts, 0).data().toString(), QStringLiteral("1"));
+        QVERIFY(window.Grid()->isVisible());
+        QVERIFY(window.iTab(1)->isChecked());
+        const int conflict = detailsRowOf(app_->wizard, "A1001");
+        QVERIFY(conflict > 0);
+        QVERIFY(window.Grid()
+                    ->model()
+                    ->index(conflict - 1, DetailsGridModel::PrimaryContentColumn)
+                    .data()
+                    .toString()
+                    .contains(QStringLiteral("Dentist at nine")));
+        QVERIFY(window.Grid()
+                    ->model()
+                    ->index(conflict - 1, DetailsGridModel::SecondaryContentColumn)
+                    .data()
+                    .toString()
+                    .contains(QStringLiteral("Dentist at ten")));
+        QCOMPARE(answerer.unexpected(), 0);
     }
 
     void closeDuringAStepIsCarriedOutWhenItEnds()
@@ -378,6 +510,8 @@ private slots:
         QVERIFY(!app_->wizard.ended());
         QVERIFY(app_->window.isVisible());
         QVERIFY(!app_->window.btnCancel()->isVisible());
+        // The step has ended: the strip no longer says it is cancelling.
+        QVERIFY(app_->window.progress()->caption() != QStringLiteral("Cancelling..."));
         // The next step starts afresh: Back, and a Next that meets another missing file.
         QTest::mouseClick(app_->window.btnReset(), Qt::LeftButton);
         QFile::remove(QDir(primary_).filePath(QStringLiteral("~phone.isd")));

@@ -36,6 +36,19 @@ void makeDatabase(
     QCOMPARE(engine.VmxClose(handle), Vmx::Ok);
 }
 
+void putRecord(const QString& folder, DataSetKind kind, const TestRecord& record)
+{
+    RecordEngine engine;
+    EngineHandle handle = 0;
+    QCOMPARE(engine.VmxOpen(fileOf(folder, kind), 0, Vmx::OpenReadWrite, handle), Vmx::Ok);
+    RecordData data;
+    for (const auto& [number, value] : record.fields)
+        QCOMPARE(RecordEngine::VmxStoreField(data, number, value), Vmx::Ok);
+    QCOMPARE(RecordEngine::VmxStoreField(data, layoutOf(kind).lastModifiedField, record.lastModified), Vmx::Ok);
+    QCOMPARE(engine.VmxPut(handle, record.key, data, Vmx::PutAddOrReplace), Vmx::Ok);
+    QCOMPARE(engine.VmxClose(handle), Vmx::Ok);
+}
+
 std::map<std::string, std::string> stampsIn(const QString& folder, DataSetKind kind)
 {
     std::map<std::string, std::string> stamps;

@@ -24,6 +24,9 @@ struct TestRecord {
 // holding the records, with an access password when one is given.
 void makeDatabase(
     const QString& folder, DataSetKind kind, const std::vector<TestRecord>& records, const std::string& password = {});
+// Writes or replaces one record of an existing database, as the
+// personal-information manager does between two runs.
+void putRecord(const QString& folder, DataSetKind kind, const TestRecord& record);
 // Every record of a database: key -> last-modified stamp.
 std::map<std::string, std::string> stampsIn(const QString& folder, DataSetKind kind);
 // A dictionary entry of a database, or nothing.

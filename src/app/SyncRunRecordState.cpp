@@ -7,6 +7,7 @@
 #include "database/SyncMark.h"
 #include "database/TimeStamps.h"
 #include "engine/RecordEngine.h"
+#include "settings/SettingsKeys.h"
 
 #include <QStringList>
 
@@ -65,6 +66,17 @@ std::array<FileFingerprint, 2> SyncRun::sideFiles(int rowNumber) const
     // A temporary copy is made afresh from its backup every run.
     return { fileFingerprint(primaryPath_ + row.PrimaryFile),
         row.SecondaryIsTemp ? FileFingerprint {} : fileFingerprint(secondaryPath_ + row.PrimaryFile) };
+}
+
+void SyncRun::readLastSyncWithState(DataSetRow& row)
+{
+    if (pairSection_.isEmpty())
+        return;
+    if (!recordStates_)
+        recordStates_ = std::make_unique<RecordStateStore>(recordStateFile());
+    const std::optional<PairState> state = recordStates_->load(pairSection_, true);
+    row.LastSync = laterLastSync(readSetting(settings_, SettingsKeys::LastSync(pairSection_)),
+        state ? QString::fromStdString(state->lastSync()) : QString());
 }
 
 void SyncRun::findUnchangedPairs()
@@ -256,7 +268,7 @@ void SyncRun::noteRecordState(int rowNumber, const std::string& mark)
     const std::array<FileFingerprint, 2> after = sideFiles(rowNumber);
     statesToSave_.push_back(PairStateSave { section, std::move(entries), mark, mark,
         oneCommitLater(before[0], after[0]) ? after[0].text() : std::string(),
-        oneCommitLater(before[1], after[1]) ? after[1].text() : std::string() });
+        oneCommitLater(before[1], after[1]) ? after[1].text() : std::string(), analysisMoment_ });
     statesToSaveRows_.push_back(rowNumber);
 }
 

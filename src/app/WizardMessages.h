@@ -75,8 +75,9 @@ inline QString settingsUnreadable(const QString& problem)
 // The pair's last-sync date could not be stored (the problem names the file).
 inline QString lastSyncNotSaved(const QString& caption, const QString& problem)
 {
-    const QString text = QStringLiteral(
-        "The date of this synchronization of the %1 data could not be saved; the pair is not marked as synchronised.")
+    const QString text = QStringLiteral("The date of this synchronization of the %1 data could not be written to the "
+                                        "settings file; Corvane keeps it with the pair's record state, but other "
+                                        "programs reading the settings file see the date before.")
                              .arg(caption);
     return problem.isEmpty() ? text : text + QLatin1Char('\n') + problem + QLatin1Char('.');
 }

@@ -49,6 +49,10 @@ public:
         primaryFile_ = std::move(primaryFile);
         secondaryFile_ = std::move(secondaryFile);
     }
+    // The moment of the pair's last complete sync as saved with the state
+    // (the settings' LastSync text); empty when none was.
+    const std::string& lastSync() const { return lastSync_; }
+    void setLastSync(std::string lastSync) { lastSync_ = std::move(lastSync); }
 
 private:
     std::vector<StateEntry> entries_; // sorted by key, bytewise
@@ -56,10 +60,12 @@ private:
     std::string secondaryMark_;
     std::string primaryFile_;
     std::string secondaryFile_;
+    std::string lastSync_;
 };
 
 // One pair's state to save: its settings section, the entries, the marks
-// both sides carry and what identifies each side's file (empty: unknown).
+// both sides carry, what identifies each side's file (empty: unknown) and
+// the moment of the sync that made it (empty: the saved moment stays).
 struct PairStateSave {
     QString section;
     std::vector<StateEntry> entries;
@@ -67,6 +73,7 @@ struct PairStateSave {
     std::string secondaryMark;
     std::string primaryFile = {};
     std::string secondaryFile = {};
+    std::string lastSync = {};
 };
 
 // Keys to drop from one pair's state (type letter and key, as in the state),

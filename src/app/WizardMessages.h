@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace corvane::WizardMessages {
 
@@ -16,6 +17,12 @@ inline QString smartDeleteQuestion()
 inline QString identical()
 {
     return QStringLiteral("Database's are Identical");
+}
+// The pairs an analysis found exactly as their last complete sync left them.
+inline QString pairsUnchanged(const QStringList& captions)
+{
+    return captions.join(QStringLiteral(", "))
+        + QStringLiteral(": both files unchanged since the last synchronization; their records were not read.");
 }
 inline QString sameFolders()
 {

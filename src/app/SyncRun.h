@@ -3,6 +3,7 @@
 // One run of the wizard, from Next to Back, Finish or the next Next.
 
 #include "app/PairHistory.h"
+#include "app/RecordComparison.h"
 #include "app/Wizard.h"
 #include "database/FileFingerprint.h"
 #include "database/PasswordCheck.h"
@@ -95,6 +96,10 @@ public:
     bool analysisIncomplete() const;
     // The pair's two files are exactly as its last complete sync left them.
     bool pairUnchanged(int row) const;
+    // The record of a Details row field by field (RecordComparison.h): the
+    // versions the analysis merges where it merges, both sides as they are
+    // now otherwise.
+    RecordComparison compareRecord(const DetailsRow& row) const;
 
 private:
     NextOutcome cancelOpening(const std::vector<int>& greyed);
@@ -131,12 +136,23 @@ private:
     void loadRecordStates(AnalysisRules& rules);
     // The journal, opened when first asked for; null when it cannot be.
     RecoveryJournal* journalForAnalysis();
+    // Where a record changed on both sides has its base version in a
+    // trusted state: the row's merge, with the versions the analysis read
+    // (SyncRunMerge.cpp).
+    std::optional<RecordMerge> mergeOf(const DetailsRow& row, const AnalysisRules& rules);
+    // Compares each conflicting row's record with its base field by field:
+    // edits of different fields merge, edits of one side only are copied,
+    // and only a field changed differently on both sides stays a conflict.
+    void prepareMerges(const AnalysisRules& rules);
     // Tells which pairs' histories could not be trusted, and what was copied
     // instead of deleted (after the analysis).
     void tellUntrustedHistories();
     void noteDirectionsBeforeSync();
     // The sync marks to write into the pairs that take part.
     std::array<PairMark, DataSetTable::RowCount + 1> newSyncMarks();
+    // Reads a record of row's pair from its primary by its state key, for
+    // the base versions the state keeps.
+    RecordReader primaryReader(int row) const;
     // Notes the state of row's pair to save: what this sync left on both
     // sides, and the mark both now carry.
     void noteRecordState(int row, const std::string& mark);

@@ -4,6 +4,8 @@
 #include "base/UserInterface.h"
 #include "database/DatabaseIdentity.h"
 #include "database/PairLastSync.h"
+#include "database/ReadRecord.h"
+#include "database/RecordCellText.h"
 #include "database/SyncMark.h"
 #include "database/TimeStamps.h"
 #include "engine/RecordEngine.h"
@@ -11,6 +13,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -234,6 +237,19 @@ std::array<PairMark, DataSetTable::RowCount + 1> SyncRun::newSyncMarks()
     return marks;
 }
 
+RecordReader SyncRun::primaryReader(int row) const
+{
+    // Both sides hold the state's records equal: the primary is read, being
+    // a live file on this computer (the secondary may be a remote copy).
+    return [this, row](const std::string& stateKey) -> std::optional<std::string> {
+        const std::optional<RecordCell> cell = readRecordCell(stateKey);
+        std::optional<RecordData> data;
+        if (!cell || cell->dataSet != row || !readRecordData(engine_, table_.row(row).PrimaryHandle, cell->key, data))
+            return std::nullopt;
+        return data;
+    };
+}
+
 void SyncRun::noteRecordState(int rowNumber, const std::string& mark)
 {
     const auto index = static_cast<std::size_t>(rowNumber);
@@ -252,6 +268,13 @@ void SyncRun::noteRecordState(int rowNumber, const std::string& mark)
         const DetailsRow& row = details_.rows[r];
         if (row.direction != Direction::Applied || row.dataSet != rowNumber)
             continue;
+        if (directionsBeforeSync_[r] == Direction::Merge) {
+            const RecordMerge& merge = details_.merges.at(static_cast<std::size_t>(row.merge));
+            const std::optional<double> days = stampDays(merge.writtenStamp);
+            if (days)
+                entries.push_back(StateEntry { recordCellText(row, RecordSide::Primary), *days, merge.writtenDigest });
+            continue;
+        }
         const bool fromPrimary = directionsBeforeSync_[r] == Direction::ToSecondary;
         if (!fromPrimary && directionsBeforeSync_[r] != Direction::ToPrimary)
             continue;
@@ -263,12 +286,19 @@ void SyncRun::noteRecordState(int rowNumber, const std::string& mark)
                 StateEntry { recordCellText(row, from), *days, fromPrimary ? row.primaryDigest : row.secondaryDigest });
     }
     // The files as this sync's commit left them, where nothing else wrote
-    // them since they were read.
+    // them since they were read, and the sync left no record differing: a
+    // row left as "Ignore" must be found again by the next analysis, not
+    // passed over with files that look as the sync left them.
+    const bool leftDiffering = std::any_of(details_.rows.begin(), details_.rows.end(),
+        [rowNumber](const DetailsRow& row) { return row.dataSet == rowNumber && row.direction == Direction::Ignore; });
     const auto& before = filesBeforeScan_.at(index);
     const std::array<FileFingerprint, 2> after = sideFiles(rowNumber);
-    statesToSave_.push_back(PairStateSave { section, std::move(entries), mark, mark,
-        oneCommitLater(before[0], after[0]) ? after[0].text() : std::string(),
-        oneCommitLater(before[1], after[1]) ? after[1].text() : std::string(), analysisMoment_ });
+    const auto fileAfter = [&](std::size_t side) {
+        return !leftDiffering && oneCommitLater(before.at(side), after.at(side)) ? after.at(side).text()
+                                                                                 : std::string();
+    };
+    statesToSave_.push_back(PairStateSave { section, std::move(entries), mark, mark, fileAfter(0), fileAfter(1),
+        primaryReader(rowNumber), analysisMoment_ });
     statesToSaveRows_.push_back(rowNumber);
 }
 
@@ -297,7 +327,7 @@ void SyncRun::noteIdenticalStates()
         PairStateSave state { section, findings_.agreed.at(index), readSyncMark(engine_, row.PrimaryHandle, section),
             readSyncMark(engine_, row.SecondaryHandle, section),
             sameFile(before[0], after[0]) ? after[0].text() : std::string(),
-            sameFile(before[1], after[1]) ? after[1].text() : std::string() };
+            sameFile(before[1], after[1]) ? after[1].text() : std::string(), primaryReader(i) };
         // Marks the state did not hold (a side restored, another computer's
         // undo, no state) become the pair's own now. The journal notes when,
         // or a copy restored later from a sync between their writing and now

@@ -1,4 +1,5 @@
 #include "app/Wizard.h"
+#include "sync/FieldMerge.h"
 
 #include "app/LocationText.h"
 #include "app/WizardMessages.h"
@@ -196,8 +197,50 @@ DirectionChoices Wizard::directionChoices(int detailsRow) const
 
 void Wizard::setDirection(int detailsRow, Direction direction)
 {
-    if (this->detailsRow(detailsRow) != nullptr)
+    const DetailsRow* row = this->detailsRow(detailsRow);
+    // Only a row whose record can merge takes "MERGE".
+    if (row != nullptr && (direction != Direction::Merge || row->merge >= 0))
         d->run->details().rows[static_cast<std::size_t>(detailsRow - 1)].direction = direction;
+}
+
+RecordComparison Wizard::compareRecord(int detailsRow) const
+{
+    const DetailsRow* row = this->detailsRow(detailsRow);
+    return row ? d->run->compareRecord(*row) : RecordComparison {};
+}
+
+namespace {
+
+RecordMerge* mergeOf(DetailsGrid& details, const DetailsRow& row)
+{
+    return row.merge >= 0 && static_cast<std::size_t>(row.merge) < details.merges.size()
+        ? &details.merges[static_cast<std::size_t>(row.merge)]
+        : nullptr;
+}
+
+} // namespace
+
+void Wizard::setFieldChoice(int detailsRow, std::int16_t field, RecordSide side)
+{
+    const DetailsRow* row = this->detailsRow(detailsRow);
+    RecordMerge* merge = row ? mergeOf(d->run->details(), *row) : nullptr;
+    if (!merge)
+        return;
+    std::erase_if(merge->choices, [field](const FieldChoice& choice) { return choice.field == field; });
+    merge->choices.push_back(FieldChoice { field, side });
+    // Choosing a field's value is asking for the merge.
+    d->run->details().rows[static_cast<std::size_t>(detailsRow - 1)].direction = Direction::Merge;
+}
+
+void Wizard::preferSide(int detailsRow, RecordSide side)
+{
+    const DetailsRow* row = this->detailsRow(detailsRow);
+    RecordMerge* merge = row ? mergeOf(d->run->details(), *row) : nullptr;
+    if (!merge)
+        return;
+    merge->choices.clear();
+    merge->preferred = side;
+    d->run->details().rows[static_cast<std::size_t>(detailsRow - 1)].direction = mergeDirection(*merge);
 }
 
 QString Wizard::recordSummary(int detailsRow, int column) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/RecordComparison.h"
 #include "app/StepOutcome.h"
 #include "app/WizardStage.h"
 #include "database/DataSetTable.h"
@@ -118,6 +119,15 @@ public:
     // The one-line summary of the record in a Details cell (row 1-based,
     // column 0 or 2): appointment date and text, to-do text, phone names.
     QString recordSummary(int detailsRow, int column) const;
+    // The record of a Details row field by field: both sides, the base
+    // version and the merge result where the row can merge.
+    RecordComparison compareRecord(int detailsRow) const;
+    // Which side's value a field changed differently on both sides takes
+    // when the row merges: the row then merges. preferSide sets it for
+    // every such field, and the row writes the result: a copy where that
+    // is one side's content, a merge otherwise.
+    void setFieldChoice(int detailsRow, std::int16_t field, RecordSide side);
+    void preferSide(int detailsRow, RecordSide side);
 
     // --- .sync files -----------------------------------------------------
     LoadOutcome loadSyncFile(const QString& path);

@@ -123,6 +123,31 @@ EngineResult RecordCodec::store(RecordData& data, std::int16_t number, std::stri
     return Vmx::Ok;
 }
 
+std::optional<std::vector<RecordCodec::Field>> RecordCodec::decode(std::string_view data)
+{
+    std::vector<Field> fields;
+    FieldWalker walker(data);
+    while (auto span = walker.next())
+        fields.push_back(Field {
+            static_cast<std::int16_t>(span->number), data.substr(span->valueBegin, span->end - span->valueBegin) });
+    if (walker.failed())
+        return std::nullopt;
+    return fields;
+}
+
+RecordData RecordCodec::encode(const std::vector<Field>& fields)
+{
+    RecordData data;
+    for (const Field& field : fields) {
+        if (field.value.empty())
+            continue;
+        appendVarint(data, static_cast<std::uint32_t>(field.number));
+        appendVarint(data, static_cast<std::uint32_t>(field.value.size()));
+        data.append(field.value);
+    }
+    return data;
+}
+
 bool RecordCodec::isWellFormed(std::string_view data)
 {
     FieldWalker walker(data);

@@ -3,8 +3,10 @@
 #include "engine/EngineTypes.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane::engine {
 
@@ -23,6 +25,19 @@ public:
     static constexpr std::int16_t MaxField = 999;
 
     static bool isValidFieldNumber(std::int16_t number) { return number >= MinField && number <= MaxField; }
+
+    // One field of a decoded record; value points into the record's data.
+    struct Field {
+        std::int16_t number = 0;
+        std::string_view value;
+    };
+
+    // Every field of a well-formed record in ascending order; nullopt when
+    // data is not one.
+    static std::optional<std::vector<Field>> decode(std::string_view data);
+    // The record holding fields (ascending numbers, each in range); empty
+    // values are left out, as store() leaves them.
+    static RecordData encode(const std::vector<Field>& fields);
 
     // Vmx::Ok with the field's text (empty when the record lacks it),
     // Vmx::Corrupt when data is not a well-formed record.

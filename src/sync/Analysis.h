@@ -14,7 +14,7 @@ namespace corvane {
 
 class UserInterface;
 
-// The seven counts of one analysis.
+// The counts of one analysis.
 struct AnalysisCounts {
     std::int32_t IdenticalCount = 0; // on both sides with equal stamps
     std::int32_t NewerInPrimaryCount = 0; // on both sides, primary stamp later: "--->"
@@ -23,6 +23,7 @@ struct AnalysisCounts {
     std::int32_t NewInSecondaryCount = 0; // only in the secondary, to be copied: "<---"
     std::int32_t DeleteFromPrimaryCount = 0; // only in the primary, to be deleted there
     std::int32_t DeleteFromSecondaryCount = 0; // only in the secondary, to be deleted there
+    std::int32_t MergedCount = 0; // changed on both sides, to be merged field by field: "MERGE"
 };
 
 // What decides a one-sided record, with Smart Delete on. Where the pair's

@@ -2,9 +2,12 @@
 
 #include "base/UserInterface.h"
 #include "database/DatabaseIdentity.h"
+#include "database/ReadRecord.h"
 #include "database/RecordDigest.h"
 #include "database/SyncMark.h"
+#include "database/TimeStamps.h"
 #include "engine/RecordEngine.h"
+#include "sync/FieldMerge.h"
 
 #include <optional>
 #include <string>
@@ -14,24 +17,6 @@
 namespace corvane {
 
 namespace {
-
-// The record under key; nullopt in found when there is none. False when it
-// could not be read.
-bool readRecord(RecordEngine& engine, EngineHandle handle, const std::string& key, std::optional<RecordData>& found)
-{
-    std::string searchKey = key;
-    std::string recordKey;
-    RecordData data;
-    const EngineResult result = engine.VmxGet(handle, 0, Vmx::GetEqual, searchKey, std::string(), recordKey, data);
-    if (result == Vmx::NotFound) {
-        found.reset();
-        return true;
-    }
-    if (result != Vmx::Ok)
-        return false;
-    found = std::move(data);
-    return true;
-}
 
 // Journals one change of a data set's side: the change's number in the
 // journal, -1 without a journal, 0 when it could not be journalled.
@@ -72,14 +57,48 @@ bool copyRecord(RecordEngine& engine, const DataSetTable& table, const JournalTa
     bool toSecondary, EngineHandle from, EngineHandle to, const std::string& key)
 {
     std::optional<RecordData> data;
-    if (!readRecord(engine, from, key, data) || !data)
+    if (!readRecordData(engine, from, key, data) || !data)
         return false;
     std::optional<RecordData> before;
-    if (journal && !readRecord(engine, to, key, before))
+    if (journal && !readRecordData(engine, to, key, before))
         return false;
     const std::int64_t change = journalChange(journal, table, dataSet, toSecondary, key, std::move(before), &*data);
     return journalledWrite(
         journal, change, [&] { return engine.VmxPut(to, key, *data, Vmx::PutAddOrReplace) == Vmx::Ok; });
+}
+
+// Writes the merged record to both sides, each write journalled first.
+// Only the versions the analysis merged are merged over: a side changed
+// since then fails the row, and the next analysis sees the change.
+bool mergeRecord(RecordEngine& engine, const DataSetTable& table, const JournalTarget* journal, int dataSet,
+    const DetailsRow& row, RecordMerge& merge, const std::string& stamp)
+{
+    const DataSetRow& pair = table.row(dataSet);
+    std::optional<RecordData> primary;
+    std::optional<RecordData> secondary;
+    if (!readRecordData(engine, pair.PrimaryHandle, *row.primaryKey, primary) || !primary
+        || recordDigest(*primary) != row.primaryDigest
+        || !readRecordData(engine, pair.SecondaryHandle, *row.secondaryKey, secondary) || !secondary
+        || recordDigest(*secondary) != row.secondaryDigest)
+        return false;
+    const std::optional<RecordData> merged = mergedRecord(merge, stamp);
+    if (!merged)
+        return false;
+    const auto write = [&](bool toSecondary, std::optional<RecordData> before) {
+        const std::string& key = toSecondary ? *row.secondaryKey : *row.primaryKey;
+        const std::int64_t change
+            = journalChange(journal, table, dataSet, toSecondary, key, std::move(before), &*merged);
+        return journalledWrite(journal, change, [&] {
+            return engine.VmxPut(
+                       toSecondary ? pair.SecondaryHandle : pair.PrimaryHandle, key, *merged, Vmx::PutAddOrReplace)
+                == Vmx::Ok;
+        });
+    };
+    if (!write(false, std::move(primary)) || !write(true, std::move(secondary)))
+        return false;
+    merge.writtenStamp = stamp;
+    merge.writtenDigest = recordDigest(*merged);
+    return true;
 }
 
 bool deleteRecord(RecordEngine& engine, const DataSetTable& table, const JournalTarget* journal, int dataSet,
@@ -88,7 +107,7 @@ bool deleteRecord(RecordEngine& engine, const DataSetTable& table, const Journal
     std::int64_t change = -1;
     if (journal) {
         std::optional<RecordData> before;
-        if (!readRecord(engine, handle, key, before) || !before)
+        if (!readRecordData(engine, handle, key, before) || !before)
             return false;
         change = journalChange(journal, table, dataSet, inSecondary, key, std::move(before), nullptr);
     }
@@ -144,6 +163,7 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
     };
 
     std::array<std::vector<AppliedChange>, 4> applied;
+    std::string mergeStamp;
     const auto total = static_cast<std::int64_t>(details.rows.size());
     const QString caption = QStringLiteral("Performing Record Sync now...");
     ui.showProgress(0, 1, QString());
@@ -181,6 +201,22 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
             if (ok)
                 applied[static_cast<std::size_t>(dataSet)].push_back(
                     AppliedChange { r, row.direction, !fromPrimary, std::nullopt });
+            break;
+        }
+        case Direction::Merge: {
+            RecordMerge* merge = row.merge >= 0 && static_cast<std::size_t>(row.merge) < details.merges.size()
+                ? &details.merges[static_cast<std::size_t>(row.merge)]
+                : nullptr;
+            if (mergeStamp.empty())
+                mergeStamp = currentUtcStamp(); // the moment of the sync: both sides' merged records carry it
+            ok = pair && merge && row.primaryKey && row.secondaryKey && inBatch(dataSet, false)
+                && inBatch(dataSet, true) && mergeRecord(engine, table, journal, dataSet, row, *merge, mergeStamp);
+            if (ok) {
+                for (const bool inSecondary : { false, true })
+                    applied[static_cast<std::size_t>(dataSet)].push_back(AppliedChange { r, row.direction, inSecondary,
+                        row.key(inSecondary ? RecordSide::Secondary : RecordSide::Primary) });
+                row.direction = Direction::Applied;
+            }
             break;
         }
         case Direction::Ignore:
@@ -248,10 +284,12 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
         for (AppliedChange& change : applied[static_cast<std::size_t>(i)]) {
             if (change.inSecondary ? secondaryCommitted : primaryCommitted)
                 continue;
+            DetailsRow& row = details.rows[change.row];
+            if (change.direction == Direction::Merge && row.direction == Direction::Merge)
+                continue; // failed with its other side
             ++outcome.failedRows;
             if (change.direction == Direction::Delete)
                 continue;
-            DetailsRow& row = details.rows[change.row];
             row.direction = change.direction;
             row.key(change.inSecondary ? RecordSide::Secondary : RecordSide::Primary)
                 = std::move(change.overwrittenKey);

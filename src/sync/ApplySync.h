@@ -49,7 +49,9 @@ struct PairMark {
 
 // Carries out the Details rows top to bottom: "--->" and "<---" copy the
 // record unchanged from one database of the pair into the other (the row then
-// shows "="), "DELETE" deletes it with a log entry; anything else is left.
+// shows "="), "MERGE" writes the record merged field by field (FieldMerge.h),
+// stamped with the moment of the sync, to both (the row then shows "="),
+// "DELETE" deletes it with a log entry; anything else is left.
 // Each database's writes form one engine batch, committed before this
 // returns; when a commit fails, that data set's rows show their arrows again.
 // With a journal, every record overwritten, deleted or created goes into it

@@ -1,10 +1,12 @@
 #include "sync/RecordState.h"
 
 #include "base/RegularFile.h"
+#include "database/RecordDigest.h"
 #include "engine/SqlStatement.h"
 #include "settings/PrivateFolder.h"
 #include "sync/WriteAheadLog.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QFile>
 
@@ -31,7 +33,49 @@ constexpr const char* Schema
     = "CREATE TABLE IF NOT EXISTS pairs(id INTEGER PRIMARY KEY, section TEXT NOT NULL UNIQUE, saved TEXT,"
       " primary_mark TEXT, secondary_mark TEXT, primary_file TEXT, secondary_file TEXT, last_sync TEXT);"
       "CREATE TABLE IF NOT EXISTS records(pair INTEGER NOT NULL, key BLOB NOT NULL, stamp REAL NOT NULL,"
-      " digest INTEGER NOT NULL, PRIMARY KEY(pair, key)) WITHOUT ROWID;";
+      " digest INTEGER NOT NULL, PRIMARY KEY(pair, key)) WITHOUT ROWID;"
+      // A record's base version: its data as both sides held it at the last
+      // sync, for merging edits made on both sides since. Apart from the
+      // records, so that reading a state's keys and digests does not read
+      // every record's data too; gone with its record, whoever deletes it.
+      "CREATE TABLE IF NOT EXISTS bases(pair INTEGER NOT NULL, key BLOB NOT NULL, data BLOB NOT NULL,"
+      " PRIMARY KEY(pair, key)) WITHOUT ROWID;"
+      "CREATE TRIGGER IF NOT EXISTS base_goes_with_record AFTER DELETE ON records"
+      " BEGIN DELETE FROM bases WHERE pair = old.pair AND key = old.key; END;";
+
+// A base version as stored: a first byte 0 and the data, or 1 and the data
+// compressed, whichever is shorter. Most records are too short for
+// compression to pay; long notes and addresses are not.
+std::string packBase(std::string_view data)
+{
+    const QByteArray compressed
+        = qCompress(reinterpret_cast<const uchar*>(data.data()), static_cast<qsizetype>(data.size()), 9);
+    std::string packed;
+    if (static_cast<std::size_t>(compressed.size()) < data.size()) {
+        packed.push_back('\1');
+        packed.append(compressed.constData(), static_cast<std::size_t>(compressed.size()));
+    } else {
+        packed.push_back('\0');
+        packed.append(data);
+    }
+    return packed;
+}
+
+std::optional<std::string> unpackBase(std::string_view packed)
+{
+    if (packed.empty())
+        return std::nullopt;
+    const std::string_view body = packed.substr(1);
+    if (packed.front() == '\0')
+        return std::string(body);
+    if (packed.front() != '\1')
+        return std::nullopt;
+    const QByteArray data
+        = qUncompress(reinterpret_cast<const uchar*>(body.data()), static_cast<qsizetype>(body.size()));
+    if (data.isEmpty())
+        return std::nullopt; // damaged: no record's data is empty
+    return std::string(data.constData(), static_cast<std::size_t>(data.size()));
+}
 
 bool isDamage(int rc)
 {
@@ -56,6 +100,48 @@ int readEntries(sqlite3* db, std::int64_t id, std::vector<StateEntry>& entries)
     }
     return rc;
 }
+
+// Writes base versions, each read from a side as it is now. Only the
+// version the state's digest names is kept: a record changed since it was
+// read has no base, and its next conflict is whole-record.
+class BaseWriter {
+public:
+    BaseWriter(sqlite3* db, const RecordReader& readRecord, int& rc)
+        : readRecord_(readRecord)
+        , rc_(rc)
+    {
+        if (!readRecord_)
+            return;
+        rc_ = insert_.prepare(db, "INSERT OR REPLACE INTO bases(pair, key, data) VALUES(?1, ?2, ?3)");
+        if (rc_ == SQLITE_OK)
+            rc_ = drop_.prepare(db, "DELETE FROM bases WHERE pair = ?1 AND key = ?2");
+    }
+
+    bool prepared() const { return rc_ == SQLITE_OK; }
+
+    bool put(std::int64_t pair, const StateEntry& entry)
+    {
+        const std::optional<std::string> data = readRecord_(entry.key);
+        const bool known = data && recordDigest(*data) == entry.digest;
+        SqlStatement& statement = known ? insert_ : drop_;
+        statement.bindInt64(1, pair);
+        statement.bindBlob(2, entry.key);
+        std::string packed;
+        if (known) {
+            packed = packBase(*data);
+            statement.bindBlob(3, packed);
+        }
+        rc_ = statement.step();
+        statement.resetKeepingBindings();
+        return rc_ == SQLITE_DONE;
+    }
+
+private:
+    const RecordReader& readRecord_;
+    int& rc_;
+    SqlStatement insert_;
+    SqlStatement drop_;
+};
 
 } // namespace
 
@@ -167,8 +253,8 @@ int RecordStateStore::addColumns()
     const auto hasColumns = [this](int& rc) {
         SqlStatement columns;
         rc = columns.prepare(db_,
-            "SELECT count(*) = 3 FROM pragma_table_info('pairs')"
-            " WHERE name IN ('primary_mark', 'primary_file', 'last_sync')");
+            "SELECT count(*) = 4 FROM pragma_table_info('pairs')"
+            " WHERE name IN ('primary_mark', 'primary_file', 'bases_complete', 'last_sync')");
         if (rc != SQLITE_OK)
             return false;
         rc = columns.step();
@@ -195,7 +281,8 @@ int RecordStateStore::addColumns()
     rc = transaction.begin();
     if (rc != SQLITE_OK)
         return rc;
-    for (const char* column : { "primary_mark", "secondary_mark", "primary_file", "secondary_file", "last_sync" })
+    for (const char* column :
+        { "primary_mark", "secondary_mark", "primary_file", "secondary_file", "bases_complete", "last_sync" })
         if (rc == SQLITE_OK)
             rc = addMissing(column);
     if (rc == SQLITE_OK)
@@ -322,6 +409,7 @@ bool RecordStateStore::savePair(PairStateSave& save, int& rc)
     const std::string savedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
     bool ok = true;
     std::int64_t id = 0;
+    bool basesComplete = false; // every record of the pair has its base version, where it could be read
     {
         SqlStatement pair;
         ok = pair.prepare(db_,
@@ -330,7 +418,7 @@ bool RecordStateStore::savePair(PairStateSave& save, int& rc)
                  " ON CONFLICT(section) DO UPDATE SET saved = excluded.saved, primary_mark = excluded.primary_mark,"
                  " secondary_mark = excluded.secondary_mark, primary_file = excluded.primary_file,"
                  " secondary_file = excluded.secondary_file, last_sync = coalesce(excluded.last_sync, last_sync)"
-                 " RETURNING id")
+                 " RETURNING id, bases_complete IS NOT NULL")
             == SQLITE_OK;
         if (ok) {
             pair.bindText(1, name);
@@ -348,11 +436,14 @@ bool RecordStateStore::savePair(PairStateSave& save, int& rc)
             ok = rc == SQLITE_ROW;
             if (ok) {
                 id = pair.columnInt64(0);
+                basesComplete = pair.columnInt64(1) != 0;
                 rc = pair.step();
                 ok = rc == SQLITE_DONE;
             }
         }
     }
+    BaseWriter bases(db_, save.readRecord, rc);
+    ok = ok && (!save.readRecord || bases.prepared());
     // Only what differs from the saved state is written: a sync changes a
     // few records of many, and a rewrite of the whole pair would fill the
     // write-ahead log (and so cost a checkpoint, two more flushes) every run.
@@ -381,7 +472,8 @@ bool RecordStateStore::savePair(PairStateSave& save, int& rc)
             insert.bindInt64(4, std::bit_cast<std::int64_t>(entry.digest));
             rc = insert.step();
             insert.resetKeepingBindings();
-            return rc == SQLITE_DONE;
+            // Where bases are still to be filled in, they all are below.
+            return rc == SQLITE_DONE && (!save.readRecord || !basesComplete || bases.put(id, entry));
         };
         // Both lists in key order (bytewise, as SQLite orders blobs); of two
         // new entries with one key the later counts, as a replace would.
@@ -401,7 +493,47 @@ bool RecordStateStore::savePair(PairStateSave& save, int& rc)
         while (ok && old < saved.size())
             ok = removeKey(saved[old++].key);
     }
+    // A state kept by a version that stored no base versions gets them all
+    // once; from then on only the records a sync changed are read.
+    if (ok && save.readRecord && !basesComplete) {
+        for (std::size_t i = 0; ok && i < entries.size(); ++i)
+            ok = bases.put(id, entries[i]);
+        if (ok) {
+            SqlStatement complete;
+            ok = (rc = complete.prepare(db_, "UPDATE pairs SET bases_complete = '1' WHERE id = ?1")) == SQLITE_OK;
+            if (ok) {
+                complete.bindInt64(1, id);
+                ok = (rc = complete.step()) == SQLITE_DONE;
+            }
+        }
+    }
     return ok;
+}
+
+std::optional<std::string> RecordStateStore::loadBase(
+    const QString& section, const std::string& key, std::uint64_t digest)
+{
+    if (!db_)
+        return std::nullopt;
+    SqlStatement base;
+    int rc = base.prepare(
+        db_, "SELECT data FROM bases WHERE pair = (SELECT id FROM pairs WHERE section = ?1) AND key = ?2");
+    std::optional<std::string> data;
+    if (rc == SQLITE_OK) {
+        const std::string name = section.toStdString();
+        base.bindText(1, name);
+        base.bindBlob(2, key);
+        rc = base.step();
+        if (rc == SQLITE_ROW)
+            data = unpackBase(base.columnBlob(0));
+    }
+    if (isDamage(rc))
+        setAsideDamaged();
+    // A base that is not the state's version (damaged, or left by a version
+    // that did not keep bases up to date) is no base.
+    if (data && recordDigest(*data) != digest)
+        data.reset();
+    return data;
 }
 
 bool RecordStateStore::forgetRecords(const std::vector<PairStateKeys>& pairs)

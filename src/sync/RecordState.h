@@ -63,9 +63,15 @@ private:
     std::string lastSync_;
 };
 
+// The data of the record under a state key ("A1234") as a side holds it
+// now; nullopt when it cannot be read.
+using RecordReader = std::function<std::optional<std::string>(const std::string& key)>;
+
 // One pair's state to save: its settings section, the entries, the marks
 // both sides carry, what identifies each side's file (empty: unknown) and
 // the moment of the sync that made it (empty: the saved moment stays).
+// readRecord, where given, reads the entries' records from one side, so
+// that the state keeps each record's base version for merging.
 struct PairStateSave {
     QString section;
     std::vector<StateEntry> entries;
@@ -73,6 +79,7 @@ struct PairStateSave {
     std::string secondaryMark;
     std::string primaryFile = {};
     std::string secondaryFile = {};
+    RecordReader readRecord = {};
     std::string lastSync = {};
 };
 
@@ -111,6 +118,10 @@ public:
     // cannot be read (opened() then tells whether the file was set aside).
     // marksOnly: the marks and files alone, without reading the records.
     std::optional<PairState> load(const QString& section, bool marksOnly = false);
+    // The base version of the record under key: its data as both sides held
+    // it at the pair's last sync, when that is the version whose digest the
+    // state holds; nullopt when the state keeps none.
+    std::optional<std::string> loadBase(const QString& section, const std::string& key, std::uint64_t digest);
     // Replaces the pair's state by entries and marks; false when it could
     // not be saved (the previous state then stays).
     bool save(const QString& section, std::vector<StateEntry> entries, std::string primaryMark = {},

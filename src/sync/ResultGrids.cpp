@@ -15,6 +15,8 @@ const char* directionText(Direction direction)
         return "DELETE";
     case Direction::Ignore:
         return "Ignore";
+    case Direction::Merge:
+        return "MERGE";
     case Direction::Applied:
         break;
     }
@@ -28,6 +30,8 @@ const char* conflictText(Conflict conflict)
         return "Changed on both sides since the last sync";
     case Conflict::SameStampContent:
         return "Same time stamp, different contents";
+    case Conflict::SameField:
+        return "The same field changed differently on both sides";
     case Conflict::None:
         break;
     }
@@ -50,6 +54,7 @@ DirectionChoices directionChoicesFor(const DetailsRow& row)
     // Deleting is offered only for a record that one side lacks.
     choices.remove = primary != secondary;
     choices.ignore = primary || secondary;
+    choices.merge = row.merge >= 0;
     return choices;
 }
 

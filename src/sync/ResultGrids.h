@@ -16,7 +16,8 @@ enum class Direction : std::uint8_t {
     ToPrimary, // "<---": copy the secondary record to the primary side
     Delete, // "DELETE": delete the record from the side that has it
     Ignore, // "Ignore": leave it
-    Applied, // "=": a copy was applied by the sync
+    Applied, // "=": a copy or merge was applied by the sync
+    Merge, // "MERGE": write the record merged field by field to both sides
 };
 
 // The texts shown in the direction column, and back.
@@ -27,12 +28,37 @@ enum class Conflict : std::uint8_t {
     None,
     BothChanged, // changed on both sides since the pair's last sync
     SameStampContent, // equal stamps, different contents
+    SameField, // a field changed differently on both sides since the last sync
 };
 // "Changed on both sides since the last sync", ...; empty for None.
 const char* conflictText(Conflict conflict);
 
 // The two sides of a Details row: the grid's left and right record columns.
 enum class RecordSide : std::uint8_t { Primary, Secondary };
+
+// The side whose value a field changed differently on both sides takes.
+struct FieldChoice {
+    std::int16_t field = 0;
+    RecordSide side = RecordSide::Primary;
+};
+
+// A record changed on both sides since the pair's last sync, as a merge
+// needs it: the three versions' data as the analysis read them, and whose
+// value each field changed differently on both sides takes.
+struct RecordMerge {
+    std::optional<std::string> base; // as both sides held it at the last sync; nullopt: not known
+    std::string primary;
+    std::string secondary;
+    std::int16_t stampField = 0; // the data set's last-modified field
+    // The side whose value a conflicting field takes unless chosen for it:
+    // the one with the later stamp, or the one the run was told to prefer.
+    RecordSide preferred = RecordSide::Primary;
+    std::vector<FieldChoice> choices;
+    // What Synchronize wrote to both sides, once it did: the merged
+    // record's stamp and digest.
+    std::string writtenStamp {};
+    std::uint64_t writtenDigest = 0;
+};
 
 // One record that differs between the two sides: its data set and its key on
 // each side that holds it (both the same key where both do).
@@ -48,6 +74,9 @@ struct DetailsRow {
     std::uint64_t primaryDigest = 0;
     std::uint64_t secondaryDigest = 0;
     Conflict conflict = Conflict::None;
+    // Where the row's record can be merged field by field: its index in
+    // DetailsGrid::merges; -1 for none.
+    std::int32_t merge = -1;
 
     const std::optional<std::string>& key(RecordSide side) const
     {
@@ -66,6 +95,7 @@ std::string recordCellText(const DetailsRow& row, RecordSide side);
 struct DetailsGrid {
     static constexpr std::array<const char*, 3> Captions { "Primary Record #", "Sync Direction", "Secondary Record #" };
     std::vector<DetailsRow> rows;
+    std::vector<RecordMerge> merges; // rows' merges, by DetailsRow::merge
 };
 
 // Which pop-up items a record row offers.
@@ -74,14 +104,26 @@ struct DirectionChoices {
     bool toPrimary = false;
     bool remove = false;
     bool ignore = false;
+    bool merge = false;
 };
 DirectionChoices directionChoicesFor(const DetailsRow& row);
 
-// The Summary grid: 9 rows by 3 columns; column 0 the primary side, 1 the
+// The Summary grid: 10 rows by 3 columns; column 0 the primary side, 1 the
 // row labels, 2 the secondary side.
 struct SummaryGrid {
-    enum Row { Header = 0, Location, TotalCount, Identical, BrandNew, MoreRecent, ToBeDeleted, Expected, Actual };
-    static constexpr int RowCount = 9;
+    enum Row {
+        Header = 0,
+        Location,
+        TotalCount,
+        Identical,
+        BrandNew,
+        MoreRecent,
+        Merged,
+        ToBeDeleted,
+        Expected,
+        Actual
+    };
+    static constexpr int RowCount = 10;
     static constexpr int ColumnCount = 3;
     std::array<std::array<QString, ColumnCount>, RowCount> cells;
     bool deletionsHighlighted = false; // "To Be Deleted" drawn in red

@@ -13,6 +13,7 @@ const std::array<const char*, SummaryGrid::RowCount> kLabels {
     "Identical Records",
     "Brand New Records",
     "More Recent Records",
+    "Merged Records",
     "To Be Deleted",
     "Expected Results",
     "Actual Results",
@@ -61,6 +62,7 @@ void ShowAnalysisCounts(SummaryGrid& summary, const AnalysisCounts& counts)
     setCounts(summary, SummaryGrid::Identical, counts.IdenticalCount, counts.IdenticalCount);
     setCounts(summary, SummaryGrid::BrandNew, counts.NewInPrimaryCount, counts.NewInSecondaryCount);
     setCounts(summary, SummaryGrid::MoreRecent, counts.NewerInPrimaryCount, counts.NewerInSecondaryCount);
+    setCounts(summary, SummaryGrid::Merged, counts.MergedCount, counts.MergedCount);
     setCounts(summary, SummaryGrid::ToBeDeleted, counts.DeleteFromPrimaryCount, counts.DeleteFromSecondaryCount);
 
     // The totals are read back from the cells Next wrote.

@@ -20,6 +20,8 @@ std::optional<Direction> DirectionMenu::choose(const DirectionChoices& choices, 
     items_[1]->setEnabled(choices.toPrimary);
     items_[2]->setEnabled(choices.remove);
     items_[3]->setEnabled(choices.ignore);
+    items_[4]->setEnabled(choices.merge);
+    items_[4]->setVisible(choices.merge);
     const QAction* chosen = exec(globalPosition);
     if (chosen == nullptr)
         return std::nullopt;

@@ -21,13 +21,14 @@ public:
     // when the menu was dismissed.
     std::optional<Direction> choose(const DirectionChoices& choices, const QPoint& globalPosition);
 
-    // mDirection(0..3), in menu order.
+    // mDirection(0..4), in menu order; "MERGE" shows only where the record
+    // can merge.
     QAction* item(int index) const { return items_.at(static_cast<std::size_t>(index)); }
-    static constexpr std::array<Direction, 4> Order { Direction::ToSecondary, Direction::ToPrimary, Direction::Delete,
-        Direction::Ignore };
+    static constexpr std::array<Direction, 5> Order { Direction::ToSecondary, Direction::ToPrimary, Direction::Delete,
+        Direction::Ignore, Direction::Merge };
 
 private:
-    std::array<QAction*, 4> items_ {};
+    std::array<QAction*, 5> items_ {};
 };
 
 } // namespace corvane

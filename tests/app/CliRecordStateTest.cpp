@@ -64,7 +64,7 @@ TEST_F(CliRecordStateTest, ConflictsAreListedAndResolvedAsTheOptionSays)
     std::string output = finish(*first, code);
     ASSERT_EQ(code, 0) << output;
 
-    // Appointment 1 edited on both sides, the secondary's edit the newer.
+    // Appointment 1's text edited on both sides, the secondary's edit the newer.
     test::putAppointment(primary + "~appt.isd", "1", now + 0.01, "primary's");
     test::putAppointment(secondary + "~appt.isd", "1", now + 0.02, "secondary's");
     auto dryRun = start(folders(primary, secondary,
@@ -73,18 +73,18 @@ TEST_F(CliRecordStateTest, ConflictsAreListedAndResolvedAsTheOptionSays)
     ASSERT_EQ(code, 0) << output;
     // The tables (on standard error with --json) and the JSON report list it.
     EXPECT_TRUE(QString::fromStdString(output).contains(
-        QRegularExpression(QStringLiteral("\"reason\": ?\"Changed on both sides since the last sync\""))))
+        QRegularExpression(QStringLiteral("\"reason\": ?\"The same field changed differently on both sides\""))))
         << output;
     EXPECT_TRUE(QString::fromStdString(output).contains(QStringLiteral("Conflicts: 1"))) << output;
     EXPECT_TRUE(QString::fromStdString(output).contains(
-        QRegularExpression(QStringLiteral("A1 +<--- +Changed on both sides since the last sync"))))
+        QRegularExpression(QStringLiteral("A1 +<--- +The same field changed differently on both sides"))))
         << output;
 
     auto chosen = start(
         folders(primary, secondary, { QStringLiteral("--smart-delete=yes"), QStringLiteral("--conflicts=primary") }));
     output = finish(*chosen, code);
     ASSERT_EQ(code, 0) << output;
-    EXPECT_TRUE(QString::fromStdString(output).contains(QRegularExpression(QStringLiteral("A1 +---> +Changed"))))
+    EXPECT_TRUE(QString::fromStdString(output).contains(QRegularExpression(QStringLiteral("A1 +---> +The same field"))))
         << output;
     EXPECT_EQ(test::readRecords(secondary + "~appt.isd"), test::readRecords(primary + "~appt.isd"));
     EXPECT_EQ(test::readStamps(secondary + "~appt.isd", DataSetKind::Appointments)["1"], stampOf(now + 0.01));

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <string>
 
@@ -28,6 +29,22 @@ inline void putAppointment(const QString& file, const std::string& key, double s
     RecordEngine::VmxStoreField(data, layout.lastModifiedField, stampOf(stamp));
     RecordEngine::VmxStoreField(data, layout.deletionLogField, "Logged " + key);
     RecordEngine::VmxStoreField(data, 7, text);
+    ASSERT_EQ(direct.VmxPut(handle, key, data, Vmx::PutAddOrReplace), Vmx::Ok);
+    direct.VmxClose(handle);
+}
+
+// Replaces appointment key by one with this stamp and exactly these other
+// fields (an empty value is a field the record lacks).
+inline void putAppointmentFields(
+    const QString& file, const std::string& key, double stamp, const std::map<int, std::string>& fields)
+{
+    RecordEngine direct;
+    EngineHandle handle = 0;
+    ASSERT_EQ(direct.VmxOpen(file.toStdString(), 0, Vmx::OpenReadWrite, handle), Vmx::Ok) << file.toStdString();
+    RecordData data;
+    RecordEngine::VmxStoreField(data, layoutOf(DataSetKind::Appointments).lastModifiedField, stampOf(stamp));
+    for (const auto& [number, value] : fields)
+        RecordEngine::VmxStoreField(data, static_cast<std::int16_t>(number), value);
     ASSERT_EQ(direct.VmxPut(handle, key, data, Vmx::PutAddOrReplace), Vmx::Ok);
     direct.VmxClose(handle);
 }

@@ -155,13 +155,14 @@ TEST_F(RecordStateFlowTest, EditsOnBothSidesAreMarkedAsConflicts)
     ASSERT_EQ(w.next(), NextOutcome::Opened);
     w.setSmartDeleteChecked(true);
     ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
-    // The newer stamp still wins; a person sees the conflict before Synchronize.
+    // The newer side's field wins; a person sees the conflict before Synchronize.
     ASSERT_EQ(
         rowsOf(w), (std::vector<Row> { { "A1", "<---", "A1" }, { "A2", "<---", "A2" }, { "A3", "Ignore", "A3" } }));
     const auto& rows = w.details().rows;
-    EXPECT_EQ(rows[0].conflict, Conflict::BothChanged);
+    // Both sides changed the same field (the text): the base cannot merge them.
+    EXPECT_EQ(rows[0].conflict, Conflict::SameField);
     EXPECT_EQ(rows[1].conflict, Conflict::None);
-    EXPECT_EQ(rows[2].conflict, Conflict::SameStampContent);
+    EXPECT_EQ(rows[2].conflict, Conflict::SameField);
     // Equal stamps still count as identical in the Summary.
     EXPECT_EQ(w.summary().cell(SummaryGrid::Identical, 0), QStringLiteral("2"));
     EXPECT_EQ(w.summary().cell(SummaryGrid::MoreRecent, 2), QStringLiteral("2"));
@@ -169,7 +170,7 @@ TEST_F(RecordStateFlowTest, EditsOnBothSidesAreMarkedAsConflicts)
     const QString hover = w.recordSummary(1, 0);
     EXPECT_TRUE(hover.contains(QStringLiteral("primary's edit")) && hover.contains(QStringLiteral("secondary's edit")))
         << hover.toStdString();
-    EXPECT_TRUE(hover.contains(QString::fromLatin1(conflictText(Conflict::BothChanged)))) << hover.toStdString();
+    EXPECT_TRUE(hover.contains(QString::fromLatin1(conflictText(Conflict::SameField)))) << hover.toStdString();
 }
 
 // Without a state nothing tells another computer's new record from one

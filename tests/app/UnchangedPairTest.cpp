@@ -95,14 +95,16 @@ protected:
 
     static QString program() { return QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-cli/corvane-cli"); }
 
-    Run run() const
+    Run run(const QStringList& extra = {}) const
     {
         QProcess process;
         process.setStandardInputFile(QProcess::nullDevice());
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(program(),
-            { QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), secondary,
-                QStringLiteral("--data-sets"), QStringLiteral("appointments"), QStringLiteral("--smart-delete=no") });
+            QStringList { QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"),
+                secondary, QStringLiteral("--data-sets"), QStringLiteral("appointments"),
+                QStringLiteral("--smart-delete=no") }
+                + extra);
         EXPECT_TRUE(process.waitForFinished(120'000));
         Run result;
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -210,6 +212,23 @@ TEST_F(UnchangedPairTest, TheWizardSaysWhichPairsItFoundUnchanged)
     EXPECT_EQ(ui.statuses().back(),
         QStringLiteral("Appointments, ToDo Items, Telephone Book: both files unchanged since the last "
                        "synchronization; their records were not read."));
+}
+
+// A sync that leaves a record differing (a conflict skipped) does not leave
+// the files looking synchronised: the next run reads them and asks again.
+TEST_F(UnchangedPairTest, ARecordLeftDifferingIsFoundAgainByTheNextRun)
+{
+    synchronisedPair();
+    putAppointment(primary + "~appt.isd", "2", now, "the primary's text");
+    putAppointment(secondaryFile(), "2", now, "the secondary's text");
+    const Run skipped = run({ QStringLiteral("--conflicts=skip") });
+    ASSERT_EQ(skipped.exitCode, 0) << skipped.output.toStdString();
+    ASSERT_TRUE(skipped.output.contains(QStringLiteral("Conflicts: 1"))) << skipped.output.toStdString();
+
+    const Run next = run({ QStringLiteral("--conflicts=skip") });
+    EXPECT_FALSE(next.unchanged()) << next.output.toStdString();
+    EXPECT_FALSE(next.output.contains(QStringLiteral("Database's are Identical"))) << next.output.toStdString();
+    EXPECT_TRUE(next.output.contains(QStringLiteral("Conflicts: 1"))) << next.output.toStdString();
 }
 
 // Each change is made to the secondary after a run found the pair unchanged;

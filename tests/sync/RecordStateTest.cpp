@@ -1,6 +1,7 @@
 #include "sync/RecordState.h"
 #include "sync/WriteAheadLog.h"
 
+#include "database/RecordDigest.h"
 #include "support/IsolatedTest.h"
 #include "support/ScriptedUserInterface.h"
 #include "sync/Analysis.h"
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace corvane {
 namespace {
@@ -173,7 +175,8 @@ TEST_F(RecordStateStoreTest, TheSyncsMomentIsKeptUntilAnotherSyncSavesItsOwn)
     RecordStateStore store(file());
     const auto saveWith = [&store](std::string lastSync) {
         std::vector<PairStateSave> pairs;
-        pairs.push_back(PairStateSave { QStringLiteral("1@2"), { { "A1", 1.0, 1 } }, "m1", "m2", {}, {}, lastSync });
+        pairs.push_back(
+            PairStateSave { QStringLiteral("1@2"), { { "A1", 1.0, 1 } }, "m1", "m2", {}, {}, {}, lastSync });
         return store.saveAll(std::move(pairs));
     };
     ASSERT_TRUE(saveWith("46000.5"));
@@ -183,6 +186,51 @@ TEST_F(RecordStateStoreTest, TheSyncsMomentIsKeptUntilAnotherSyncSavesItsOwn)
     ASSERT_TRUE(saveWith("46001.25"));
     EXPECT_EQ(store.load(QStringLiteral("1@2"), true)->lastSync(), "46001.25");
     EXPECT_EQ(RecordStateStore(file()).load(QStringLiteral("1@2"))->lastSync(), "46001.25");
+}
+
+// Each record's base version is kept with the state: only the version the
+// state's digest names, read back whole whether or not it was compressed; a
+// state saved without them (an older version) gets them all at the next
+// save that can read the records, and a record dropped takes its base along.
+TEST_F(RecordStateStoreTest, KeepsEachRecordsBaseVersionWithTheState)
+{
+    const std::string shortRecord = "\x07\x05short";
+    const std::string longRecord = "\x07\x90\x4e" + std::string(10000, 'n'); // field 7: 10,000 bytes
+    std::map<std::string, std::string> records { { "A1", shortRecord }, { "A2", longRecord }, { "A3", "\x07\x01x" } };
+    const RecordReader reader = [&records](const std::string& key) -> std::optional<std::string> {
+        const auto it = records.find(key);
+        return it == records.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    const auto entry = [&records](const char* key) { return StateEntry { key, 1.0, recordDigest(records.at(key)) }; };
+    RecordStateStore store(file());
+    ASSERT_TRUE(store.saveAll({ PairStateSave { QStringLiteral("1@2"), { entry("A1"), entry("A2") }, "m", "m" } }));
+    EXPECT_FALSE(store.loadBase(QStringLiteral("1@2"), "A1", recordDigest(shortRecord)).has_value())
+        << "saved without a reader: no base";
+
+    ASSERT_TRUE(store.saveAll(
+        { PairStateSave { QStringLiteral("1@2"), { entry("A1"), entry("A2") }, "m", "m", {}, {}, reader } }));
+    EXPECT_EQ(store.loadBase(QStringLiteral("1@2"), "A1", recordDigest(shortRecord)), shortRecord);
+    EXPECT_EQ(store.loadBase(QStringLiteral("1@2"), "A2", recordDigest(longRecord)), longRecord);
+    EXPECT_FALSE(store.loadBase(QStringLiteral("1@2"), "A1", 12345).has_value()) << "not the state's version";
+    EXPECT_FALSE(store.loadBase(QStringLiteral("3@4"), "A1", recordDigest(shortRecord)).has_value());
+
+    // A record the reader finds changed since the analysis gets no base; a
+    // record dropped from the state loses its base.
+    records["A3"] = "\x07\x01y";
+    ASSERT_TRUE(store.saveAll({ PairStateSave { QStringLiteral("1@2"),
+        { entry("A2"), StateEntry { "A3", 1.0, recordDigest("\x07\x01x") } }, "m", "m", {}, {}, reader } }));
+    EXPECT_FALSE(store.loadBase(QStringLiteral("1@2"), "A3", recordDigest("\x07\x01x")).has_value());
+    EXPECT_FALSE(store.loadBase(QStringLiteral("1@2"), "A1", recordDigest(shortRecord)).has_value());
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file().toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt* rows = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*), max(length(data)) FROM bases", -1, &rows, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(rows), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(rows, 0), 1) << "only A2's base is left";
+    EXPECT_LT(sqlite3_column_int(rows, 1), 1000) << "a long record is kept compressed";
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
 }
 
 // Closing keeps a small write-ahead log for the next run (copying it back

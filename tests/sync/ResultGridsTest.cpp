@@ -16,8 +16,8 @@ TEST(ResultGrids, SetUpWritesLabelsCaptionsAndLowerCaseLocationsAndEmptiesDetail
     EXPECT_EQ(summary.cell(0, 0), QStringLiteral("Primary Folder"));
     EXPECT_EQ(summary.cell(0, 2), QStringLiteral("Secondary Folder"));
     const char* labels[] = { "Location / Path", "Total Record Count", "Identical Records", "Brand New Records",
-        "More Recent Records", "To Be Deleted", "Expected Results", "Actual Results" };
-    for (int row = 1; row <= 8; ++row)
+        "More Recent Records", "Merged Records", "To Be Deleted", "Expected Results", "Actual Results" };
+    for (int row = 1; row <= 9; ++row)
         EXPECT_EQ(summary.cell(row, 1), QString::fromLatin1(labels[row - 1])) << row;
     EXPECT_EQ(summary.cell(1, 0), QStringLiteral("/Data/Primary/")) << "shown as typed";
     EXPECT_EQ(summary.cell(1, 2), QStringLiteral("ftp://Bob:***@Host/Dir/"));

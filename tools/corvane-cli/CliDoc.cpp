@@ -41,8 +41,10 @@ ProgramDoc makeDoc()
             "3), yes, or no (the default is ask)" },
         { "conflicts", "", { "MODE", WordKind::Choice, { "newer", "primary", "secondary", "skip" }, {} },
             "what to do with a record changed on both sides since the last sync (or with equal stamps but different "
-            "contents): newer (the newer stamp wins, the default), primary, secondary, or skip (left as it is); the "
-            "conflicts are listed after the Details rows" },
+            "contents): newer (the newer stamp wins, the default), primary, secondary, or skip (left as it is). Where "
+            "the pair's state keeps the record's base version, edits of different fields are merged into one record "
+            "on both sides and MODE decides only the fields changed differently on both sides; the merges and the "
+            "conflicts are listed, field by field, after the Details rows" },
         { "dry-run", "", {},
             "show what would be done and change nothing: run stops after the analysis, undo lists what it would put "
             "back and remove" },
@@ -51,7 +53,8 @@ ProgramDoc makeDoc()
             "side is empty; without it such a run asks on the terminal, or without one stops with exit code 1" },
         { "json", "", {},
             "write one JSON document on standard output (the locations with passwords masked, the Summary's counts, "
-            "per data set the rows by direction, the copies applied, the conflicts and what was left out and why, "
+            "per data set the rows by direction, the copies applied, the merges and conflicts field by field and "
+            "what was left out and why, "
             "and the outcome) and the tables on standard error; the exit code is the same" },
         helpOption(),
         versionOption(),

@@ -140,6 +140,37 @@ DataSetReport* dataSetOf(RunReport& report, const DetailsRow& row)
     return &report.dataSets.at(static_cast<std::size_t>(row.dataSet - 1));
 }
 
+const char* changeName(FieldOutcome outcome)
+{
+    switch (outcome) {
+    case FieldOutcome::Primary:
+        return "primary";
+    case FieldOutcome::Secondary:
+        return "secondary";
+    case FieldOutcome::Agreed:
+        return "agreed";
+    case FieldOutcome::Conflict:
+        return "conflict";
+    case FieldOutcome::Unchanged:
+    case FieldOutcome::Stamp:
+        break;
+    }
+    return "unchanged";
+}
+
+std::vector<FieldReport> fieldReports(const RecordComparison& comparison)
+{
+    const auto text = [](const std::optional<std::string>& value) {
+        return value ? std::optional<QString>(QString::fromStdString(*value)) : std::nullopt;
+    };
+    std::vector<FieldReport> fields;
+    for (const ComparedField* shown : comparison.changed())
+        fields.push_back(FieldReport { shown->name, shown->field.number, text(shown->field.base),
+            QString::fromStdString(shown->field.primary), QString::fromStdString(shown->field.secondary),
+            QString::fromLatin1(changeName(shown->field.outcome)), text(shown->merged) });
+    return fields;
+}
+
 void noteAnalysis(const Wizard& wizard, RunReport& report)
 {
     report.analysed = true;
@@ -168,13 +199,20 @@ void noteAnalysis(const Wizard& wizard, RunReport& report)
         case Direction::Ignore:
             ++set->ignored;
             break;
+        case Direction::Merge:
+            ++set->merges;
+            break;
         case Direction::Applied:
             break;
         }
-        if (row.conflict != Conflict::None)
-            set->conflicts.push_back(ConflictReport { QString::fromStdString(recordCellText(row, RecordSide::Primary)),
-                QString::fromStdString(recordCellText(row, RecordSide::Secondary)),
-                QString::fromLatin1(directionText(row.direction)), QString::fromLatin1(conflictText(row.conflict)) });
+        const bool merges = row.direction == Direction::Merge;
+        if (row.conflict == Conflict::None && !merges)
+            continue;
+        RowReport item { QString::fromStdString(recordCellText(row, RecordSide::Primary)),
+            QString::fromStdString(recordCellText(row, RecordSide::Secondary)),
+            QString::fromLatin1(directionText(row.direction)), QString::fromLatin1(conflictText(row.conflict)),
+            fieldReports(wizard.compareRecord(static_cast<int>(&row - details.rows.data()) + 1)) };
+        (row.conflict != Conflict::None ? set->conflicts : set->merged).push_back(std::move(item));
     }
 }
 
@@ -249,7 +287,7 @@ public:
         if (outcome == AnalyzeOutcome::Identical)
             return false;
         printDetails(tables_, wizard.details());
-        printConflicts(tables_, wizard.details());
+        printMergesAndConflicts(tables_, wizard);
         tables_ << std::flush;
         if (options_.dryRun) {
             tables_ << "\nDry run: nothing was changed.\n";

@@ -2,6 +2,8 @@
 
 #include "app/Wizard.h"
 
+#include <algorithm>
+
 namespace corvane::cli {
 
 std::optional<ConflictMode> conflictModeNamed(const QString& name)
@@ -26,15 +28,21 @@ int applyConflictMode(Wizard& wizard, ConflictMode mode)
             continue;
         ++conflicts;
         const int gridRow = static_cast<int>(r) + 1;
+        const bool byField = rows[r].conflict == Conflict::SameField;
         switch (mode) {
         case ConflictMode::Newer:
             break;
         case ConflictMode::Primary:
-            wizard.setDirection(gridRow, Direction::ToSecondary);
+        case ConflictMode::Secondary: {
+            const RecordSide side = mode == ConflictMode::Primary ? RecordSide::Primary : RecordSide::Secondary;
+            if (byField) {
+                wizard.preferSide(gridRow, side);
+            } else {
+                wizard.setDirection(
+                    gridRow, side == RecordSide::Primary ? Direction::ToSecondary : Direction::ToPrimary);
+            }
             break;
-        case ConflictMode::Secondary:
-            wizard.setDirection(gridRow, Direction::ToPrimary);
-            break;
+        }
         case ConflictMode::Skip:
             wizard.setDirection(gridRow, Direction::Ignore);
             break;
@@ -43,18 +51,75 @@ int applyConflictMode(Wizard& wizard, ConflictMode mode)
     return conflicts;
 }
 
-void printConflicts(std::ostream& out, const DetailsGrid& details)
+namespace {
+
+// A field's text on one line: quoted, cut after 60 characters.
+std::string quoted(const std::string& value)
 {
-    int count = 0;
-    for (const DetailsRow& row : details.rows)
-        count += row.conflict != Conflict::None ? 1 : 0;
+    QString text = QString::fromStdString(value).simplified();
+    if (text.size() > 60)
+        text = text.left(59) + QChar(0x2026);
+    return '"' + text.toStdString() + '"';
+}
+
+void printField(std::ostream& out, const ComparedField& shown)
+{
+    const FieldComparison& field = shown.field;
+    out << "    " << shown.name.toStdString() << ": ";
+    switch (field.outcome) {
+    case FieldOutcome::Primary:
+        out << "changed in the primary: " << quoted(field.primary);
+        break;
+    case FieldOutcome::Secondary:
+        out << "changed in the secondary: " << quoted(field.secondary);
+        break;
+    case FieldOutcome::Agreed:
+        out << "changed alike on both sides: " << quoted(field.primary);
+        break;
+    case FieldOutcome::Conflict:
+        out << (field.base ? "changed differently on both sides: primary " : "primary ") << quoted(field.primary)
+            << ", secondary " << quoted(field.secondary);
+        if (shown.merged)
+            out << "; the merge keeps " << quoted(*shown.merged);
+        break;
+    case FieldOutcome::Unchanged:
+    case FieldOutcome::Stamp:
+        break;
+    }
+    out << '\n';
+}
+
+void printRows(std::ostream& out, const Wizard& wizard, const char* title, bool conflicts)
+{
+    const auto& rows = wizard.details().rows;
+    const auto listed = [conflicts](const DetailsRow& row) {
+        return conflicts ? row.conflict != Conflict::None
+                         : row.conflict == Conflict::None && row.direction == Direction::Merge;
+    };
+    const auto count = std::count_if(rows.begin(), rows.end(), listed);
     if (count == 0)
         return;
-    out << "Conflicts: " << count << '\n';
-    for (const DetailsRow& row : details.rows)
-        if (row.conflict != Conflict::None)
-            out << "  " << recordCellText(row, RecordSide::Primary) << "  " << directionText(row.direction) << "  "
-                << conflictText(row.conflict) << '\n';
+    out << title << ": " << count << '\n';
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const DetailsRow& row = rows[r];
+        if (!listed(row))
+            continue;
+        out << "  " << recordCellText(row, RecordSide::Primary) << "  " << directionText(row.direction);
+        if (conflicts)
+            out << "  " << conflictText(row.conflict);
+        out << '\n';
+        const RecordComparison comparison = wizard.compareRecord(static_cast<int>(r) + 1);
+        for (const ComparedField* field : comparison.changed())
+            printField(out, *field);
+    }
+}
+
+} // namespace
+
+void printMergesAndConflicts(std::ostream& out, const Wizard& wizard)
+{
+    printRows(out, wizard, "Merges", false);
+    printRows(out, wizard, "Conflicts", true);
 }
 
 } // namespace corvane::cli

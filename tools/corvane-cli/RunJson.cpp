@@ -25,6 +25,7 @@ QJsonObject summarySide(const SummaryGrid& summary, int column)
         { "identical", SummaryGrid::Identical },
         { "brandNew", SummaryGrid::BrandNew },
         { "moreRecent", SummaryGrid::MoreRecent },
+        { "merged", SummaryGrid::Merged },
         { "toBeDeleted", SummaryGrid::ToBeDeleted },
         { "expected", SummaryGrid::Expected },
         { "actual", SummaryGrid::Actual },
@@ -40,13 +41,29 @@ QJsonValue recordCount(std::int64_t records)
     return records < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(static_cast<qint64>(records));
 }
 
-QJsonArray conflictsOf(const DataSetReport& set)
+QJsonValue optionalText(const std::optional<QString>& text)
+{
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonArray fieldsOf(const RowReport& row)
 {
     QJsonArray list;
-    for (const ConflictReport& conflict : set.conflicts)
-        list.append(QJsonObject { { QStringLiteral("primary"), conflict.primary },
-            { QStringLiteral("secondary"), conflict.secondary }, { QStringLiteral("direction"), conflict.direction },
-            { QStringLiteral("reason"), conflict.reason } });
+    for (const FieldReport& field : row.fields)
+        list.append(QJsonObject { { QStringLiteral("name"), field.name }, { QStringLiteral("number"), field.number },
+            { QStringLiteral("base"), optionalText(field.base) }, { QStringLiteral("primary"), field.primary },
+            { QStringLiteral("secondary"), field.secondary }, { QStringLiteral("change"), field.change },
+            { QStringLiteral("merged"), optionalText(field.merged) } });
+    return list;
+}
+
+QJsonArray rowsOf(const std::vector<RowReport>& rows)
+{
+    QJsonArray list;
+    for (const RowReport& row : rows)
+        list.append(QJsonObject { { QStringLiteral("primary"), row.primary },
+            { QStringLiteral("secondary"), row.secondary }, { QStringLiteral("direction"), row.direction },
+            { QStringLiteral("reason"), row.reason }, { QStringLiteral("fields"), fieldsOf(row) } });
     return list;
 }
 
@@ -65,9 +82,11 @@ QJsonObject dataSet(const DataSetReport& set)
             QJsonObject { { QStringLiteral("toSecondary"), static_cast<qint64>(set.toSecondary) },
                 { QStringLiteral("toPrimary"), static_cast<qint64>(set.toPrimary) },
                 { QStringLiteral("delete"), static_cast<qint64>(set.deletions) },
-                { QStringLiteral("ignore"), static_cast<qint64>(set.ignored) } } },
+                { QStringLiteral("ignore"), static_cast<qint64>(set.ignored) },
+                { QStringLiteral("merge"), static_cast<qint64>(set.merges) } } },
         { QStringLiteral("copied"), static_cast<qint64>(set.copied) },
-        { QStringLiteral("conflicts"), conflictsOf(set) },
+        { QStringLiteral("conflicts"), rowsOf(set.conflicts) },
+        { QStringLiteral("merges"), rowsOf(set.merged) },
     };
 }
 

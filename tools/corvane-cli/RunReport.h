@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace corvane::cli {
@@ -22,13 +23,27 @@ enum class RunOutcome {
 
 const char* outcomeName(RunOutcome outcome);
 
-// A record changed on both sides since the last sync (or with equal stamps
-// but different contents), with the direction the run gave it.
-struct ConflictReport {
+// One field of a record that merges or conflicts: its versions, how it
+// changed, and what a merge writes.
+struct FieldReport {
+    QString name; // the data set's name for it, or its number
+    int number = 0;
+    std::optional<QString> base; // nullopt: no base version known
+    QString primary; // empty: the side lacks the field
+    QString secondary;
+    QString change; // "primary", "secondary", "agreed" or "conflict"
+    std::optional<QString> merged; // nullopt where the row does not merge
+};
+
+// A record that merges, or changed on both sides since the last sync (or
+// with equal stamps but different contents), with the direction the run
+// gave it and the fields that changed.
+struct RowReport {
     QString primary; // the record cells
     QString secondary;
     QString direction;
-    QString reason;
+    QString reason; // why it is a conflict; empty for a merge without one
+    std::vector<FieldReport> fields;
 };
 
 // One data set in a run.
@@ -47,8 +62,10 @@ struct DataSetReport {
     std::int64_t toPrimary = 0;
     std::int64_t deletions = 0;
     std::int64_t ignored = 0;
-    std::int64_t copied = 0; // copies Synchronize applied (rows shown "=")
-    std::vector<ConflictReport> conflicts;
+    std::int64_t merges = 0;
+    std::int64_t copied = 0; // copies and merges Synchronize applied (rows shown "=")
+    std::vector<RowReport> conflicts;
+    std::vector<RowReport> merged; // rows that merge without a conflict
 };
 
 // What one run of corvane-cli did, for its log line and --json.

@@ -1,0 +1,446 @@
+// Records changed on both sides since the last sync, merged field by field:
+// corvane-cli with real files on a live folder, a backup folder and an SFTP
+// server, undo of a merge, a state without base versions, and a person's
+// choice per field in the wizard.
+
+#include "RecordEdits.h"
+#include "WizardFixture.h"
+
+#include "engine/RecordCodec.h"
+#include "secondary/BackupArchive.h"
+#include "secondary/BackupSecondary.h"
+#include "support/ServerPorts.h"
+#include "support/SshServer.h"
+#include "sync/RecordState.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace corvane {
+namespace {
+
+using test::stampOf;
+using Fields = std::map<int, std::string>;
+
+// An appointment's fields besides its stamp: 1 date, 4 location, 5 subject, 7 text.
+const Fields Base { { 1, "2026-12-01" }, { 4, "Room 1" }, { 5, "Review" }, { 7, "Agenda" } };
+constexpr int StampField = 6;
+
+// fields with changes made: an empty value removes the field.
+Fields with(Fields fields, const Fields& changes)
+{
+    for (const auto& [number, value] : changes) {
+        if (value.empty())
+            fields.erase(number);
+        else
+            fields[number] = value;
+    }
+    return fields;
+}
+
+Fields fieldsOf(const RecordData& data)
+{
+    Fields fields;
+    for (const auto& field : engine::RecordCodec::decode(data).value_or(std::vector<engine::RecordCodec::Field> {}))
+        if (field.number != StampField)
+            fields[field.number] = std::string(field.value);
+    return fields;
+}
+
+std::string stampOfRecord(const RecordData& data)
+{
+    std::string stamp;
+    engine::RecordCodec::fetch(data, StampField, stamp);
+    return stamp;
+}
+
+enum class SecondaryKind { LiveFolder, BackupFolder, Sftp };
+
+class MergeTest : public test::WizardFixture {
+protected:
+    struct CliRun {
+        int exitCode = -1;
+        QJsonObject report;
+        std::string output;
+    };
+
+    void useSecondary(SecondaryKind kind)
+    {
+        kind_ = kind;
+        if (kind == SecondaryKind::LiveFolder)
+            return;
+        backups_ = secondary;
+        if (kind == SecondaryKind::Sftp) {
+            useOwnHome();
+            qunsetenv("SSH_AUTH_SOCK");
+            const QString served = makeDir(QStringLiteral("server"));
+            backups_ = makeDir(QStringLiteral("server/backups")) + QLatin1Char('/');
+            ssh_ = std::make_unique<test::SshServer>(served);
+            ASSERT_TRUE(ssh_->start()) << ssh_->errorString().toStdString();
+            ASSERT_TRUE(ssh_->installClientFiles(homeDir()));
+        }
+    }
+
+    QString secondaryAddress() const
+    {
+        return kind_ == SecondaryKind::Sftp ? ssh_->address(QStringLiteral("backups")) : secondary;
+    }
+
+    CliRun runCli(const QStringList& extra)
+    {
+        QProcess process;
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-cli/corvane-cli"),
+            QStringList { QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"),
+                secondaryAddress(), QStringLiteral("--data-sets=appointments"), QStringLiteral("--json") }
+                + extra);
+        CliRun run;
+        EXPECT_TRUE(process.waitForFinished(120'000));
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        const QByteArray out = process.readAllStandardOutput();
+        run.report = QJsonDocument::fromJson(out).object();
+        run.output = "--- stdout\n" + out.toStdString() + "--- stderr\n" + process.readAllStandardError().toStdString();
+        return run;
+    }
+
+    // Both sides hold appointments 1 and 2 with the base fields, after a
+    // first sync that copied 2: the pair's state knows both.
+    void synchroniseBase()
+    {
+        writeDatabase(primary + "~appt.isd", { { "1", stampOf(old), Base }, { "2", stampOf(old), Base } });
+        writeSecondary({ { "1", stampOf(old), Base } });
+        // The wizard opens every data set a folder holds.
+        for (const QString& folder : { primary, kind_ == SecondaryKind::LiveFolder ? secondary : QString() }) {
+            if (folder.isEmpty())
+                continue;
+            test::writeDatabase(folder + "~todo.isd", DataSetKind::ToDoItems, {});
+            test::writeDatabase(folder + "~phone.isd", DataSetKind::TelephoneBook, {});
+        }
+        const CliRun first = runCli({ QStringLiteral("--smart-delete=no") });
+        ASSERT_EQ(first.exitCode, 0) << first.output;
+    }
+
+    static void writeDatabase(const QString& file, const std::vector<test::TestRecord>& records)
+    {
+        test::writeDatabase(file, DataSetKind::Appointments, records);
+    }
+
+    void writeSecondary(const std::vector<test::TestRecord>& records)
+    {
+        if (kind_ == SecondaryKind::LiveFolder) {
+            writeDatabase(secondary + "~appt.isd", records);
+            return;
+        }
+        const QString staging = makeDir(QStringLiteral("staging")) + QLatin1Char('/');
+        writeDatabase(staging + "~appt.isd", records);
+        ASSERT_TRUE(CompressToBackup(table_.row(1), staging, backups_));
+        QDir(staging).removeRecursively();
+    }
+
+    // Edits the secondary's appointment where it lives: the live file, or
+    // the database inside the backup file.
+    void editSecondary(const std::string& key, double stamp, const Fields& fields)
+    {
+        if (kind_ == SecondaryKind::LiveFolder) {
+            test::putAppointmentFields(secondary + "~appt.isd", key, stamp, fields);
+            return;
+        }
+        const QString staging = unpackBackup();
+        test::putAppointmentFields(staging + "~appt.isd", key, stamp, fields);
+        ASSERT_TRUE(CompressToBackup(table_.row(1), staging, backups_));
+        QDir(staging).removeRecursively();
+    }
+
+    std::map<std::string, RecordData> secondaryRecords()
+    {
+        if (kind_ == SecondaryKind::LiveFolder)
+            return test::readRecords(secondary + "~appt.isd");
+        const QString staging = unpackBackup();
+        auto records = test::readRecords(staging + "~appt.isd");
+        QDir(staging).removeRecursively();
+        return records;
+    }
+
+    std::map<std::string, RecordData> primaryRecords() const { return test::readRecords(primary + "~appt.isd"); }
+
+    QString unpackBackup()
+    {
+        const QString staging = makeDir(QStringLiteral("staging")) + QLatin1Char('/');
+        const QString file = table_.row(1).PrimaryFile;
+        EXPECT_TRUE(
+            BackupArchive::unpack(backups_ + table_.row(1).BackupFile, staging, { file, companionFileName(file) }));
+        return staging;
+    }
+
+    // The Appointments entry of a --json report.
+    static QJsonObject appointments(const QJsonObject& report)
+    {
+        return report.value(QStringLiteral("dataSets")).toArray().at(0).toObject();
+    }
+
+    const double old = 45000.5; // long before any run of these tests
+    const double now = readStamp(currentUtcStamp()).value();
+    SecondaryKind kind_ = SecondaryKind::LiveFolder;
+    QString backups_;
+    std::unique_ptr<test::SshServer> ssh_;
+    DataSetTable table_;
+};
+
+// --- the merge rule, through corvane-cli --------------------------------------
+
+struct MergeCase {
+    const char* name;
+    Fields primaryChanges; // made to the base in the primary, stamped now + 0.01
+    Fields secondaryChanges; // made in the secondary, stamped now + 0.02: the newer
+    const char* conflicts; // --conflicts
+    const char* listedIn; // "merges", "conflicts", or "" for neither
+    const char* direction; // the row's direction in the report
+    Fields expected; // both sides' fields afterwards
+    std::map<std::string, std::string> changes; // the report's fields: name -> change
+};
+
+class MergeRuleTest : public MergeTest, public ::testing::WithParamInterface<MergeCase> { };
+
+TEST_P(MergeRuleTest, BothSidesEndWithTheMergedRecordAndTheReportSaysFieldByField)
+{
+    const MergeCase& c = GetParam();
+    synchroniseBase();
+    test::putAppointmentFields(primary + "~appt.isd", "1", now + 0.01, with(Base, c.primaryChanges));
+    editSecondary("1", now + 0.02, with(Base, c.secondaryChanges));
+    const std::string before = currentUtcStamp();
+
+    const CliRun run = runCli(
+        { QStringLiteral("--smart-delete=yes"), QStringLiteral("--conflicts=") + QString::fromLatin1(c.conflicts) });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const QJsonObject set = appointments(run.report);
+    for (const char* list : { "merges", "conflicts" }) {
+        const QJsonArray rows = set.value(QLatin1String(list)).toArray();
+        if (QLatin1String(list) != QLatin1String(c.listedIn)) {
+            EXPECT_TRUE(rows.isEmpty()) << list << '\n' << run.output;
+            continue;
+        }
+        ASSERT_EQ(rows.size(), 1) << list << '\n' << run.output;
+        const QJsonObject row = rows.at(0).toObject();
+        EXPECT_EQ(row.value(QStringLiteral("direction")).toString().toStdString(), c.direction) << run.output;
+        std::map<std::string, std::string> changes;
+        for (const QJsonValue field : row.value(QStringLiteral("fields")).toArray())
+            changes[field[QStringLiteral("name")].toString().toStdString()]
+                = field[QStringLiteral("change")].toString().toStdString();
+        EXPECT_EQ(changes, c.changes) << run.output;
+    }
+
+    const RecordData primaryRecord = primaryRecords().at("1");
+    const RecordData secondaryRecord = secondaryRecords().at("1");
+    EXPECT_EQ(fieldsOf(primaryRecord), c.expected);
+    EXPECT_EQ(fieldsOf(secondaryRecord), c.expected);
+    if (std::string(c.direction) == "MERGE") {
+        EXPECT_EQ(primaryRecord, secondaryRecord) << "one record, one stamp";
+        EXPECT_GE(readStamp(stampOfRecord(primaryRecord)).value(), readStamp(before).value())
+            << "stamped with the moment of the sync";
+    }
+    // The state took what the sync wrote: nothing differs any more.
+    if (std::string(c.direction) != "Ignore") {
+        const CliRun again = runCli({ QStringLiteral("--smart-delete=yes") });
+        EXPECT_EQ(again.report.value(QStringLiteral("outcome")).toString(), QStringLiteral("identical"))
+            << again.output;
+    }
+}
+
+const Fields ConflictOnTheLocationP { { 4, "Room P" }, { 1, "2026-12-02" } };
+const Fields ConflictOnTheLocationS { { 4, "Room S" }, { 7, "Notes" } };
+
+INSTANTIATE_TEST_SUITE_P(Cases, MergeRuleTest,
+    ::testing::Values(MergeCase { "DifferentFields", { { 1, "2026-12-02" } }, { { 7, "Agenda, slides" } }, "newer",
+                          "merges", "MERGE", with(Base, { { 1, "2026-12-02" }, { 7, "Agenda, slides" } }),
+                          { { "Date", "primary" }, { "Text", "secondary" } } },
+        MergeCase { "AFieldRemovedOnOneSide", { { 4, "" } }, { { 7, "Notes" } }, "newer", "merges", "MERGE",
+            with(Base, { { 4, "" }, { 7, "Notes" } }), { { "Location", "primary" }, { "Text", "secondary" } } },
+        MergeCase { "TheSameFieldToTheSameValue", { { 4, "Room 2" } }, { { 4, "Room 2" } }, "newer", "", "<---",
+            with(Base, { { 4, "Room 2" } }), {} },
+        MergeCase { "OneSidesChangesCoverTheOthers", { { 4, "Room 2" }, { 7, "Notes" } }, { { 4, "Room 2" } }, "newer",
+            "", "--->", with(Base, { { 4, "Room 2" }, { 7, "Notes" } }), {} },
+        MergeCase { "AChangedStampWithNoOtherChange", {}, { { 7, "Notes" } }, "newer", "", "<---",
+            with(Base, { { 7, "Notes" } }), {} },
+        MergeCase { "AFieldConflictTheNewerSideDecides", ConflictOnTheLocationP, ConflictOnTheLocationS, "newer",
+            "conflicts", "MERGE", with(Base, { { 1, "2026-12-02" }, { 4, "Room S" }, { 7, "Notes" } }),
+            { { "Date", "primary" }, { "Location", "conflict" }, { "Text", "secondary" } } },
+        MergeCase { "AFieldConflictThePrimaryDecides", ConflictOnTheLocationP, ConflictOnTheLocationS, "primary",
+            "conflicts", "MERGE", with(Base, { { 1, "2026-12-02" }, { 4, "Room P" }, { 7, "Notes" } }),
+            { { "Date", "primary" }, { "Location", "conflict" }, { "Text", "secondary" } } },
+        MergeCase { "AFieldConflictTheSecondaryDecides", ConflictOnTheLocationP, ConflictOnTheLocationS, "secondary",
+            "conflicts", "MERGE", with(Base, { { 1, "2026-12-02" }, { 4, "Room S" }, { 7, "Notes" } }),
+            { { "Date", "primary" }, { "Location", "conflict" }, { "Text", "secondary" } } },
+        MergeCase { "AConflictOnlyInOneFieldIsACopyOfTheWinner", { { 4, "Room P" } }, { { 4, "Room S" } }, "primary",
+            "conflicts", "--->", with(Base, { { 4, "Room P" } }), { { "Location", "conflict" } } }),
+    [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MergeTest, ASkippedFieldConflictLeavesBothSidesAsTheyAre)
+{
+    synchroniseBase();
+    test::putAppointmentFields(primary + "~appt.isd", "1", now + 0.01, with(Base, ConflictOnTheLocationP));
+    editSecondary("1", now + 0.02, with(Base, ConflictOnTheLocationS));
+    const CliRun run = runCli({ QStringLiteral("--smart-delete=yes"), QStringLiteral("--conflicts=skip") });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(fieldsOf(primaryRecords().at("1")), with(Base, ConflictOnTheLocationP));
+    EXPECT_EQ(fieldsOf(secondaryRecords().at("1")), with(Base, ConflictOnTheLocationS));
+    // Asked again next time, still with its base.
+    const CliRun again = runCli({ QStringLiteral("--smart-delete=yes"), QStringLiteral("--dry-run") });
+    EXPECT_EQ(appointments(again.report).value(QStringLiteral("conflicts")).toArray().size(), 1) << again.output;
+}
+
+// --- where the base is not known --------------------------------------------
+
+TEST_F(MergeTest, WithoutABaseVersionAConflictStaysWholeRecordAndTheNewerWins)
+{
+    synchroniseBase();
+    // A state kept by a version that stored no base versions.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(recordStateFile().toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM bases", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    test::putAppointmentFields(primary + "~appt.isd", "1", now + 0.01, with(Base, { { 1, "2026-12-02" } }));
+    editSecondary("1", now + 0.02, with(Base, { { 7, "Notes" } }));
+
+    const CliRun run = runCli({ QStringLiteral("--smart-delete=yes") });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const QJsonArray conflicts = appointments(run.report).value(QStringLiteral("conflicts")).toArray();
+    ASSERT_EQ(conflicts.size(), 1) << run.output;
+    EXPECT_EQ(
+        conflicts.at(0)[QStringLiteral("reason")].toString(), QString::fromLatin1(conflictText(Conflict::BothChanged)));
+    EXPECT_EQ(conflicts.at(0)[QStringLiteral("direction")].toString(), QStringLiteral("<---"));
+    EXPECT_EQ(fieldsOf(primaryRecords().at("1")), with(Base, { { 7, "Notes" } }));
+}
+
+// --- undo ------------------------------------------------------------------------
+
+TEST_F(MergeTest, UndoOfAMergePutsBackBothSidesVersions)
+{
+    synchroniseBase();
+    const Fields primaryEdit = with(Base, { { 1, "2026-12-02" } });
+    const Fields secondaryEdit = with(Base, { { 7, "Notes" } });
+    test::putAppointmentFields(primary + "~appt.isd", "1", now + 0.01, primaryEdit);
+    editSecondary("1", now + 0.02, secondaryEdit);
+    const RecordData primaryBefore = primaryRecords().at("1");
+    const RecordData secondaryBefore = secondaryRecords().at("1");
+    ASSERT_EQ(runCli({ QStringLiteral("--smart-delete=yes") }).exitCode, 0);
+    ASSERT_EQ(fieldsOf(primaryRecords().at("1")), with(Base, { { 1, "2026-12-02" }, { 7, "Notes" } }));
+
+    QProcess undo;
+    undo.setStandardInputFile(QProcess::nullDevice());
+    undo.start(QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-cli/corvane-cli"),
+        { QStringLiteral("undo"), QStringLiteral("last") });
+    ASSERT_TRUE(undo.waitForFinished(120'000));
+    ASSERT_EQ(undo.exitCode(), 0) << undo.readAllStandardError().toStdString();
+    EXPECT_EQ(primaryRecords().at("1"), primaryBefore);
+    EXPECT_EQ(secondaryRecords().at("1"), secondaryBefore);
+}
+
+// --- backups: a folder and an SFTP server -------------------------------------
+
+class MergeThroughBackupsTest : public MergeTest, public ::testing::WithParamInterface<SecondaryKind> { };
+
+TEST_P(MergeThroughBackupsTest, EditsOfDifferentFieldsMergeIntoTheBackup)
+{
+    if (GetParam() == SecondaryKind::Sftp)
+        CORVANE_SKIP_WITHOUT_SERVER_PORTS();
+    useSecondary(GetParam());
+    synchroniseBase();
+    test::putAppointmentFields(primary + "~appt.isd", "1", now + 0.01, with(Base, { { 1, "2026-12-02" } }));
+    editSecondary("1", now + 0.02, with(Base, { { 7, "Notes" } }));
+
+    const CliRun run = runCli({ QStringLiteral("--smart-delete=yes") });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(appointments(run.report).value(QStringLiteral("merges")).toArray().size(), 1) << run.output;
+    const Fields merged = with(Base, { { 1, "2026-12-02" }, { 7, "Notes" } });
+    EXPECT_EQ(fieldsOf(primaryRecords().at("1")), merged);
+    EXPECT_EQ(secondaryRecords().at("1"), primaryRecords().at("1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Secondaries, MergeThroughBackupsTest,
+    ::testing::Values(SecondaryKind::BackupFolder, SecondaryKind::Sftp),
+    [](const ::testing::TestParamInfo<SecondaryKind>& info) {
+        return std::string(info.param == SecondaryKind::Sftp ? "Sftp" : "BackupFolder");
+    });
+
+// --- the wizard: a person's choice per field ----------------------------------
+
+TEST_F(MergeTest, APersonChoosesAConflictingFieldAndTheOtherFieldsStillMerge)
+{
+    synchroniseBase();
+    test::putAppointmentFields(primary + "~appt.isd", "1", now + 0.01, with(Base, ConflictOnTheLocationP));
+    test::putAppointmentFields(secondary + "~appt.isd", "1", now + 0.02, with(Base, ConflictOnTheLocationS));
+
+    Wizard& w = startWizard();
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
+    w.setSmartDeleteChecked(true);
+    ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+    ASSERT_EQ(w.details().rows.size(), 1u);
+    EXPECT_EQ(w.details().rows[0].conflict, Conflict::SameField);
+    EXPECT_TRUE(w.directionChoices(1).merge);
+
+    // What the comparison pane shows: every field of the three versions.
+    const RecordComparison comparison = w.compareRecord(1);
+    EXPECT_TRUE(comparison.hasBase);
+    EXPECT_TRUE(comparison.merges);
+    std::map<std::string, FieldOutcome> outcomes;
+    for (const ComparedField& field : comparison.fields)
+        outcomes[field.name.toStdString()] = field.field.outcome;
+    EXPECT_EQ(outcomes,
+        (std::map<std::string, FieldOutcome> { { "Date", FieldOutcome::Primary },
+            { "Location", FieldOutcome::Conflict }, { "Subject", FieldOutcome::Unchanged },
+            { "LastModified", FieldOutcome::Stamp }, { "Text", FieldOutcome::Secondary } }));
+
+    // The newer side's location unless a person chooses the primary's.
+    w.setFieldChoice(1, 4, RecordSide::Primary);
+    EXPECT_EQ(w.details().rows[0].direction, Direction::Merge);
+    EXPECT_EQ(w.synchronize().status, SynchronizeOutcome::Status::Synchronized);
+    w.finish();
+    const Fields merged = with(Base, { { 1, "2026-12-02" }, { 4, "Room P" }, { 7, "Notes" } });
+    EXPECT_EQ(fieldsOf(primaryRecords().at("1")), merged);
+    EXPECT_EQ(secondaryRecords().at("1"), primaryRecords().at("1"));
+}
+
+// A record another program changed through SQLite while Synchronize waited
+// is not merged over: the row fails, the pair is not marked, and both
+// versions stay as they are.
+TEST_F(MergeTest, ARecordChangedAfterTheAnalysisIsNotMergedOver)
+{
+    synchroniseBase();
+    test::putAppointmentFields(primary + "~appt.isd", "1", now + 0.01, with(Base, { { 1, "2026-12-02" } }));
+    test::putAppointmentFields(secondary + "~appt.isd", "1", now + 0.02, with(Base, { { 7, "Notes" } }));
+    Wizard& w = startWizard();
+    ASSERT_EQ(w.next(), NextOutcome::Opened);
+    w.setSmartDeleteChecked(true);
+    ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+    ASSERT_EQ(w.details().rows.at(0).direction, Direction::Merge);
+
+    RecordData later;
+    RecordEngine::VmxStoreField(later, StampField, stampOf(now + 0.03));
+    RecordEngine::VmxStoreField(later, 7, "Notes, changed again");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((secondary + "~appt.isd").toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt* update = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "UPDATE records SET data = ?1 WHERE key = CAST('1' AS BLOB)", -1, &update, nullptr),
+        SQLITE_OK);
+    sqlite3_bind_blob(update, 1, later.data(), static_cast<int>(later.size()), SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(update), SQLITE_DONE) << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_changes(db), 1);
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+
+    EXPECT_EQ(w.synchronize().status, SynchronizeOutcome::Status::Incomplete);
+    w.finish();
+    EXPECT_EQ(secondaryRecords().at("1"), later);
+    EXPECT_EQ(fieldsOf(primaryRecords().at("1")), with(Base, { { 1, "2026-12-02" } }));
+}
+
+} // namespace
+} // namespace corvane

@@ -9,6 +9,10 @@
 //   no change: the two folders as the last run left them, untouched: held
 //              against `corvane-cli --version` plus the floor's check of the
 //              two files (status and header), the least such a run must do
+//   start:     `corvane-cli --version`, the program's own start, beside
+//              corvane-qt-start, a program that only starts QtCore (its
+//              QCoreApplication) and prints a line: what the Qt library
+//              alone costs of it
 //   no change, copied: the same records in files copied back from the first
 //              sync's (new files: every record is read), against the floor
 //   backup:    the changed pair with the secondary as a folder holding
@@ -23,8 +27,9 @@
 // against the floor's own work timed inside its process, which leaves out
 // the start of a small program and so is the stricter.
 // Targets: with changes within 1.3x of the floor and at most two flushes
-// more; no change within 1.3x of --version plus the check; the backup run
-// within 1.3x; the 1,000,000-record run within 2x.
+// more; no change within 1.3x of --version plus the check; the program's
+// start under 10 ms of CPU; the backup run within 1.3x; the
+// 1,000,000-record run within 2x.
 //
 // The files live in a folder under CORVANE_BENCH_DIR (default: the current
 // folder), which should be on the disk the user's data would be on: a memory
@@ -306,7 +311,7 @@ void prepareTemplates(const PairSize& size)
 
 // ---- the benchmarks -----------------------------------------------------
 
-enum class Scenario { Changed, Unchanged, UnchangedCopied, Backup, MillionChanged, Version, Check };
+enum class Scenario { Changed, Unchanged, UnchangedCopied, Backup, MillionChanged, Version, QtStart, Check };
 
 const PairSize& sizeOf(Scenario scenario)
 {
@@ -321,6 +326,7 @@ void restore(Scenario scenario)
     const QString name = QString::fromLatin1(sizeOf(scenario).name);
     switch (scenario) {
     case Scenario::Version:
+    case Scenario::QtStart:
     case Scenario::Check:
         return;
     case Scenario::Unchanged: {
@@ -357,6 +363,8 @@ std::vector<std::string> programRun(Scenario scenario, bool floor)
     const std::string primary = text(at(name + "live/primary"));
     if (scenario == Scenario::Version)
         return { cliProgram(), "--version" };
+    if (scenario == Scenario::QtStart)
+        return { CORVANE_QT_START_PROGRAM };
     if (scenario == Scenario::Check)
         return { CORVANE_RUN_FLOOR_PROGRAM, "check", primary, text(at(QStringLiteral("live/secondary"))) };
     if (scenario == Scenario::Backup)
@@ -408,6 +416,7 @@ CORVANE_RUN_BENCHMARK(BM_RunChanged, Scenario::Changed, false, Iterations);
 CORVANE_RUN_BENCHMARK(BM_FloorChanged, Scenario::Changed, true, Iterations);
 CORVANE_RUN_BENCHMARK(BM_RunUnchanged, Scenario::Unchanged, false, Iterations);
 CORVANE_RUN_BENCHMARK(BM_Version, Scenario::Version, false, Iterations);
+CORVANE_RUN_BENCHMARK(BM_QtStart, Scenario::QtStart, false, Iterations);
 CORVANE_RUN_BENCHMARK(BM_FloorCheck, Scenario::Check, true, Iterations);
 CORVANE_RUN_BENCHMARK(BM_RunUnchangedCopied, Scenario::UnchangedCopied, false, Iterations);
 CORVANE_RUN_BENCHMARK(BM_FloorUnchangedCopied, Scenario::UnchangedCopied, true, Iterations);
@@ -422,8 +431,11 @@ int main(int argc, char** argv)
 {
     return corvane::bench::runBenchmarks(argc, argv, [](const corvane::bench::RatioReporter& reporter) {
         reporter.printRatio("run, 2,000 + 400 changed", "BM_RunChanged", "BM_FloorChanged", 1.3);
+        reporter.printCounterAbove("  durable flushes", "BM_RunChanged", "BM_FloorChanged", "flushes", 2);
         reporter.printRatioToWork("  against the floor's work", "BM_RunChanged", "BM_FloorChanged");
         reporter.printRatioToSum("run, no change", "BM_RunUnchanged", { "BM_Version", "BM_FloorCheck" }, 1.3);
+        reporter.printCpuAtMost("start (--version)", "BM_Version", 0.010);
+        reporter.printCpuAtMost("  a bare QtCore program", "BM_QtStart", 0.010);
         reporter.printRatio("run, no change, copied", "BM_RunUnchangedCopied", "BM_FloorUnchangedCopied", 1.5);
         reporter.printRatioToWork("  against the floor's work", "BM_RunUnchangedCopied", "BM_FloorUnchangedCopied");
         reporter.printRatio("run, backup secondary", "BM_RunBackup", "BM_FloorBackup", 1.3);

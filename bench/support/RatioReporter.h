@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,29 @@ public:
             m->second.real * 1000, work->second * 1000, m->second.real / work->second);
     }
 
+    // One line: how much a counter of a run exceeds the floor's ("flushes"
+    // per run, say), against the most it may.
+    void printCounterAbove(
+        const char* what, const std::string& measured, const std::string& floor, const char* counter, double most) const
+    {
+        const std::optional<double> m = counterOf(measured, counter);
+        const std::optional<double> f = counterOf(floor, counter);
+        if (!m || !f)
+            return;
+        std::printf("%-26s %8.1f more than the floor's %.1f, target <= %.1f: %s\n", what, *m - *f, *f, most,
+            *m - *f <= most ? "met" : "MISSED");
+    }
+
+    // One line: a run's CPU time per run against the most it may take.
+    void printCpuAtMost(const char* what, const std::string& run, double mostSeconds) const
+    {
+        const auto r = perRun_.find(run);
+        if (r == perRun_.end())
+            return;
+        std::printf("%-26s %8.1f ms of CPU, target < %.1f: %s\n", what, r->second.cpu * 1000, mostSeconds * 1000,
+            r->second.cpu < mostSeconds ? "met" : "MISSED");
+    }
+
     // One line: a counter of a run ("flushes" per run, say), when it ran.
     void printCounter(const std::string& run, const std::string& counter, const char* what) const
     {
@@ -111,6 +135,15 @@ public:
     }
 
 private:
+    std::optional<double> counterOf(const std::string& run, const std::string& counter) const
+    {
+        const auto r = counters_.find(run);
+        if (r == counters_.end())
+            return std::nullopt;
+        const auto c = r->second.find(counter);
+        return c == r->second.end() ? std::nullopt : std::optional<double>(c->second);
+    }
+
     struct Seconds {
         double real = 0;
         double cpu = 0;

@@ -127,6 +127,9 @@ private:
     // each pair held at its last complete sync, read for analyze and saved
     // after synchronize (or an identical analysis).
     std::array<FileFingerprint, 2> sideFiles(int row) const;
+    // Sets the just opened pair's LastSync (section pairSection_) from the
+    // settings and the moment its state was saved with (laterLastSync).
+    void readLastSyncWithState(DataSetRow& row);
     // Notes filesBeforeScan_ and finds the unchanged pairs (before the scans).
     void findUnchangedPairs();
     // Fills rules.states and rules.trusted for the ticked pairs.

@@ -96,6 +96,12 @@ AnalyzeOutcome SyncRun::analyze()
     ShowAnalysisCounts(summary_, counts_);
     ShowConflictCount(summary_, details_);
     tellUntrustedHistories();
+    QStringList unchangedPairs;
+    for (int i = 1; i <= DataSetTable::RowCount; ++i)
+        if (unchanged_.at(static_cast<std::size_t>(i)))
+            unchangedPairs << table_.row(i).Caption;
+    if (!unchangedPairs.isEmpty())
+        ui_.showStatus(WizardMessages::pairsUnchanged(unchangedPairs));
 
     if (details_.rows.empty()) {
         // Both sides hold the same records: that is what each pair's state

@@ -102,6 +102,7 @@ NextOutcome SyncRun::open()
                 refused);
             continue;
         }
+        readLastSyncWithState(row);
         // A pair never synchronised cannot tell deleted records from new ones.
         if (!synchronisedBefore(row)) {
             smartDeleteChecked_ = false;

@@ -9,6 +9,7 @@
 #include "database/SyncMark.h"
 #include "database/TimeStamps.h"
 #include "engine/RecordEngine.h"
+#include "settings/SettingsKeys.h"
 
 #include <QStringList>
 
@@ -68,6 +69,17 @@ std::array<FileFingerprint, 2> SyncRun::sideFiles(int rowNumber) const
     // A temporary copy is made afresh from its backup every run.
     return { fileFingerprint(primaryPath_ + row.PrimaryFile),
         row.SecondaryIsTemp ? FileFingerprint {} : fileFingerprint(secondaryPath_ + row.PrimaryFile) };
+}
+
+void SyncRun::readLastSyncWithState(DataSetRow& row)
+{
+    if (pairSection_.isEmpty())
+        return;
+    if (!recordStates_)
+        recordStates_ = std::make_unique<RecordStateStore>(recordStateFile());
+    const std::optional<PairState> state = recordStates_->load(pairSection_, true);
+    row.LastSync = laterLastSync(readSetting(settings_, SettingsKeys::LastSync(pairSection_)),
+        state ? QString::fromStdString(state->lastSync()) : QString());
 }
 
 void SyncRun::findUnchangedPairs()
@@ -285,8 +297,8 @@ void SyncRun::noteRecordState(int rowNumber, const std::string& mark)
         return !leftDiffering && oneCommitLater(before.at(side), after.at(side)) ? after.at(side).text()
                                                                                  : std::string();
     };
-    statesToSave_.push_back(PairStateSave {
-        section, std::move(entries), mark, mark, fileAfter(0), fileAfter(1), primaryReader(rowNumber) });
+    statesToSave_.push_back(PairStateSave { section, std::move(entries), mark, mark, fileAfter(0), fileAfter(1),
+        primaryReader(rowNumber), analysisMoment_ });
     statesToSaveRows_.push_back(rowNumber);
 }
 

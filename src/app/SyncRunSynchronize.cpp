@@ -127,7 +127,9 @@ SynchronizeOutcome SyncRun::synchronize()
             ui_.showMessage(RecordStateMessages::notSaved(row.Caption, row.PrimaryFile));
     }
     // The stamp only where the state went to disk: a pair is marked as
-    // synchronised by both or by neither.
+    // synchronised by both or by neither. The state's commit holds the
+    // moment too, so the settings' copy needs no flush of its own
+    // (laterLastSync reads the two together).
     const std::array<bool, DataSetTable::RowCount + 1> saved = saveRecordStates();
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         const auto index = static_cast<std::size_t>(i);
@@ -136,7 +138,7 @@ SynchronizeOutcome SyncRun::synchronize()
         const DataSetRow& row = table_.row(i);
         if (!saved.at(index) && !unchanged_.at(index)) {
             allMarked = false;
-        } else if (!writeSetting(settings_, SettingsKeys::LastSync(storedPairSection(engine_, row)),
+        } else if (!writeSettingUnflushed(settings_, SettingsKeys::LastSync(storedPairSection(engine_, row)),
                        QString::fromStdString(analysisMoment_))) {
             allMarked = false;
             ui_.showMessage(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace corvane::WizardMessages {
 
@@ -16,6 +17,12 @@ inline QString smartDeleteQuestion()
 inline QString identical()
 {
     return QStringLiteral("Database's are Identical");
+}
+// The pairs an analysis found exactly as their last complete sync left them.
+inline QString pairsUnchanged(const QStringList& captions)
+{
+    return captions.join(QStringLiteral(", "))
+        + QStringLiteral(": both files unchanged since the last synchronization; their records were not read.");
 }
 inline QString sameFolders()
 {
@@ -86,8 +93,9 @@ inline QString settingsUnreadable(const QString& problem)
 // The pair's last-sync date could not be stored (the problem names the file).
 inline QString lastSyncNotSaved(const QString& caption, const QString& problem)
 {
-    const QString text = QStringLiteral(
-        "The date of this synchronization of the %1 data could not be saved; the pair is not marked as synchronised.")
+    const QString text = QStringLiteral("The date of this synchronization of the %1 data could not be written to the "
+                                        "settings file; Corvane keeps it with the pair's record state, but other "
+                                        "programs reading the settings file see the date before.")
                              .arg(caption);
     return problem.isEmpty() ? text : text + QLatin1Char('\n') + problem + QLatin1Char('.');
 }

@@ -50,6 +50,10 @@ public:
     // Shows the password prompt until check answers Accepted or Refused.
     // Returns false when the person closed the prompt (gave up).
     virtual bool promptPassword(const PasswordRequest& request, const PasswordCheck& check) = 0;
+    // What a step found that needs no answer, for a view's status line
+    // ("Appointments: both files unchanged ..."); a view without one, or one
+    // that says it its own way, leaves it out.
+    virtual void showStatus(const QString&) { }
     // Progress of a pass: count of total done, with a caption. Called for
     // every item; a view decides how often it actually draws. A total of 0
     // keeps the previous scale.

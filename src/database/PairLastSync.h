@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace corvane {
 
 struct DataSetRow;
@@ -13,5 +15,16 @@ inline bool synchronisedBefore(const DataSetRow& row)
 {
     return lastSyncDays(row) > 0;
 }
+
+// The pair's last-sync stamp text from its two copies: the settings' value
+// (empty when there is none) and the one saved with the pair's record state
+// (empty when none was). A sync commits the state, moment included, before
+// it writes the settings' copy, which is not flushed: after a power cut that
+// copy may be older than the state's, or gone with the whole file, and the
+// state's then counts. A settings value that is a date no older than the
+// state's counts as it is (a run that found the pair unchanged writes only
+// the settings); one that is no date ("0", written by an undo that could
+// not change the state) stays "0", never synchronised.
+QString laterLastSync(const QString& settingsValue, const QString& stateValue);
 
 } // namespace corvane

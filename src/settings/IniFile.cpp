@@ -2,8 +2,16 @@
 
 #include "base/RegularFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace corvane {
 
@@ -20,8 +28,43 @@ std::optional<IniDocument> readIniFile(const QString& path, FileProblem* problem
     return std::nullopt;
 }
 
-bool writeIniFile(const QString& path, const IniDocument& document, QString* error)
+namespace {
+
+// The document written into a new owner-only file beside path and renamed
+// over it, without a flush (IniFlush::Deferred).
+bool replaceUnflushed(const QString& path, const QByteArray& text, QString* error)
 {
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary = target + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC); // mode 0600
+    int problem = fd < 0 ? errno : 0;
+    for (qsizetype done = 0; problem == 0 && done < text.size();) {
+        const ssize_t written = ::write(fd, text.constData() + done, static_cast<std::size_t>(text.size() - done));
+        if (written > 0)
+            done += written;
+        else if (written == 0 || errno != EINTR)
+            problem = written == 0 ? ENOSPC : errno;
+    }
+    // close reports a write the system could not place (a full disk).
+    if (fd >= 0 && ::close(fd) != 0 && problem == 0)
+        problem = errno;
+    if (problem == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+        problem = errno;
+    if (problem == 0)
+        return true;
+    if (fd >= 0)
+        ::unlink(temporary.constData());
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(problem));
+    return false;
+}
+
+} // namespace
+
+bool writeIniFile(const QString& path, const IniDocument& document, QString* error, IniFlush flush)
+{
+    if (flush == IniFlush::Deferred)
+        return replaceUnflushed(path, document.serialise(), error);
     QSaveFile file(path);
     const auto failed = [&file, error] {
         if (error)

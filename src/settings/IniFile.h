@@ -32,8 +32,19 @@ bool WriteIniValue(const QString& path, const QString& section, const QString& k
 // regular file or is larger than 1 MiB (so a write never replaces a file it
 // could not read with one holding a single key).
 std::optional<IniDocument> readIniFile(const QString& path, FileProblem* problem = nullptr);
+// Whether a write waits until the new file is on the disk.
+enum class IniFlush {
+    Now, // flushed before it is renamed into place
+    Deferred, // renamed into place unflushed; see writeIniFile
+};
+
 // Saves the document atomically with owner-only permissions; false with
 // the system's reason in error ("No space left on device") otherwise.
-bool writeIniFile(const QString& path, const IniDocument& document, QString* error = nullptr);
+// Deferred saves a flush, which a run pays for in time, for a value that is
+// also kept durably elsewhere: after a power cut the file may hold what it
+// held before. File systems that write a file renamed over another before
+// the rename (ext4 and btrfs by default) never leave it empty; others may.
+bool writeIniFile(
+    const QString& path, const IniDocument& document, QString* error = nullptr, IniFlush flush = IniFlush::Now);
 
 } // namespace corvane

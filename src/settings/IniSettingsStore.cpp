@@ -56,6 +56,18 @@ QString IniSettingsStore::read(
 bool IniSettingsStore::write(
     const QString& application, const QString& section, const QString& key, const QString& value)
 {
+    return change(application, section, key, value, IniFlush::Now);
+}
+
+bool IniSettingsStore::writeUnflushed(
+    const QString& application, const QString& section, const QString& key, const QString& value)
+{
+    return change(application, section, key, value, IniFlush::Deferred);
+}
+
+bool IniSettingsStore::change(
+    const QString& application, const QString& section, const QString& key, const QString& value, IniFlush flush)
+{
     const QString file = filePath(application);
     if (file.isEmpty() || section.trimmed().isEmpty() || key.trimmed().isEmpty())
         return false;
@@ -77,7 +89,7 @@ bool IniSettingsStore::write(
     }
     document->setValue(section, key, value);
     QString error;
-    if (!writeIniFile(file, *document, &error)) {
+    if (!writeIniFile(file, *document, &error, flush)) {
         noteProblem(QStringLiteral("The settings file %1 could not be written (%2)").arg(file, error));
         return false;
     }

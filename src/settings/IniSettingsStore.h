@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/IniFile.h"
 #include "settings/SettingsStore.h"
 
 #include <QString>
@@ -27,6 +28,9 @@ public:
     QString read(const QString& application, const QString& section, const QString& key,
         const QString& defaultValue = QString()) const override;
     bool write(const QString& application, const QString& section, const QString& key, const QString& value) override;
+    // The file replaced whole as by write, but not flushed (IniFlush::Deferred).
+    bool writeUnflushed(
+        const QString& application, const QString& section, const QString& key, const QString& value) override;
     QStringList takeProblems() override;
 
     // The file that holds the application's values; empty for a name that
@@ -34,6 +38,8 @@ public:
     QString filePath(const QString& application) const;
 
 private:
+    bool change(
+        const QString& application, const QString& section, const QString& key, const QString& value, IniFlush flush);
     void noteProblem(const QString& problem) const;
 
     QString configFolder_;

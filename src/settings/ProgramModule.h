@@ -5,10 +5,10 @@
 namespace corvane {
 
 // This installation's own modules: corvane-remote.so (the FTP, FTPS and SFTP
-// client, on libcurl) and corvane-keyring.so (the password vault, on
-// QtKeychain). The programs do not link those libraries, so a run that never
-// needs them never loads them nor the many libraries they bring; the modules
-// link them and are opened at their first use.
+// client, on libcurl), corvane-keyring.so (the password vault, on
+// QtKeychain) and corvane-zip.so (backup files, on libzip). The programs do not link those libraries, so a run that
+// never needs them never loads them nor the many libraries they bring; the modules link them and are opened at their
+// first use.
 //
 // A module is opened only from the folder fixed when the program was built:
 // the installation's module folder, or, for a program that lies in the tree

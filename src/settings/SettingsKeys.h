@@ -129,4 +129,9 @@ inline bool writeSetting(SettingsStore& store, const SettingsKeys::Key& key, con
     return store.write(key.application, key.section, key.name, value);
 }
 
+inline bool writeSettingUnflushed(SettingsStore& store, const SettingsKeys::Key& key, const QString& value)
+{
+    return store.writeUnflushed(key.application, key.section, key.name, value);
+}
+
 } // namespace corvane

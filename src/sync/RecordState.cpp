@@ -31,7 +31,7 @@ constexpr int BusyTimeoutMs = 60000;
 
 constexpr const char* Schema
     = "CREATE TABLE IF NOT EXISTS pairs(id INTEGER PRIMARY KEY, section TEXT NOT NULL UNIQUE, saved TEXT,"
-      " primary_mark TEXT, secondary_mark TEXT, primary_file TEXT, secondary_file TEXT);"
+      " primary_mark TEXT, secondary_mark TEXT, primary_file TEXT, secondary_file TEXT, last_sync TEXT);"
       "CREATE TABLE IF NOT EXISTS records(pair INTEGER NOT NULL, key BLOB NOT NULL, stamp REAL NOT NULL,"
       " digest INTEGER NOT NULL, PRIMARY KEY(pair, key)) WITHOUT ROWID;"
       // A record's base version: its data as both sides held it at the last
@@ -246,14 +246,15 @@ int RecordStateStore::openFile()
 
 int RecordStateStore::addColumns()
 {
-    // A file from before sync marks (or file fingerprints) has no place for
-    // them; its states read as carrying none. Checked again under the write
-    // lock: another run may be adding them at this moment.
+    // A file from before sync marks (or file fingerprints, or the moment of
+    // the sync) has no place for them; its states read as carrying none.
+    // Checked again under the write lock: another run may be adding them at
+    // this moment.
     const auto hasColumns = [this](int& rc) {
         SqlStatement columns;
         rc = columns.prepare(db_,
-            "SELECT count(*) = 3 FROM pragma_table_info('pairs')"
-            " WHERE name IN ('primary_mark', 'primary_file', 'bases_complete')");
+            "SELECT count(*) = 4 FROM pragma_table_info('pairs')"
+            " WHERE name IN ('primary_mark', 'primary_file', 'bases_complete', 'last_sync')");
         if (rc != SQLITE_OK)
             return false;
         rc = columns.step();
@@ -280,7 +281,8 @@ int RecordStateStore::addColumns()
     rc = transaction.begin();
     if (rc != SQLITE_OK)
         return rc;
-    for (const char* column : { "primary_mark", "secondary_mark", "primary_file", "secondary_file", "bases_complete" })
+    for (const char* column :
+        { "primary_mark", "secondary_mark", "primary_file", "secondary_file", "bases_complete", "last_sync" })
         if (rc == SQLITE_OK)
             rc = addMissing(column);
     if (rc == SQLITE_OK)
@@ -320,12 +322,14 @@ std::optional<PairState> RecordStateStore::load(const QString& section, bool mar
     std::optional<PairState> result;
     {
         SqlStatement pair;
-        rc = pair.prepare(
-            db_, "SELECT id, primary_mark, secondary_mark, primary_file, secondary_file FROM pairs WHERE section = ?1");
+        rc = pair.prepare(db_,
+            "SELECT id, primary_mark, secondary_mark, primary_file, secondary_file, last_sync FROM pairs"
+            " WHERE section = ?1");
         std::int64_t id = 0;
         bool found = false;
         std::string marks[2];
         std::string files[2];
+        std::string lastSync;
         if (rc == SQLITE_OK) {
             pair.bindText(1, name);
             rc = pair.step();
@@ -335,6 +339,7 @@ std::optional<PairState> RecordStateStore::load(const QString& section, bool mar
                     marks[side] = std::string(pair.columnText(side + 1));
                     files[side] = std::string(pair.columnText(side + 3));
                 }
+                lastSync = std::string(pair.columnText(5));
                 found = true;
                 rc = SQLITE_OK;
             }
@@ -345,6 +350,7 @@ std::optional<PairState> RecordStateStore::load(const QString& section, bool mar
             if (rc == SQLITE_DONE) {
                 result.emplace(std::move(entries), std::move(marks[0]), std::move(marks[1]));
                 result->setFiles(std::move(files[0]), std::move(files[1]));
+                result->setLastSync(std::move(lastSync));
             }
         }
     }
@@ -407,18 +413,19 @@ bool RecordStateStore::savePair(PairStateSave& save, int& rc)
     {
         SqlStatement pair;
         ok = pair.prepare(db_,
-                 "INSERT INTO pairs(section, saved, primary_mark, secondary_mark, primary_file, secondary_file)"
-                 " VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
+                 "INSERT INTO pairs(section, saved, primary_mark, secondary_mark, primary_file, secondary_file,"
+                 " last_sync) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"
                  " ON CONFLICT(section) DO UPDATE SET saved = excluded.saved, primary_mark = excluded.primary_mark,"
                  " secondary_mark = excluded.secondary_mark, primary_file = excluded.primary_file,"
-                 " secondary_file = excluded.secondary_file RETURNING id, bases_complete IS NOT NULL")
+                 " secondary_file = excluded.secondary_file, last_sync = coalesce(excluded.last_sync, last_sync)"
+                 " RETURNING id, bases_complete IS NOT NULL")
             == SQLITE_OK;
         if (ok) {
             pair.bindText(1, name);
             pair.bindText(2, savedAt);
             const std::string* texts[]
-                = { &save.primaryMark, &save.secondaryMark, &save.primaryFile, &save.secondaryFile };
-            for (int column = 0; column < 4; ++column) {
+                = { &save.primaryMark, &save.secondaryMark, &save.primaryFile, &save.secondaryFile, &save.lastSync };
+            for (int column = 0; column < 5; ++column) {
                 const std::string& text = *texts[column];
                 if (text.empty())
                     pair.bindNull(column + 3);

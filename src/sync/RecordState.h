@@ -49,6 +49,10 @@ public:
         primaryFile_ = std::move(primaryFile);
         secondaryFile_ = std::move(secondaryFile);
     }
+    // The moment of the pair's last complete sync as saved with the state
+    // (the settings' LastSync text); empty when none was.
+    const std::string& lastSync() const { return lastSync_; }
+    void setLastSync(std::string lastSync) { lastSync_ = std::move(lastSync); }
 
 private:
     std::vector<StateEntry> entries_; // sorted by key, bytewise
@@ -56,6 +60,7 @@ private:
     std::string secondaryMark_;
     std::string primaryFile_;
     std::string secondaryFile_;
+    std::string lastSync_;
 };
 
 // The data of the record under a state key ("A1234") as a side holds it
@@ -63,7 +68,8 @@ private:
 using RecordReader = std::function<std::optional<std::string>(const std::string& key)>;
 
 // One pair's state to save: its settings section, the entries, the marks
-// both sides carry and what identifies each side's file (empty: unknown).
+// both sides carry, what identifies each side's file (empty: unknown) and
+// the moment of the sync that made it (empty: the saved moment stays).
 // readRecord, where given, reads the entries' records from one side, so
 // that the state keeps each record's base version for merging.
 struct PairStateSave {
@@ -74,6 +80,7 @@ struct PairStateSave {
     std::string primaryFile = {};
     std::string secondaryFile = {};
     RecordReader readRecord = {};
+    std::string lastSync = {};
 };
 
 // Keys to drop from one pair's state (type letter and key, as in the state),

@@ -111,6 +111,12 @@ bool WidgetUserInterface::promptPassword(const PasswordRequest& request, const P
     return prompt.prompt(request, check);
 }
 
+void WidgetUserInterface::showStatus(const QString& text)
+{
+    if (strip_)
+        strip_->printStatus(text);
+}
+
 void WidgetUserInterface::showProgress(std::int64_t count, std::int64_t total, const QString& caption)
 {
     if (strip_)

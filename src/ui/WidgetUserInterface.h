@@ -26,6 +26,7 @@ public:
     void showMessage(const QString& text) override;
     Answer ask(Question question, const QString& text, bool withCancel) override;
     bool promptPassword(const PasswordRequest& request, const PasswordCheck& check) override;
+    void showStatus(const QString& text) override; // on the strip's status line
     void showProgress(std::int64_t count, std::int64_t total, const QString& caption) override;
     void setBusy(bool busy) override;
     void processEvents() override;

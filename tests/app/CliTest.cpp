@@ -327,9 +327,9 @@ TEST_F(CliTest, EachRunAppendsOneLineToTheOwnerOnlyRunLog)
 }
 
 // A settings folder that takes no writes, read-only or full: the records
-// are copied, but the pairs cannot be marked as synchronised. The run says
-// so, naming the data set and the settings file, exits 1 and is logged as
-// failed. (Mounts in a user namespace of the run's own.)
+// are copied and the record state keeps the moment, but the settings file
+// cannot show it. The run says so, naming the data set and the settings
+// file, exits 1 and is logged as failed. (Mounts in a user namespace of the run's own.)
 TEST_F(CliTest, ALastSyncThatCannotBeSavedIsSaidAndEndsTheRunWithOne)
 {
     if (!mountNamespaces())
@@ -355,8 +355,9 @@ TEST_F(CliTest, ALastSyncThatCannotBeSavedIsSaidAndEndsTheRunWithOne)
         EXPECT_EQ(result.exitCode, 1) << describe(result);
         EXPECT_TRUE(result.err.contains(
             QStringLiteral(
-                "The date of this synchronization of the Appointments data could not be saved; the pair is not marked "
-                "as synchronised.\nThe settings file ")
+                "The date of this synchronization of the Appointments data could not be written to the settings "
+                "file; Corvane keeps it with the pair's record state, but other programs reading the settings file "
+                "see the date before.\nThe settings file ")
             + folder + QStringLiteral("/Corvane.ini could not be written")))
             << describe(result);
         EXPECT_EQ(test::readRecords(secondary + "~appt.isd").size(), 3u) << describe(result);

@@ -246,5 +246,70 @@ TEST_F(RecordStateFlowTest, ADamagedStateIsSetAsideAndANewOneStarted)
     EXPECT_EQ(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 }
 
+// A sync commits its moment with the pair's state and only then writes the
+// settings' LastSync, without a flush: a power cut in between may leave the
+// settings file as it was before the run, or (on some file systems) empty.
+// The pair is still known as synchronised by the state, and a record
+// deleted on one side since is deleted on the other. Only the "0" an undo
+// writes where it cannot change the state keeps the pair as never
+// synchronised, so that nothing is deleted on the state's word.
+struct LostSettingsCase {
+    const char* name;
+    enum class Settings { AsBeforeTheRun, Empty, Gone, ClearedByAnUndo } settings;
+    const char* direction; // of the record deleted from the secondary
+};
+
+class LostSettingsWriteTest : public RecordStateFlowTest, public ::testing::WithParamInterface<LostSettingsCase> { };
+
+TEST_P(LostSettingsWriteTest, TheStateTellsThePairWasSynchronised)
+{
+    writeFolder(primary, { { "1", stampOf(old) }, { "2", stampOf(old) }, { "3", stampOf(old) } });
+    writeFolder(secondary, { { "1", stampOf(old) }, { "2", stampOf(old) } });
+    const QString file = settings->filePath(QStringLiteral("Corvane"));
+    // What the settings file held before the run's own writes: the folders.
+    Wizard& first = startWizard();
+    ASSERT_EQ(first.next(), NextOutcome::Opened);
+    QFile before(file);
+    const QByteArray settingsBefore = before.open(QIODevice::ReadOnly) ? before.readAll() : QByteArray();
+    before.close();
+    ASSERT_EQ(first.analyze(), AnalyzeOutcome::Recommendations);
+    ASSERT_EQ(first.synchronize().status, SynchronizeOutcome::Status::Synchronized);
+    first.finish();
+    wizard.reset();
+    const QString section = sectionOf(primary + "~appt.isd", secondary + "~appt.isd");
+    ASSERT_NE(settingOf(section, QStringLiteral("LastSync")), QStringLiteral("<unset>"));
+
+    QFile crashed(file);
+    switch (GetParam().settings) {
+    case LostSettingsCase::Settings::AsBeforeTheRun:
+        ASSERT_TRUE(crashed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        crashed.write(settingsBefore);
+        crashed.close();
+        break;
+    case LostSettingsCase::Settings::Empty:
+        ASSERT_TRUE(crashed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        crashed.close();
+        break;
+    case LostSettingsCase::Settings::Gone:
+        ASSERT_TRUE(crashed.remove());
+        break;
+    case LostSettingsCase::Settings::ClearedByAnUndo:
+        ASSERT_TRUE(settings->write(QStringLiteral("Corvane"), section, QStringLiteral("LastSync"), "0"));
+        break;
+    }
+
+    deleteAppointment(secondary + "~appt.isd", "2");
+    EXPECT_EQ(run(true), (std::vector<Row> { { "A2", GetParam().direction, "" } }));
+    // The settings file shows the new sync again.
+    EXPECT_GT(settingOf(section, QStringLiteral("LastSync")).toDouble(), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Crash, LostSettingsWriteTest,
+    ::testing::Values(LostSettingsCase { "AsBeforeTheRun", LostSettingsCase::Settings::AsBeforeTheRun, "DELETE" },
+        LostSettingsCase { "Empty", LostSettingsCase::Settings::Empty, "DELETE" },
+        LostSettingsCase { "Gone", LostSettingsCase::Settings::Gone, "DELETE" },
+        LostSettingsCase { "ClearedByAnUndo", LostSettingsCase::Settings::ClearedByAnUndo, "--->" }),
+    [](const ::testing::TestParamInfo<LostSettingsCase>& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace corvane

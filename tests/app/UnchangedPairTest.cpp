@@ -176,6 +176,44 @@ TEST_F(UnchangedPairTest, ARunAfterASyncThatChangedRecordsReadsNothingAndChanges
         (std::map<std::string, bool> { { "appointments", true }, { "todo", false }, { "phone", false } }));
 }
 
+// The wizard says on its status line which pairs it did not read, and so
+// never leaves a person wondering why a large pair took no time.
+TEST_F(UnchangedPairTest, TheWizardSaysWhichPairsItFoundUnchanged)
+{
+    for (const QString& folder : { primary, secondary }) {
+        writeDatabase(folder + "~todo.isd", DataSetKind::ToDoItems, {});
+        writeDatabase(folder + "~phone.isd", DataSetKind::TelephoneBook, {});
+    }
+    writeFolder(primary, { { "1", stampOf(old) }, { "2", stampOf(old) } });
+    writeFolder(secondary, { { "1", stampOf(old) } });
+    const auto pass = [this] {
+        Wizard& w = startWizard();
+        EXPECT_EQ(w.next(), NextOutcome::Opened);
+        w.setSmartDeleteChecked(true);
+        const AnalyzeOutcome outcome = w.analyze();
+        if (outcome == AnalyzeOutcome::Recommendations) {
+            EXPECT_EQ(w.synchronize().status, SynchronizeOutcome::Status::Synchronized);
+        }
+        w.finish();
+        return outcome;
+    };
+    EXPECT_EQ(pass(), AnalyzeOutcome::Recommendations);
+    EXPECT_EQ(ui.statuses(), QStringList {});
+
+    putAppointment(secondaryFile(), "4", now, "new in the secondary");
+    EXPECT_EQ(pass(), AnalyzeOutcome::Recommendations);
+    EXPECT_EQ(ui.statuses(),
+        QStringList { QStringLiteral("ToDo Items, Telephone Book: both files unchanged since the last "
+                                     "synchronization; their records were not read.") });
+
+    ui.expectMessage(QStringLiteral("Database's are Identical"));
+    EXPECT_EQ(pass(), AnalyzeOutcome::Identical);
+    ASSERT_EQ(ui.statuses().size(), 2);
+    EXPECT_EQ(ui.statuses().back(),
+        QStringLiteral("Appointments, ToDo Items, Telephone Book: both files unchanged since the last "
+                       "synchronization; their records were not read."));
+}
+
 // A sync that leaves a record differing (a conflict skipped) does not leave
 // the files looking synchronised: the next run reads them and asks again.
 TEST_F(UnchangedPairTest, ARecordLeftDifferingIsFoundAgainByTheNextRun)

@@ -25,12 +25,12 @@ check_file_list() {
 }
 
 # check_modules LIBDIR BIN: the modules the programs open (the FTP client on
-# libcurl, the password vault on QtKeychain) are in LIBDIR/corvane and find
-# every library they need; the programs themselves do not load libcurl or
-# QtKeychain.
+# libcurl, the password vault on QtKeychain, the backup files on libzip) are
+# in LIBDIR/corvane and find every library they need; the programs
+# themselves do not load libcurl, QtKeychain or libzip.
 check_modules() {
   local libdir=$1 bin=$2 module program needed
-  for module in corvane-remote.so corvane-keyring.so; do
+  for module in corvane-remote.so corvane-keyring.so corvane-zip.so; do
     if [ ! -f "$libdir/corvane/$module" ]; then
       fail "missing module: $libdir/corvane/$module"
       continue
@@ -41,9 +41,10 @@ check_modules() {
   grep -q 'libcurl' <<<"$(ldd "$libdir/corvane/corvane-remote.so" 2>&1)" || fail "corvane-remote.so does not link libcurl"
   grep -q 'qt6keychain' <<<"$(ldd "$libdir/corvane/corvane-keyring.so" 2>&1)" ||
     fail "corvane-keyring.so does not link QtKeychain"
+  grep -q 'libzip' <<<"$(ldd "$libdir/corvane/corvane-zip.so" 2>&1)" || fail "corvane-zip.so does not link libzip"
   for program in "$bin"/*; do
     needed=$(objdump -p "$program" | sed -n 's/^ *NEEDED *//p')
-    ! grep -q -E 'libcurl|qt6keychain' <<<"$needed" || fail "${program##*/} links libcurl or QtKeychain itself"
+    ! grep -q -E 'libcurl|qt6keychain|libzip' <<<"$needed" || fail "${program##*/} links libcurl, QtKeychain or libzip itself"
   done
 }
 

@@ -147,6 +147,30 @@ TEST_F(IniSettingsStoreTest, TightensAFolderAndFileOthersCouldRead)
     EXPECT_EQ(contents(corvaneIni()), "; kept\n[Settings]\nLeft=5\nTop=6\n");
 }
 
+// A value kept durably elsewhere too (a pair's last sync) is written without
+// a flush, but otherwise as any other: the file replaced whole, the other
+// values kept, owner-only, no temporary file left beside it.
+TEST_F(IniSettingsStoreTest, AnUnflushedWriteReplacesTheFileWholeAsAWriteDoes)
+{
+    const QString folder = configHome() + QStringLiteral("/Corvane");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(corvaneIni());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("; kept\n[1@2]\nLastSync=46000.5\n[Settings]\nLeft=5\n");
+    file.close();
+    ASSERT_EQ(::chmod(corvaneIni().toLocal8Bit().constData(), 0644), 0);
+
+    IniSettingsStore store;
+    ASSERT_TRUE(store.writeUnflushed("Corvane", "1@2", "LastSync", "46001.25"));
+    ASSERT_TRUE(store.writeUnflushed("Corvane", "3@4", "LastSync", "46001.5"));
+    EXPECT_EQ(
+        contents(corvaneIni()), "; kept\n[1@2]\nLastSync=46001.25\n[Settings]\nLeft=5\n[3@4]\nLastSync=46001.5\n");
+    EXPECT_EQ(test::modeOf(corvaneIni()), 0600);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+        (QStringList { QStringLiteral("Corvane.ini"), QStringLiteral("Corvane.ini.lock") }));
+    EXPECT_TRUE(store.takeProblems().isEmpty());
+}
+
 TEST_F(IniSettingsStoreTest, CreatesAMissingConfigFolderForTheOwnerOnly)
 {
     const QString root = path(QStringLiteral("fresh/config"));

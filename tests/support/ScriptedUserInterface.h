@@ -14,7 +14,7 @@ namespace corvane::test {
 // password prompt the core shows must be the next expected step, with the
 // exact text; the answer comes from the script. A step out of order, an
 // unexpected text or a step left over when the object is destroyed fails the
-// running test. Progress, busy and event calls are only recorded.
+// running test. Status lines, progress, busy and event calls are only recorded.
 //
 //     ScriptedUserInterface ui;
 //     ui.expectMessage("There are no ToDo Items in the specified Secondary Folder.");
@@ -60,6 +60,7 @@ public:
     const QStringList& questions() const { return questions_; }
     const std::vector<PasswordPrompt>& passwordPrompts() const { return prompts_; }
     const std::vector<ProgressCall>& progress() const { return progress_; }
+    const QStringList& statuses() const { return statuses_; }
     int busyCalls() const { return busyCalls_; }
     bool busy() const { return busy_; }
     int processEventsCalls() const { return processEventsCalls_; }
@@ -70,6 +71,7 @@ public:
     void showMessage(const QString& text) override;
     Answer ask(Question question, const QString& text, bool withCancel) override;
     bool promptPassword(const PasswordRequest& request, const PasswordCheck& check) override;
+    void showStatus(const QString& text) override { statuses_ << text; }
     void showProgress(std::int64_t count, std::int64_t total, const QString& caption) override;
     void setBusy(bool busy) override;
     void processEvents() override;
@@ -97,6 +99,7 @@ private:
     QStringList questions_;
     std::vector<PasswordPrompt> prompts_;
     std::vector<ProgressCall> progress_;
+    QStringList statuses_;
     int busyCalls_ = 0;
     bool busy_ = false;
     int processEventsCalls_ = 0;

@@ -161,10 +161,31 @@ TEST_F(RecordStateStoreTest, AFileFromBeforeSyncMarksReadsAsUnmarkedAndTakesMark
     EXPECT_EQ(state->size(), 1u);
     EXPECT_EQ(state->primaryMark(), "");
     EXPECT_EQ(state->secondaryMark(), "");
+    EXPECT_EQ(state->lastSync(), "");
     ASSERT_TRUE(store.save(QStringLiteral("1@2"), { { "A1", 1.0, 1 } }, "m1", "m2"));
     state = store.load(QStringLiteral("1@2"));
     EXPECT_EQ(state->primaryMark(), "m1");
     EXPECT_EQ(state->secondaryMark(), "m2");
+}
+
+// The moment of the sync that made a state is saved in the same commit; a
+// save without one (an analysis that found both sides identical) keeps it.
+TEST_F(RecordStateStoreTest, TheSyncsMomentIsKeptUntilAnotherSyncSavesItsOwn)
+{
+    RecordStateStore store(file());
+    const auto saveWith = [&store](std::string lastSync) {
+        std::vector<PairStateSave> pairs;
+        pairs.push_back(
+            PairStateSave { QStringLiteral("1@2"), { { "A1", 1.0, 1 } }, "m1", "m2", {}, {}, {}, lastSync });
+        return store.saveAll(std::move(pairs));
+    };
+    ASSERT_TRUE(saveWith("46000.5"));
+    EXPECT_EQ(store.load(QStringLiteral("1@2"), true)->lastSync(), "46000.5");
+    ASSERT_TRUE(saveWith(""));
+    EXPECT_EQ(store.load(QStringLiteral("1@2"))->lastSync(), "46000.5");
+    ASSERT_TRUE(saveWith("46001.25"));
+    EXPECT_EQ(store.load(QStringLiteral("1@2"), true)->lastSync(), "46001.25");
+    EXPECT_EQ(RecordStateStore(file()).load(QStringLiteral("1@2"))->lastSync(), "46001.25");
 }
 
 // Each record's base version is kept with the state: only the version the

@@ -177,6 +177,17 @@ private slots:
         QCOMPARE(strip_->caption(), QStringLiteral("Scanning Primary Database(s)..."));
         QCOMPARE(strip_->barWidth(1), 100);
     }
+
+    // What a step found (pairs not read) goes to the strip's status line,
+    // in place of the caption of the pass before.
+    void statusGoesToTheStripsStatusLine()
+    {
+        ui_->showProgress(4, 4, QStringLiteral("Scanning Secondary Database(s)..."));
+        const QString found = QStringLiteral(
+            "Appointments: both files unchanged since the last synchronization; their records were not read.");
+        ui_->showStatus(found);
+        QCOMPARE(strip_->caption(), found);
+    }
 };
 
 QTEST_MAIN(WidgetUserInterfaceTest)

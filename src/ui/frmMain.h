@@ -76,6 +76,7 @@ public:
     QPlainTextEdit* tooltip() const { return tooltip_; }
     QTableView* Summary() const { return summary_; }
     DetailsGridView* Grid() const { return grid_; }
+    RecordComparisonPane* comparisonPane() const { return comparison_; }
     QComboBox* cboFilter() const { return filter_; }
     // The Details tab: the grid on top; a pane added here goes under it.
     QSplitter* detailsSplitter() const { return detailsSplitter_; }

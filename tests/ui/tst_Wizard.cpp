@@ -1,12 +1,14 @@
 #include "UiTestSupport.h"
 #include "WizardHarness.h"
 
+#include "engine/RecordCodec.h"
 #include "ui/DataSetCheckBox.h"
 #include "ui/DetailsGridModel.h"
 #include "ui/DetailsGridView.h"
 #include "ui/DirectionMenu.h"
 #include "ui/HoverButton.h"
 #include "ui/ProgressStrip.h"
+#include "ui/RecordComparisonPane.h"
 #include "ui/Twips.h"
 #include "ui/frmPassword.h"
 #include "ui/frmUndo.h"
@@ -459,6 +461,86 @@ private slots:
                     .data()
                     .toString()
                     .contains(QStringLiteral("Dentist at ten")));
+        QCOMPARE(answerer.unexpected(), 0);
+    }
+
+    // A record changed on both sides in different fields and in one field
+    // alike: the pane under the grid shows it field by field for the row the
+    // keyboard is on, and a person keeps the primary's text while the
+    // secondary's location is still merged in.
+    void comparisonPaneShowsTheRecordFieldByFieldAndTakesAChoice()
+    {
+        ModalAnswerer answerer;
+        analyzeDemo();
+        QTest::mouseClick(app_->window.btnSync(), Qt::LeftButton);
+        QTest::mouseClick(app_->window.btnFinished(), Qt::LeftButton);
+        QVERIFY(app_->wizard.ended());
+        uitest::putRecord(primary_, DataSetKind::Appointments,
+            { "1001", "60000.5", { { 1, "2001-03-06" }, { 7, "Dentist at nine" } } });
+        uitest::putRecord(secondary_, DataSetKind::Appointments,
+            { "1001", "60000.6", { { 1, "2001-03-05" }, { 4, "Main street" }, { 7, "Dentist at ten" } } });
+
+        app_.reset();
+        app_ = std::make_unique<uitest::WizardHarness>();
+        frmMain& window = app_->window;
+        window.startUp(QString());
+        QTest::mouseClick(window.btnOpen(), Qt::LeftButton);
+        answerer.expect([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); }); // Smart Delete: No
+        QTest::mouseClick(window.btnAnalyze(), Qt::LeftButton);
+        QVERIFY(window.iTab(1)->isChecked());
+        const int conflict = detailsRowOf(app_->wizard, "A1001");
+        QVERIFY(conflict > 0);
+        window.Grid()->setFocus();
+        window.Grid()->setCurrentDetailsRow(conflict);
+
+        RecordComparisonPane* pane = window.comparisonPane();
+        QVERIFY(pane->isVisible());
+        QCOMPARE(pane->shownRow(), conflict);
+        QTableWidget* fields = pane->table();
+        const auto rowNamed = [fields](const QString& name) {
+            for (int r = 0; r < fields->rowCount(); ++r)
+                if (fields->item(r, 0)->text().startsWith(name))
+                    return r;
+            return -1;
+        };
+        QCOMPARE(
+            fields->item(rowNamed(QStringLiteral("Date")), 0)->text(), QStringLiteral("Date (changed in the primary)"));
+        QCOMPARE(fields->item(rowNamed(QStringLiteral("Location")), 0)->text(),
+            QStringLiteral("Location (changed in the secondary)"));
+        const int text = rowNamed(QStringLiteral("Text"));
+        QCOMPARE(fields->item(text, 0)->text(), QStringLiteral("Text (changed differently on both)"));
+        QCOMPARE(fields->item(text, 2)->text(), QStringLiteral("Dentist at nine"));
+        QCOMPARE(fields->item(text, 3)->text(), QStringLiteral("Dentist at ten"));
+        QCOMPARE(fields->item(text, 4)->text(), QStringLiteral("Dentist at ten")); // the newer side's by default
+
+        // By keyboard: into the pane, onto the Text field, Space takes the other side's.
+        fields->setFocus();
+        fields->setCurrentCell(text, 0);
+        QTest::keyClick(fields, Qt::Key_Space);
+        QCOMPARE(fields->item(rowNamed(QStringLiteral("Text")), 4)->text(), QStringLiteral("Dentist at nine"));
+        QCOMPARE(app_->wizard.details().rows[static_cast<std::size_t>(conflict - 1)].direction, Direction::Merge);
+        QCOMPARE(window.Grid()->model()->index(conflict - 1, DetailsGridModel::DirectionColumn).data().toString(),
+            QStringLiteral("MERGE"));
+
+        QTest::mouseClick(window.btnSync(), Qt::LeftButton);
+        for (const QString& folder : { primary_, secondary_ }) {
+            RecordEngine engine;
+            EngineHandle handle = 0;
+            QCOMPARE(engine.VmxOpen((folder + "/~appt.isd").toStdString(), 0, Vmx::OpenReadOnly, handle), Vmx::Ok);
+            std::string key = "1001";
+            std::string found;
+            RecordData data;
+            QCOMPARE(engine.VmxGet(handle, 0, Vmx::GetEqual, key, std::string(), found, data), Vmx::Ok);
+            const auto field = [&data](std::int16_t number) {
+                std::string value;
+                engine::RecordCodec::fetch(data, number, value);
+                return QString::fromStdString(value);
+            };
+            QCOMPARE(field(7), QStringLiteral("Dentist at nine"));
+            QCOMPARE(field(4), QStringLiteral("Main street"));
+            QCOMPARE(field(1), QStringLiteral("2001-03-06"));
+            engine.VmxClose(handle);
+        }
         QCOMPARE(answerer.unexpected(), 0);
     }
 

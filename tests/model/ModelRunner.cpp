@@ -108,6 +108,8 @@ ModelRunner::ModelRunner(ModelWorld& world, ModelSettings settings)
     , settings_(std::move(settings))
     , random_(settings_.seed)
 {
+    for (int computer = 1; computer <= world_.computers(); ++computer)
+        withoutHistory_.insert(computer);
 }
 
 std::int64_t ModelRunner::nextStamp()
@@ -384,13 +386,16 @@ void ModelRunner::syncRun(int computer, const std::string& locked, Phase phase)
     rewritable_.insert(merges.begin(), merges.end());
     const Databases after = readAll(afterContents);
     rewritable_.clear();
-    for (const std::string& broken : model_.judgeRun(before, after, phase, conflicts))
+    for (const std::string& broken
+        : model_.judgeRun(before, after, phase, conflicts, withoutHistory_.count(computer) != 0))
         fail("run of computer " + std::to_string(computer) + ": " + broken + "\n" + tail(result.output()));
     if (phase == Phase::Convergence)
         model_.noteConflictChoices(before, after, conflicts);
     model_.noteConflictLosers(before, after);
     model_.noteCopiesOfBroughtBack(before, after);
     checkJournal(computer, "run", beforeContents, afterContents);
+    if (result.exitCode == 0)
+        withoutHistory_.erase(computer);
 
     const std::string who = "run of computer " + std::to_string(computer);
     if (result.exitCode != 0) {
@@ -459,6 +464,7 @@ void ModelRunner::perform(const Operation& operation)
         return;
     case OperationKind::LoseState:
         world_.loseState(operation.computer);
+        withoutHistory_.insert(operation.computer);
         return;
     case OperationKind::Undo:
         undo(operation.computer, operation.number);

@@ -74,6 +74,7 @@ private:
     std::vector<std::string> failures_;
     std::map<std::string, int> counts_;
     std::map<int, std::int64_t> journalSeen_; // per computer: the latest journal run already accounted for
+    std::set<int> withoutHistory_; // computers with no record state: never synchronised, or lost since
     std::set<std::string> rewritable_; // while reading after a run: the keys it reported merged or in conflict
     std::int64_t lastStamp_ = 0;
     int nextKey_ = 1001;

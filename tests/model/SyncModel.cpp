@@ -30,6 +30,7 @@ void SyncModel::noteCopiesOfBroughtBack(const Databases& before, const Databases
 
 void SyncModel::personRestores(const std::string& database, const Holdings& before, const Holdings& after)
 {
+    noteReplaced(before, after);
     for (const auto& [key, record] : after) {
         const auto was = before.find(key);
         if (was == before.end() || was->second.note != record.note)
@@ -68,6 +69,8 @@ void SyncModel::noteConflictChoices(
 void SyncModel::noteConflictLosers(const Databases& before, const Databases& after)
 {
     for (const auto& [name, held] : after)
+        noteReplaced(before.at(name), held);
+    for (const auto& [name, held] : after)
         for (const auto& [key, record] : held) {
             const Holdings& was = before.at(name);
             const auto found = was.find(key);
@@ -75,6 +78,46 @@ void SyncModel::noteConflictLosers(const Databases& before, const Databases& aft
             if (lost != 0 && lost != record.version && !isAncestor(lost, record.version))
                 winners_[lost].insert(record.version);
         }
+}
+
+void SyncModel::noteReplaced(const Holdings& before, const Holdings& after)
+{
+    for (const auto& [key, record] : after) {
+        const auto found = before.find(key);
+        const VersionId lost = found == before.end() ? 0 : found->second.note;
+        if (lost != 0 && lost != record.note && !notes_.isAncestor(lost, record.note))
+            noteWinners_[lost].insert(record.note);
+    }
+}
+
+bool SyncModel::noteGaveWayTo(VersionId was, VersionId is) const
+{
+    // From was, through the versions that replaced it or a later edit of
+    // it, each looked at once.
+    std::set<VersionId> seen;
+    std::vector<VersionId> toSee { was };
+    while (!toSee.empty()) {
+        const VersionId at = toSee.back();
+        toSee.pop_back();
+        if (!seen.insert(at).second)
+            continue;
+        if (at != was && (at == is || notes_.isAncestor(at, is)))
+            return true;
+        for (const auto& [lost, winners] : noteWinners_)
+            if (lost == at || notes_.isAncestor(at, lost))
+                toSee.insert(toSee.end(), winners.begin(), winners.end());
+    }
+    return false;
+}
+
+bool SyncModel::newerRecordCopied(const Databases& before, const std::string& key, const Held& now, const Held& was)
+{
+    if (now.stamp <= was.stamp)
+        return false;
+    return std::any_of(before.begin(), before.end(), [&](const auto& database) {
+        const auto found = database.second.find(key);
+        return found != database.second.end() && found->second == now;
+    });
 }
 
 bool SyncModel::supersededByDeletion(VersionId id) const
@@ -142,8 +185,8 @@ std::int64_t SyncModel::latestStamp(const Databases& before, const std::string& 
     return latest;
 }
 
-std::vector<std::string> SyncModel::judgeNotes(
-    const Databases& before, const Databases& after, const std::set<std::string>& conflicts) const
+std::vector<std::string> SyncModel::judgeNotes(const Databases& before, const Databases& after,
+    const std::set<std::string>& conflicts, bool withoutHistory) const
 {
     std::vector<std::string> broken;
     for (const auto& [name, held] : before) {
@@ -154,7 +197,8 @@ std::vector<std::string> SyncModel::judgeNotes(
                 continue;
             const VersionId is = found->second.note;
             if (is == was.note || notes_.isAncestor(was.note, is) || notesBroughtBack_.count(is) != 0
-                || deletedByPerson(was.version) || supersededByDeletion(was.version))
+                || noteGaveWayTo(was.note, is) || deletedByPerson(was.version) || supersededByDeletion(was.version)
+                || (withoutHistory && newerRecordCopied(before, key, found->second, was)))
                 continue;
             broken.push_back(name + ": replaced the Location " + describeNote(was.note) + " of " + describe(was.version)
                 + " by " + (notes_.isAncestor(is, was.note) ? "its ancestor " : "the concurrent ") + describeNote(is)
@@ -164,10 +208,10 @@ std::vector<std::string> SyncModel::judgeNotes(
     return broken;
 }
 
-std::vector<std::string> SyncModel::judgeRun(
-    const Databases& before, const Databases& after, Phase phase, const std::set<std::string>& conflicts) const
+std::vector<std::string> SyncModel::judgeRun(const Databases& before, const Databases& after, Phase phase,
+    const std::set<std::string>& conflicts, bool withoutHistory) const
 {
-    std::vector<std::string> broken = judgeNotes(before, after, conflicts);
+    std::vector<std::string> broken = judgeNotes(before, after, conflicts, withoutHistory);
     for (const auto& [name, held] : before) {
         const Holdings& now = after.at(name);
         for (const auto& [key, record] : held) {
@@ -185,8 +229,12 @@ std::vector<std::string> SyncModel::judgeRun(
                 || deletedByPerson(was) || supersededByDeletion(was))
                 continue;
             // A version a person brought back (an undo, a restored copy) is
-            // the person's own choice again, beside its descendants.
-            if (isAncestor(is, was) && broughtBack_.count(is) == 0) {
+            // the person's own choice again, beside its descendants. A run
+            // without history keeps the newer record whole, and a note
+            // makes a record newer than its version: it may hold an older
+            // one.
+            if (isAncestor(is, was) && broughtBack_.count(is) == 0
+                && !(withoutHistory && newerRecordCopied(before, key, found->second, record))) {
                 broken.push_back(name + ": replaced " + describe(was) + " by its ancestor " + describe(is));
                 continue;
             }
@@ -195,7 +243,8 @@ std::vector<std::string> SyncModel::judgeRun(
             // anywhere before the run against the loser's here.
             if (phase == Phase::Random && latestStamp(before, key, is) <= record.stamp)
                 broken.push_back(name + ": replaced " + describe(was) + " by the concurrent " + describe(is)
-                    + ", whose stamp is not later");
+                    + ", whose record's stamp was not later (" + std::to_string(latestStamp(before, key, is))
+                    + "e-7 against " + std::to_string(record.stamp) + "e-7)");
         }
     }
 

@@ -134,15 +134,18 @@ public:
     // What one run did, judged: one line per broken rule, empty when none.
     // before and after hold every database (those the run could not touch
     // as well), read just before and just after the run.
-    // conflicts: the keys the run reported as conflicts.
+    // conflicts: the keys the run reported as conflicts. withoutHistory: the
+    // run's computer has no record state (lost, or never synchronised), so
+    // it can only keep the newer record whole.
     std::vector<std::string> judgeRun(const Databases& before, const Databases& after, Phase phase,
-        const std::set<std::string>& conflicts = {}) const;
+        const std::set<std::string>& conflicts = {}, bool withoutHistory = false) const;
 
     // A version the run chose in a conflict it reported (conflicts) is the
     // person's choice from then on, like a version brought back.
     void noteConflictChoices(const Databases& before, const Databases& after, const std::set<std::string>& conflicts);
     // Every version a run replaced by one that is not a later edit of it
-    // (a concurrent version, an older copy brought back) lost a conflict to it.
+    // (a concurrent version, an older copy brought back) lost a conflict to
+    // it; so did every Location version.
     void noteConflictLosers(const Databases& before, const Databases& after);
     // A version brought back that a run copied into a database is back there too.
     void noteCopiesOfBroughtBack(const Databases& before, const Databases& after);
@@ -155,12 +158,21 @@ public:
 private:
     std::int64_t latestStamp(const Databases& before, const std::string& key, VersionId id) const;
     std::vector<std::string> judgeNotes(const Databases& before, const Databases& after,
-        const std::set<std::string>& conflicts) const;
+        const std::set<std::string>& conflicts, bool withoutHistory) const;
+    // Whether a run, or a person, replaced the Location version was by one
+    // that is not a later edit of it, and is is that one, a later edit of
+    // it, or reached so from it through further such replacements.
+    bool noteGaveWayTo(VersionId was, VersionId is) const;
+    // A run without history copied a record whose stamp was later: now is
+    // a whole record some database held before, and was is older.
+    static bool newerRecordCopied(const Databases& before, const std::string& key, const Held& now, const Held& was);
+    void noteReplaced(const Holdings& before, const Holdings& after);
 
     Lineage versions_ { 'v' };
     Lineage notes_ { 'w' };
     std::set<Held> written_;
     std::set<VersionId> notesBroughtBack_; // by an undo, a restore or a person's choice in a conflict
+    std::map<VersionId, std::set<VersionId>> noteWinners_; // Location version -> those that replaced it
     std::set<VersionId> personDeleted_;
     std::set<VersionId> takenAway_;
     std::set<VersionId> broughtBack_;

@@ -56,6 +56,15 @@ public:
         return false;
     }
 
+    // The new record's version this one was edited from, through any
+    // number of edits (itself for a new record's).
+    VersionId root(VersionId id) const
+    {
+        while (version(id).parent != 0)
+            id = version(id).parent;
+        return id;
+    }
+
 private:
     char letter_;
     std::vector<Version> versions_;

@@ -90,7 +90,8 @@ void SyncModel::noteReplaced(const Holdings& before, const Holdings& after)
     }
 }
 
-bool SyncModel::noteGaveWayTo(VersionId was, VersionId is) const
+bool SyncModel::gaveWayTo(const Lineage& lineage, const std::map<VersionId, std::set<VersionId>>& winners,
+    VersionId was, VersionId is)
 {
     // From was, through the versions that replaced it or a later edit of
     // it, each looked at once.
@@ -101,11 +102,11 @@ bool SyncModel::noteGaveWayTo(VersionId was, VersionId is) const
         toSee.pop_back();
         if (!seen.insert(at).second)
             continue;
-        if (at != was && (at == is || notes_.isAncestor(at, is)))
+        if (at != was && (at == is || lineage.isAncestor(at, is)))
             return true;
-        for (const auto& [lost, winners] : noteWinners_)
-            if (lost == at || notes_.isAncestor(at, lost))
-                toSee.insert(toSee.end(), winners.begin(), winners.end());
+        for (const auto& [lost, won] : winners)
+            if (lost == at || lineage.isAncestor(at, lost))
+                toSee.insert(toSee.end(), won.begin(), won.end());
     }
     return false;
 }
@@ -195,9 +196,12 @@ std::vector<std::string> SyncModel::judgeNotes(const Databases& before, const Da
             const auto found = now.find(key);
             if (found == now.end() || conflicts.count(key) != 0)
                 continue;
+            // A new record under the key has a Location of its own: the
+            // record's rules judge it.
             const VersionId is = found->second.note;
-            if (is == was.note || notes_.isAncestor(was.note, is) || notesBroughtBack_.count(is) != 0
-                || noteGaveWayTo(was.note, is) || deletedByPerson(was.version) || supersededByDeletion(was.version)
+            if (is == was.note || notes_.root(is) != notes_.root(was.note) || notes_.isAncestor(was.note, is)
+                || notesBroughtBack_.count(is) != 0 || gaveWayTo(notes_, noteWinners_, was.note, is)
+                || deletedByPerson(was.version) || supersededByDeletion(was.version)
                 || (withoutHistory && newerRecordCopied(before, key, found->second, was)))
                 continue;
             broken.push_back(name + ": replaced the Location " + describeNote(was.note) + " of " + describe(was.version)
@@ -233,8 +237,10 @@ std::vector<std::string> SyncModel::judgeRun(const Databases& before, const Data
             // without history keeps the newer record whole, and a note
             // makes a record newer than its version: it may hold an older
             // one.
+            // Where it won so once, later runs spread it.
             if (isAncestor(is, was) && broughtBack_.count(is) == 0
-                && !(withoutHistory && newerRecordCopied(before, key, found->second, record))) {
+                && !(withoutHistory && newerRecordCopied(before, key, found->second, record))
+                && !gaveWayTo(versions_, winners_, was, is)) {
                 broken.push_back(name + ": replaced " + describe(was) + " by its ancestor " + describe(is));
                 continue;
             }

@@ -159,10 +159,12 @@ private:
     std::int64_t latestStamp(const Databases& before, const std::string& key, VersionId id) const;
     std::vector<std::string> judgeNotes(const Databases& before, const Databases& after,
         const std::set<std::string>& conflicts, bool withoutHistory) const;
-    // Whether a run, or a person, replaced the Location version was by one
-    // that is not a later edit of it, and is is that one, a later edit of
-    // it, or reached so from it through further such replacements.
-    bool noteGaveWayTo(VersionId was, VersionId is) const;
+    // Whether a run, or a person, replaced the version was (or a later edit
+    // of it) by one that is not a later edit of it, and is is that one, a
+    // later edit of it, or reached so from it through further such
+    // replacements. winners: loser -> the versions that replaced it.
+    static bool gaveWayTo(const Lineage& lineage, const std::map<VersionId, std::set<VersionId>>& winners,
+        VersionId was, VersionId is);
     // A run without history copied a record whose stamp was later: now is
     // a whole record some database held before, and was is older.
     static bool newerRecordCopied(const Databases& before, const std::string& key, const Held& now, const Held& was);

@@ -22,7 +22,12 @@
 //   An undo, a restore or a person's choice in a conflict brings a Location
 //   version back as it does a record version, and where a run may delete the
 //   record it may replace it by anything. Inside a reported conflict the
-//   record's rules below apply.
+//   record's rules below apply; so they do to a new record under a reused
+//   key, whose Location has a lineage of its own.
+// - A computer without record state (it never synchronised, or lost it)
+//   knows no base versions: its run keeps the newer record whole, and since
+//   a note makes a record newer than its Text, that record may bring an
+//   older Text or Location with it.
 // - A run may delete a record only where a person deleted that very version,
 //   or a later edit of it, on some side; a newer edit of it, or a new record
 //   under the same key, is never deleted by a deletion of the old one.
@@ -47,6 +52,9 @@
 //   not a later edit of it) goes the way of the winner: where a person deletes the winner,
 //   or a later edit of it, a run may delete the loser too. It was the
 //   record's content everywhere the winner went, and the journal keeps it.
+//   Later runs spreading the winner (or a later edit of it) over the loser
+//   elsewhere break no rule again; for a Location this holds for every
+//   replacement, by a run or a person.
 // - A version a run may delete it may also replace by any other version:
 //   keeping some content where none was wanted loses nothing.
 // - A run loses no record: every key some database held before the run,

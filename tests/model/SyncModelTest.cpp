@@ -35,9 +35,9 @@ protected:
     }
 
     std::vector<std::string> judge(const Databases& before, const Held& primary, const Held& secondary,
-        const std::set<std::string>& conflicts = {}) const
+        const std::set<std::string>& conflicts = {}, bool withoutHistory = false) const
     {
-        return model.judgeRun(before, databases(primary, secondary), Phase::Random, conflicts);
+        return model.judgeRun(before, databases(primary, secondary), Phase::Random, conflicts, withoutHistory);
     }
 
     SyncModel model;
@@ -58,6 +58,21 @@ TEST_F(SyncModelJudgeTest, KeepingEitherRecordWholeLosesTheOtherSidesEdit)
     EXPECT_THAT(judge(before, noted, noted), ElementsAre(HasSubstr("P1: replaced v2 ")));
     EXPECT_THAT(
         judge(before, edited, edited), ElementsAre(HasSubstr("S: replaced the Location w2 (key 1001, edited from w1)")));
+}
+
+TEST_F(SyncModelJudgeTest, ARunWithoutRecordStateMayKeepOnlyTheNewerRecordWhole)
+{
+    const Databases before = databases(edited, noted);
+    EXPECT_THAT(judge(before, noted, noted, {}, true), IsEmpty());
+    EXPECT_THAT(judge(before, edited, edited, {}, true), ElementsAre(HasSubstr("S: replaced the Location w2 ")));
+}
+
+TEST_F(SyncModelJudgeTest, ANewRecordUnderTheKeyBringsALocationOfItsOwn)
+{
+    // A later, concurrent record: the record's rules let it win; its
+    // Location shares no lineage with the one it replaces.
+    const Held reused { model.make(Key, 0, 500), model.makeNote(Key, 0, 500), 500 };
+    EXPECT_THAT(judge(databases(reused, noted), reused, reused), IsEmpty());
 }
 
 TEST_F(SyncModelJudgeTest, InsideAReportedConflictTheRecordsRulesDecide)

@@ -386,8 +386,8 @@ void ModelRunner::syncRun(int computer, const std::string& locked, Phase phase)
     rewritable_.insert(merges.begin(), merges.end());
     const Databases after = readAll(afterContents);
     rewritable_.clear();
-    for (const std::string& broken
-        : model_.judgeRun(before, after, phase, conflicts, withoutHistory_.count(computer) != 0))
+    for (const std::string& broken :
+        model_.judgeRun(before, after, phase, conflicts, withoutHistory_.count(computer) != 0))
         fail("run of computer " + std::to_string(computer) + ": " + broken + "\n" + tail(result.output()));
     if (phase == Phase::Convergence)
         model_.noteConflictChoices(before, after, conflicts);

@@ -90,8 +90,8 @@ void SyncModel::noteReplaced(const Holdings& before, const Holdings& after)
     }
 }
 
-bool SyncModel::gaveWayTo(const Lineage& lineage, const std::map<VersionId, std::set<VersionId>>& winners,
-    VersionId was, VersionId is)
+bool SyncModel::gaveWayTo(
+    const Lineage& lineage, const std::map<VersionId, std::set<VersionId>>& winners, VersionId was, VersionId is)
 {
     // From was, through the versions that replaced it or a later edit of
     // it, each looked at once.
@@ -186,8 +186,8 @@ std::int64_t SyncModel::latestStamp(const Databases& before, const std::string& 
     return latest;
 }
 
-std::vector<std::string> SyncModel::judgeNotes(const Databases& before, const Databases& after,
-    const std::set<std::string>& conflicts, bool withoutHistory) const
+std::vector<std::string> SyncModel::judgeNotes(
+    const Databases& before, const Databases& after, const std::set<std::string>& conflicts, bool withoutHistory) const
 {
     std::vector<std::string> broken;
     for (const auto& [name, held] : before) {

@@ -171,10 +171,10 @@ private:
     // of it) by one that is not a later edit of it, and is is that one, a
     // later edit of it, or reached so from it through further such
     // replacements. winners: loser -> the versions that replaced it.
-    static bool gaveWayTo(const Lineage& lineage, const std::map<VersionId, std::set<VersionId>>& winners,
-        VersionId was, VersionId is);
-    // A run without history copied a record whose stamp was later: now is
-    // a whole record some database held before, and was is older.
+    static bool gaveWayTo(
+        const Lineage& lineage, const std::map<VersionId, std::set<VersionId>>& winners, VersionId was, VersionId is);
+    // The run put in place of was a whole record with a later stamp: now is
+    // a record some database held before, and was is older.
     static bool newerRecordCopied(const Databases& before, const std::string& key, const Held& now, const Held& was);
     void noteReplaced(const Holdings& before, const Holdings& after);
 

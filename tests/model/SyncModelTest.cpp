@@ -56,8 +56,8 @@ TEST_F(SyncModelJudgeTest, KeepingEitherRecordWholeLosesTheOtherSidesEdit)
 {
     const Databases before = databases(edited, noted);
     EXPECT_THAT(judge(before, noted, noted), ElementsAre(HasSubstr("P1: replaced v2 ")));
-    EXPECT_THAT(
-        judge(before, edited, edited), ElementsAre(HasSubstr("S: replaced the Location w2 (key 1001, edited from w1)")));
+    EXPECT_THAT(judge(before, edited, edited),
+        ElementsAre(HasSubstr("S: replaced the Location w2 (key 1001, edited from w1)")));
 }
 
 TEST_F(SyncModelJudgeTest, ARunWithoutRecordStateMayKeepOnlyTheNewerRecordWhole)

@@ -47,6 +47,8 @@ void SyncModel::personRestores(const std::string& database, const Holdings& befo
         const auto now = after.find(key);
         if (now == after.end() || now->second.version != record.version)
             takenAway_.insert(record.version);
+        if (now == after.end())
+            notesTakenAway_.insert(record.note);
     }
 }
 
@@ -200,8 +202,9 @@ std::vector<std::string> SyncModel::judgeNotes(
             // record's rules judge it.
             const VersionId is = found->second.note;
             if (is == was.note || notes_.root(is) != notes_.root(was.note) || notes_.isAncestor(was.note, is)
-                || notesBroughtBack_.count(is) != 0 || gaveWayTo(notes_, noteWinners_, was.note, is)
-                || deletedByPerson(was.version) || supersededByDeletion(was.version)
+                || notesBroughtBack_.count(is) != 0 || notesTakenAway_.count(was.note) != 0
+                || gaveWayTo(notes_, noteWinners_, was.note, is) || deletedByPerson(was.version)
+                || supersededByDeletion(was.version)
                 || (withoutHistory && newerRecordCopied(before, key, found->second, was)))
                 continue;
             broken.push_back(name + ": replaced the Location " + describeNote(was.note) + " of " + describe(was.version)

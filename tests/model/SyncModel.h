@@ -21,7 +21,9 @@
 //   different fields, the run merges them and loses the edit of neither.
 //   An undo, a restore or a person's choice in a conflict brings a Location
 //   version back as it does a record version, and where a run may delete the
-//   record it may replace it by anything. Inside a reported conflict the
+//   record it may replace it by anything. A Location an undo or a restore
+//   took away with its record may give way to any other: a run may have put
+//   a record back there that never saw it, which is then the newer one. Inside a reported conflict the
 //   record's rules below apply; so they do to a new record under a reused
 //   key, whose Location has a lineage of its own.
 // - A computer without record state (it never synchronised, or lost it)
@@ -183,6 +185,7 @@ private:
     std::set<Held> written_;
     std::set<VersionId> notesBroughtBack_; // by an undo, a restore or a person's choice in a conflict
     std::map<VersionId, std::set<VersionId>> noteWinners_; // Location version -> those that replaced it
+    std::set<VersionId> notesTakenAway_; // with their record, by an undo or a restore
     std::set<VersionId> personDeleted_;
     std::set<VersionId> takenAway_;
     std::set<VersionId> broughtBack_;

@@ -232,18 +232,18 @@ std::vector<std::string> SyncModel::judgeRun(const Databases& before, const Data
                 continue;
             }
             const VersionId is = found->second.version;
+            // A version that gave way to another once may give way to it
+            // again wherever later runs spread the winner.
             if (is == was || isAncestor(was, is) || (phase == Phase::Convergence && conflicts.count(key) != 0)
-                || deletedByPerson(was) || supersededByDeletion(was))
+                || deletedByPerson(was) || supersededByDeletion(was) || gaveWayTo(versions_, winners_, was, is))
                 continue;
             // A version a person brought back (an undo, a restored copy) is
             // the person's own choice again, beside its descendants. A run
             // without history keeps the newer record whole, and a note
             // makes a record newer than its version: it may hold an older
             // one.
-            // Where it won so once, later runs spread it.
             if (isAncestor(is, was) && broughtBack_.count(is) == 0
-                && !(withoutHistory && newerRecordCopied(before, key, found->second, record))
-                && !gaveWayTo(versions_, winners_, was, is)) {
+                && !(withoutHistory && newerRecordCopied(before, key, found->second, record))) {
                 broken.push_back(name + ": replaced " + describe(was) + " by its ancestor " + describe(is));
                 continue;
             }

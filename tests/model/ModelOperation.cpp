@@ -8,10 +8,11 @@ namespace corvane::test::model {
 
 namespace {
 
-constexpr std::array<std::pair<OperationKind, const char*>, 11> Names { {
+constexpr std::array<std::pair<OperationKind, const char*>, 12> Names { {
     { OperationKind::Add, "add" },
     { OperationKind::Edit, "edit" },
     { OperationKind::SameStampEdit, "same" },
+    { OperationKind::Note, "note" },
     { OperationKind::Delete, "delete" },
     { OperationKind::ReuseKey, "reuse" },
     { OperationKind::Snapshot, "snapshot" },
@@ -52,6 +53,7 @@ std::string Operation::text() const
     case OperationKind::Add:
     case OperationKind::Edit:
     case OperationKind::SameStampEdit:
+    case OperationKind::Note:
     case OperationKind::Delete:
     case OperationKind::ReuseKey:
         return line + ' ' + database + ' ' + key;
@@ -91,6 +93,7 @@ std::optional<Operation> parseOperation(const std::string& text)
     case OperationKind::Add:
     case OperationKind::Edit:
     case OperationKind::SameStampEdit:
+    case OperationKind::Note:
     case OperationKind::Delete:
     case OperationKind::ReuseKey:
         if (words.size() != 3 || !isDatabase(words[1]))

@@ -7,6 +7,7 @@
 //   add P1 1004       a new record 1004 on computer 1's primary
 //   edit S 1004       a new version of 1004 on the live secondary, new stamp
 //   same P2 1004      a new version of 1004, the stamp of the one edited kept
+//   note P1 1004      a new version of 1004's Location alone, new stamp
 //   delete P1 1004
 //   reuse P3 1002     a new record under a key a person deleted before
 //   snapshot P1       the side's files copied aside (snapshots count 0, 1, ...)
@@ -27,6 +28,7 @@ enum class OperationKind {
     Add,
     Edit,
     SameStampEdit,
+    Note,
     Delete,
     ReuseKey,
     Snapshot,

@@ -18,16 +18,16 @@ namespace corvane::test::model {
 
 namespace {
 
-// The keys a run's JSON report lists as conflicts (cells "A1002": type
-// letter and key).
-std::set<std::string> reportedConflicts(const std::string& json)
+// The keys of the rows a run's JSON report lists under list ("conflicts",
+// "merges"; cells "A1002": type letter and key).
+std::set<std::string> reportedKeys(const std::string& json, const char* list)
 {
     std::set<std::string> keys;
     const QJsonObject report = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
     for (const QJsonValue set : report.value(QStringLiteral("dataSets")).toArray())
-        for (const QJsonValue conflict : set.toObject().value(QStringLiteral("conflicts")).toArray())
+        for (const QJsonValue row : set.toObject().value(QLatin1String(list)).toArray())
             for (const char* side : { "primary", "secondary" }) {
-                const QString cell = conflict.toObject().value(QLatin1String(side)).toString();
+                const QString cell = row.toObject().value(QLatin1String(side)).toString();
                 if (cell.size() > 1)
                     keys.insert(cell.mid(1).toStdString());
             }
@@ -41,10 +41,11 @@ struct Weighted {
 
 // How often each operation comes in the random phase: mostly runs and
 // everyday edits, now and then the rarer mishaps.
-constexpr std::array<Weighted, 11> Weights { {
+constexpr std::array<Weighted, 12> Weights { {
     { OperationKind::Run, 30 },
     { OperationKind::Add, 12 },
-    { OperationKind::Edit, 12 },
+    { OperationKind::Edit, 10 },
+    { OperationKind::Note, 10 },
     { OperationKind::SameStampEdit, 3 },
     { OperationKind::Delete, 8 },
     { OperationKind::ReuseKey, 3 },
@@ -63,6 +64,13 @@ constexpr std::size_t RecordsAtMost = 14;
 std::string stampTextOf(std::int64_t units)
 {
     return stampOf(static_cast<double>(units) / 1e7);
+}
+
+// A record's stamp text in units; nullopt when it is no stamp.
+std::optional<std::int64_t> unitsOf(const std::string& stamp)
+{
+    const std::optional<double> days = readStamp(stamp, userLocale());
+    return days ? std::optional(std::llround(*days * 1e7)) : std::nullopt;
 }
 
 std::string tail(const std::string& text, std::size_t length = 4000)
@@ -100,6 +108,8 @@ ModelRunner::ModelRunner(ModelWorld& world, ModelSettings settings)
     , settings_(std::move(settings))
     , random_(settings_.seed)
 {
+    for (int computer = 1; computer <= world_.computers(); ++computer)
+        withoutHistory_.insert(computer);
 }
 
 std::int64_t ModelRunner::nextStamp()
@@ -133,17 +143,28 @@ Holdings ModelRunner::holdingsOf(const std::string& database, const Contents& co
     Holdings held;
     for (const auto& [key, record] : contents) {
         const std::optional<VersionId> id = model_.versionOfText(record.text);
-        if (!id) {
-            fail(database + ": record " + key + " holds \"" + record.text + "\", which no person made");
+        const std::optional<VersionId> note = model_.noteOfText(record.note);
+        const std::optional<std::int64_t> stamp = unitsOf(record.stamp);
+        if (!id || !note || !stamp) {
+            fail(database + ": record " + key + " holds \"" + record.text + "\", \"" + record.note + "\", stamp \""
+                + record.stamp + "\", which no person made");
             continue;
         }
-        const Version& made = model_.version(*id);
-        if (made.key != key)
-            fail(database + ": record " + key + " holds " + model_.describe(*id) + ", made under another key");
-        else if (record.stamp != stampTextOf(made.stamp))
-            fail(database + ": record " + key + " holds " + model_.describe(*id) + " with the stamp " + record.stamp
-                + ", made with " + stampTextOf(made.stamp));
-        held[key] = *id;
+        const Held content { *id, *note, *stamp };
+        if (model_.version(*id).key != key || model_.note(*note).key != key) {
+            fail(database + ": record " + key + " holds " + model_.describe(*id) + " and " + model_.describeNote(*note)
+                + ", made under another key");
+        } else if (!model_.written(content)) {
+            // A run writes a record anew (both sides' edits in one, stamped
+            // with the moment of the sync) only where it says so.
+            if (rewritable_.count(key) != 0)
+                model_.wrote(content);
+            else
+                fail(database + ": record " + key + " holds " + model_.describe(*id) + " and "
+                    + model_.describeNote(*note) + " with the stamp " + record.stamp
+                    + ", which neither a person nor a run that reported it merged wrote");
+        }
+        held[key] = content;
     }
     return held;
 }
@@ -298,30 +319,42 @@ void ModelRunner::personAction(const Operation& operation)
     case OperationKind::ReuseKey: {
         if (operation.key.find_first_not_of("0123456789") == std::string::npos)
             nextKey_ = std::max(nextKey_, std::stoi(operation.key) + 1);
-        const VersionId made = model_.make(operation.key, 0, nextStamp());
-        world_.put(database, operation.key, stampTextOf(model_.version(made).stamp), SyncModel::textOf(made));
+        const std::int64_t stamp = nextStamp();
+        write(database, operation.key,
+            Held { model_.make(operation.key, 0, stamp), model_.makeNote(operation.key, 0, stamp), stamp });
         return;
     }
     default:
         break;
     }
-    const Contents contents = world_.read(database);
-    const auto found = contents.find(operation.key);
-    const std::optional<VersionId> held
-        = found == contents.end() ? std::nullopt : model_.versionOfText(found->second.text);
-    if (!held) {
+    const Holdings holdings = holdingsOf(database, world_.read(database));
+    const auto found = holdings.find(operation.key);
+    if (found == holdings.end()) {
         fail(database + " holds no record " + operation.key + " the model knows");
         return;
     }
+    Held record = found->second;
     if (operation.kind == OperationKind::Delete) {
-        model_.personDeletes(*held);
+        model_.personDeletes(record.version);
         world_.remove(database, operation.key);
         return;
     }
-    const std::int64_t stamp
-        = operation.kind == OperationKind::SameStampEdit ? model_.version(*held).stamp : nextStamp();
-    const VersionId made = model_.make(operation.key, *held, stamp);
-    world_.put(database, operation.key, stampTextOf(stamp), SyncModel::textOf(made));
+    // An edit changes the Text alone, a note the Location alone; an edit
+    // that keeps the stamp keeps the record's.
+    if (operation.kind != OperationKind::SameStampEdit)
+        record.stamp = nextStamp();
+    if (operation.kind == OperationKind::Note)
+        record.note = model_.makeNote(operation.key, record.note, record.stamp);
+    else
+        record.version = model_.make(operation.key, record.version, record.stamp);
+    write(database, operation.key, record);
+}
+
+void ModelRunner::write(const std::string& database, const std::string& key, const Held& record)
+{
+    model_.wrote(record);
+    world_.put(database, key, stampTextOf(record.stamp), SyncModel::textOf(record.version),
+        SyncModel::noteTextOf(record.note));
 }
 
 void ModelRunner::syncRun(int computer, const std::string& locked, Phase phase)
@@ -345,16 +378,24 @@ void ModelRunner::syncRun(int computer, const std::string& locked, Phase phase)
         std::cout << "exit code " << result.exitCode << '\n' << result.err << std::flush;
     ++counts_[phase == Phase::Random ? "runs" : "convergence runs"];
 
+    const std::set<std::string> conflicts = reportedKeys(result.out, "conflicts");
+    const std::set<std::string> merges = reportedKeys(result.out, "merges");
+    counts_["records reported merged"] += static_cast<int>(merges.size());
     std::map<std::string, Contents> afterContents;
+    rewritable_ = conflicts;
+    rewritable_.insert(merges.begin(), merges.end());
     const Databases after = readAll(afterContents);
-    const std::set<std::string> conflicts = reportedConflicts(result.out);
-    for (const std::string& broken : model_.judgeRun(before, after, phase, conflicts))
+    rewritable_.clear();
+    for (const std::string& broken :
+        model_.judgeRun(before, after, phase, conflicts, withoutHistory_.count(computer) != 0))
         fail("run of computer " + std::to_string(computer) + ": " + broken + "\n" + tail(result.output()));
     if (phase == Phase::Convergence)
         model_.noteConflictChoices(before, after, conflicts);
     model_.noteConflictLosers(before, after);
     model_.noteCopiesOfBroughtBack(before, after);
     checkJournal(computer, "run", beforeContents, afterContents);
+    if (result.exitCode == 0)
+        withoutHistory_.erase(computer);
 
     const std::string who = "run of computer " + std::to_string(computer);
     if (result.exitCode != 0) {
@@ -423,6 +464,7 @@ void ModelRunner::perform(const Operation& operation)
         return;
     case OperationKind::LoseState:
         world_.loseState(operation.computer);
+        withoutHistory_.insert(operation.computer);
         return;
     case OperationKind::Undo:
         undo(operation.computer, operation.number);
@@ -439,7 +481,7 @@ void ModelRunner::printWatched()
     for (const std::string& name : world_.databaseNames()) {
         const Contents held = world_.read(name);
         const auto found = held.find(settings_.watch);
-        std::cout << ' ' << name << '=' << (found == held.end() ? "-" : found->second.text);
+        std::cout << ' ' << name << '=' << (found == held.end() ? "-" : found->second.text + '/' + found->second.note);
     }
     std::cout << '\n' << std::flush;
 }
@@ -495,7 +537,7 @@ void ModelRunner::play()
     for (const auto& [name, records] : contents) {
         held += "\n  " + name + ':';
         for (const auto& [key, record] : records)
-            held += ' ' + key + '=' + record.text;
+            held += ' ' + key + '=' + record.text + '/' + record.note;
     }
     fail("the databases still differ after " + std::to_string(settings_.convergenceRounds) + " rounds:" + held);
 }

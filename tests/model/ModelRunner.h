@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ private:
     void perform(const Operation& operation);
     Operation randomOperation();
     void personAction(const Operation& operation);
+    // A person writes the record's content into a live database.
+    void write(const std::string& database, const std::string& key, const Held& record);
     void syncRun(int computer, const std::string& locked, Phase phase);
     void undo(int computer, int run);
     void printWatched();
@@ -71,6 +74,8 @@ private:
     std::vector<std::string> failures_;
     std::map<std::string, int> counts_;
     std::map<int, std::int64_t> journalSeen_; // per computer: the latest journal run already accounted for
+    std::set<int> withoutHistory_; // computers with no record state: never synchronised, or lost since
+    std::set<std::string> rewritable_; // while reading after a run: the keys it reported merged or in conflict
     std::int64_t lastStamp_ = 0;
     int nextKey_ = 1001;
     bool stopped_ = false;

@@ -1,7 +1,9 @@
 // The sync rules checked against a model: three computers (each its own
 // primary, settings, record state and journal) synchronise with one shared
 // secondary through the real corvane-cli, between seeded random person
-// actions, lost state files, held writer locks, restored backups and undos.
+// actions (edits of a record's Text or of its Location alone, so that two
+// sides often change different fields of one record and the runs merge
+// them), lost state files, held writer locks, restored backups and undos.
 // After every run what changed on disk is judged by the model (see
 // SyncModel.h) and compared with the journal and the exit code; at the end
 // every computer runs in turn until all databases agree.

@@ -23,6 +23,7 @@ const QString DataFile = QStringLiteral("~appt.isd");
 const QString CompanionFile = QStringLiteral("~appt.ism");
 const QString BackupFile = QStringLiteral("appt.bak");
 constexpr std::int16_t TextField = 7; // Appointments: Text
+constexpr std::int16_t NoteField = 4; // Appointments: Location
 
 void copyFile(const QString& from, const QString& to)
 {
@@ -61,6 +62,7 @@ Contents readFile(const QString& path)
         StoredRecord record;
         engine.VmxFetchField(handle, std::string(), data, layout.lastModifiedField, "$", record.stamp);
         engine.VmxFetchField(handle, std::string(), data, TextField, "$", record.text);
+        engine.VmxFetchField(handle, std::string(), data, NoteField, "$", record.note);
         record.data = data;
         contents[recordKey] = record;
     }
@@ -169,8 +171,8 @@ Contents ModelWorld::read(const std::string& database) const
     return readFile(scratch + DataFile);
 }
 
-void ModelWorld::put(
-    const std::string& database, const std::string& key, const std::string& stamp, const std::string& text)
+void ModelWorld::put(const std::string& database, const std::string& key, const std::string& stamp,
+    const std::string& text, const std::string& note)
 {
     RecordEngine direct;
     EngineHandle handle = 0;
@@ -179,6 +181,7 @@ void ModelWorld::put(
     RecordData data;
     RecordEngine::VmxStoreField(data, layout.lastModifiedField, stamp);
     RecordEngine::VmxStoreField(data, layout.deletionLogField, "Logged " + key);
+    RecordEngine::VmxStoreField(data, NoteField, note);
     RecordEngine::VmxStoreField(data, TextField, text);
     ASSERT_EQ(direct.VmxPut(handle, key, data, Vmx::PutAddOrReplace), Vmx::Ok);
     direct.VmxClose(handle);

@@ -28,6 +28,7 @@ enum class SecondaryKind { LiveFolder, BackupFolder };
 struct StoredRecord {
     std::string stamp; // field LastModified, as text
     std::string text; // field Text: the version's name ("v12")
+    std::string note; // field Location: the name of its own version ("w7")
     RecordData data; // the whole record, for comparing contents
 };
 using Contents = std::map<std::string, StoredRecord>;
@@ -77,7 +78,8 @@ public:
     // The database's records; for the backup secondary, those of its backup.
     Contents read(const std::string& database) const;
     // Person edits of a live database (a primary, or a live secondary).
-    void put(const std::string& database, const std::string& key, const std::string& stamp, const std::string& text);
+    void put(const std::string& database, const std::string& key, const std::string& stamp, const std::string& text,
+        const std::string& note);
     void remove(const std::string& database, const std::string& key);
 
     // Copies a side's files aside; answers the snapshot's number for that side.

@@ -1,32 +1,9 @@
 #include "model/SyncModel.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace corvane::test::model {
-
-VersionId SyncModel::make(const std::string& key, VersionId parent, std::int64_t stamp)
-{
-    const VersionId id = static_cast<VersionId>(versions_.size()) + 1;
-    versions_.push_back(Version { id, key, parent, stamp });
-    return id;
-}
-
-std::optional<VersionId> SyncModel::versionOfText(const std::string& text) const
-{
-    if (text.size() < 2 || text.front() != 'v' || text.find_first_not_of("0123456789", 1) != std::string::npos
-        || text.size() > 10)
-        return std::nullopt;
-    const VersionId id = std::stoi(text.substr(1));
-    return known(id) ? std::optional(id) : std::nullopt;
-}
-
-bool SyncModel::isAncestor(VersionId older, VersionId newer) const
-{
-    for (VersionId at = version(newer).parent; at != 0; at = version(at).parent)
-        if (at == older)
-            return true;
-    return false;
-}
 
 void SyncModel::personDeletes(VersionId id)
 {
@@ -43,29 +20,35 @@ bool SyncModel::deletionStillCarried(VersionId id, const std::string& database) 
 void SyncModel::noteCopiesOfBroughtBack(const Databases& before, const Databases& after)
 {
     for (const auto& [name, held] : after)
-        for (const auto& [key, id] : held) {
-            const auto back = broughtBackIn_.find(id);
+        for (const auto& [key, record] : held) {
+            const auto back = broughtBackIn_.find(record.version);
             const auto was = before.at(name).find(key);
-            if (back != broughtBackIn_.end() && (was == before.at(name).end() || was->second != id))
+            if (back != broughtBackIn_.end() && (was == before.at(name).end() || was->second.version != record.version))
                 back->second.insert(name);
         }
 }
 
 void SyncModel::personRestores(const std::string& database, const Holdings& before, const Holdings& after)
 {
-    for (const auto& [key, id] : after) {
+    noteReplaced(before, after);
+    for (const auto& [key, record] : after) {
         const auto was = before.find(key);
-        if (was == before.end() || was->second != id) {
+        if (was == before.end() || was->second.note != record.note)
+            notesBroughtBack_.insert(record.note);
+        if (was == before.end() || was->second.version != record.version) {
+            const VersionId id = record.version;
             if (personDeleted_.count(id) != 0)
                 broughtBackIn_[id].insert(database);
             takenAway_.erase(id);
             broughtBack_.insert(id);
         }
     }
-    for (const auto& [key, id] : before) {
+    for (const auto& [key, record] : before) {
         const auto now = after.find(key);
-        if (now == after.end() || now->second != id)
-            takenAway_.insert(id);
+        if (now == after.end() || now->second.version != record.version)
+            takenAway_.insert(record.version);
+        if (now == after.end())
+            notesTakenAway_.insert(record.note);
     }
 }
 
@@ -73,23 +56,71 @@ void SyncModel::noteConflictChoices(
     const Databases& before, const Databases& after, const std::set<std::string>& conflicts)
 {
     for (const auto& [name, held] : after)
-        for (const auto& [key, id] : held) {
+        for (const auto& [key, record] : held) {
             const Holdings& was = before.at(name);
             const auto found = was.find(key);
-            if (conflicts.count(key) != 0 && found != was.end() && found->second != id)
-                broughtBack_.insert(id);
+            if (conflicts.count(key) == 0 || found == was.end())
+                continue;
+            if (found->second.version != record.version)
+                broughtBack_.insert(record.version);
+            if (found->second.note != record.note)
+                notesBroughtBack_.insert(record.note);
         }
 }
 
 void SyncModel::noteConflictLosers(const Databases& before, const Databases& after)
 {
     for (const auto& [name, held] : after)
-        for (const auto& [key, id] : held) {
+        noteReplaced(before.at(name), held);
+    for (const auto& [name, held] : after)
+        for (const auto& [key, record] : held) {
             const Holdings& was = before.at(name);
             const auto found = was.find(key);
-            if (found != was.end() && found->second != id && !isAncestor(found->second, id))
-                winners_[found->second].insert(id);
+            const VersionId lost = found == was.end() ? 0 : found->second.version;
+            if (lost != 0 && lost != record.version && !isAncestor(lost, record.version))
+                winners_[lost].insert(record.version);
         }
+}
+
+void SyncModel::noteReplaced(const Holdings& before, const Holdings& after)
+{
+    for (const auto& [key, record] : after) {
+        const auto found = before.find(key);
+        const VersionId lost = found == before.end() ? 0 : found->second.note;
+        if (lost != 0 && lost != record.note && !notes_.isAncestor(lost, record.note))
+            noteWinners_[lost].insert(record.note);
+    }
+}
+
+bool SyncModel::gaveWayTo(
+    const Lineage& lineage, const std::map<VersionId, std::set<VersionId>>& winners, VersionId was, VersionId is)
+{
+    // From was, through the versions that replaced it or a later edit of
+    // it, each looked at once.
+    std::set<VersionId> seen;
+    std::vector<VersionId> toSee { was };
+    while (!toSee.empty()) {
+        const VersionId at = toSee.back();
+        toSee.pop_back();
+        if (!seen.insert(at).second)
+            continue;
+        if (at != was && (at == is || lineage.isAncestor(at, is)))
+            return true;
+        for (const auto& [lost, won] : winners)
+            if (lost == at || lineage.isAncestor(at, lost))
+                toSee.insert(toSee.end(), won.begin(), won.end());
+    }
+    return false;
+}
+
+bool SyncModel::newerRecordCopied(const Databases& before, const std::string& key, const Held& now, const Held& was)
+{
+    if (now.stamp <= was.stamp)
+        return false;
+    return std::any_of(before.begin(), before.end(), [&](const auto& database) {
+        const auto found = database.second.find(key);
+        return found != database.second.end() && found->second == now;
+    });
 }
 
 bool SyncModel::supersededByDeletion(VersionId id) const
@@ -141,13 +172,57 @@ std::string SyncModel::describe(VersionId id) const
     return text.str();
 }
 
-std::vector<std::string> SyncModel::judgeRun(
-    const Databases& before, const Databases& after, Phase phase, const std::set<std::string>& conflicts) const
+std::string SyncModel::describeNote(VersionId id) const
+{
+    const Version& w = note(id);
+    return noteTextOf(id) + " (key " + w.key + ", " + (w.parent == 0 ? "new" : "edited from " + noteTextOf(w.parent))
+        + ")";
+}
+
+std::int64_t SyncModel::latestStamp(const Databases& before, const std::string& key, VersionId id) const
+{
+    std::int64_t latest = version(id).stamp;
+    for (const auto& [name, held] : before)
+        if (const auto found = held.find(key); found != held.end() && found->second.version == id)
+            latest = std::max(latest, found->second.stamp);
+    return latest;
+}
+
+std::vector<std::string> SyncModel::judgeNotes(
+    const Databases& before, const Databases& after, const std::set<std::string>& conflicts, bool withoutHistory) const
 {
     std::vector<std::string> broken;
     for (const auto& [name, held] : before) {
         const Holdings& now = after.at(name);
         for (const auto& [key, was] : held) {
+            const auto found = now.find(key);
+            if (found == now.end() || conflicts.count(key) != 0)
+                continue;
+            // A new record under the key has a Location of its own: the
+            // record's rules judge it.
+            const VersionId is = found->second.note;
+            if (is == was.note || notes_.root(is) != notes_.root(was.note) || notes_.isAncestor(was.note, is)
+                || notesBroughtBack_.count(is) != 0 || notesTakenAway_.count(was.note) != 0
+                || gaveWayTo(notes_, noteWinners_, was.note, is) || deletedByPerson(was.version)
+                || supersededByDeletion(was.version)
+                || (withoutHistory && newerRecordCopied(before, key, found->second, was)))
+                continue;
+            broken.push_back(name + ": replaced the Location " + describeNote(was.note) + " of " + describe(was.version)
+                + " by " + (notes_.isAncestor(is, was.note) ? "its ancestor " : "the concurrent ") + describeNote(is)
+                + " in " + describe(found->second.version) + ", though the run reported no conflict");
+        }
+    }
+    return broken;
+}
+
+std::vector<std::string> SyncModel::judgeRun(const Databases& before, const Databases& after, Phase phase,
+    const std::set<std::string>& conflicts, bool withoutHistory) const
+{
+    std::vector<std::string> broken = judgeNotes(before, after, conflicts, withoutHistory);
+    for (const auto& [name, held] : before) {
+        const Holdings& now = after.at(name);
+        for (const auto& [key, record] : held) {
+            const VersionId was = record.version;
             const auto found = now.find(key);
             if (found == now.end()) {
                 // Deleted: only what a person deleted, or an older version
@@ -156,19 +231,29 @@ std::vector<std::string> SyncModel::judgeRun(
                     broken.push_back(name + ": deleted " + describe(was) + ", which no person deleted");
                 continue;
             }
-            const VersionId is = found->second;
+            const VersionId is = found->second.version;
+            // A version that gave way to another once may give way to it
+            // again wherever later runs spread the winner.
             if (is == was || isAncestor(was, is) || (phase == Phase::Convergence && conflicts.count(key) != 0)
-                || deletedByPerson(was) || supersededByDeletion(was))
+                || deletedByPerson(was) || supersededByDeletion(was) || gaveWayTo(versions_, winners_, was, is))
                 continue;
             // A version a person brought back (an undo, a restored copy) is
-            // the person's own choice again, beside its descendants.
-            if (isAncestor(is, was) && broughtBack_.count(is) == 0) {
+            // the person's own choice again, beside its descendants. A run
+            // without history keeps the newer record whole, and a note
+            // makes a record newer than its version: it may hold an older
+            // one.
+            if (isAncestor(is, was) && broughtBack_.count(is) == 0
+                && !(withoutHistory && newerRecordCopied(before, key, found->second, record))) {
                 broken.push_back(name + ": replaced " + describe(was) + " by its ancestor " + describe(is));
                 continue;
             }
-            if (phase == Phase::Random && version(is).stamp <= version(was).stamp)
+            // Newer wins by the records' stamps, which a note or a merge
+            // moves past their version's: the stamp the winner's record had
+            // anywhere before the run against the loser's here.
+            if (phase == Phase::Random && latestStamp(before, key, is) <= record.stamp)
                 broken.push_back(name + ": replaced " + describe(was) + " by the concurrent " + describe(is)
-                    + ", whose stamp is not later");
+                    + ", whose record's stamp was not later (" + std::to_string(latestStamp(before, key, is))
+                    + "e-7 against " + std::to_string(record.stamp) + "e-7)");
         }
     }
 
@@ -176,11 +261,11 @@ std::vector<std::string> SyncModel::judgeRun(
     // held somewhere after.
     std::map<std::string, std::set<VersionId>> heldBefore;
     for (const auto& [name, held] : before)
-        for (const auto& [key, id] : held)
-            heldBefore[key].insert(id);
+        for (const auto& [key, record] : held)
+            heldBefore[key].insert(record.version);
     std::set<std::string> heldAfter;
     for (const auto& [name, held] : after)
-        for (const auto& [key, id] : held)
+        for (const auto& [key, record] : held)
             heldAfter.insert(key);
     for (const auto& [key, ids] : heldBefore) {
         if (heldAfter.count(key) != 0)

@@ -9,13 +9,37 @@
 //   keeps the stamp, a new record under a key used before) and carries a
 //   unique text ("v12"), its key, the version it was edited from (none for a
 //   new record) and its stamp.
+// - The record's Location field has versions of its own ("w7"), made with
+//   every new record and by a note: a person action that changes that field
+//   alone, stamping the record anew and keeping its version. An edit keeps
+//   the Location. A record's stamp is that of the latest person action on
+//   it, or the moment of the run that merged it: a merge writes a new stamp
+//   and keeps the record's version, so a stamp no longer belongs to one
+//   version.
+// - Outside a record the run reported as a conflict, a run may replace a
+//   Location version only by a later edit of it: where two sides changed
+//   different fields, the run merges them and loses the edit of neither.
+//   An undo, a restore or a person's choice in a conflict brings a Location
+//   version back as it does a record version, and where a run may delete the
+//   record it may replace it by anything. A Location an undo or a restore
+//   took away with its record may give way to any other: a run may have put
+//   a record back there that never saw it, which is then the newer one. Inside a reported conflict the
+//   record's rules below apply; so they do to a new record under a reused
+//   key, whose Location has a lineage of its own.
+// - A computer without record state (it never synchronised, or lost it)
+//   knows no base versions: its run keeps the newer record whole, and since
+//   a note makes a record newer than its Text, that record may bring an
+//   older Text or Location with it.
 // - A run may delete a record only where a person deleted that very version,
 //   or a later edit of it, on some side; a newer edit of it, or a new record
 //   under the same key, is never deleted by a deletion of the old one.
 // - A run may replace a version only by a descendant of it (an edit of it,
 //   through any number of edits) or, in a conflict, by a concurrent version
-//   with a later stamp: never by an ancestor (an older copy brought back on
-//   another side), never by an equal or older concurrent one. In the final
+//   whose record had a later stamp: never by an ancestor (an older copy
+//   brought back on another side), never by an equal or older concurrent
+//   one. The stamps compared are the records' as the databases held them
+//   before the run, which is what a newer-wins choice reads: a note or a
+//   merge makes a record newer than its version. In the final
 //   phase, where the runs are told to let the shared secondary win conflicts,
 //   any concurrent version may win, and so may either side of any record the
 //   run itself reported as a conflict (where it had no history to tell an
@@ -30,10 +54,15 @@
 //   not a later edit of it) goes the way of the winner: where a person deletes the winner,
 //   or a later edit of it, a run may delete the loser too. It was the
 //   record's content everywhere the winner went, and the journal keeps it.
+//   Later runs spreading the winner (or a later edit of it) over the loser
+//   elsewhere break no rule again; for a Location this holds for every
+//   replacement, by a run or a person.
 // - A version a run may delete it may also replace by any other version:
 //   keeping some content where none was wanted loses nothing.
 // - A run loses no record: every key some database held before the run,
 //   with a version no person deleted, is still held by some database after.
+
+#include "model/Lineage.h"
 
 #include <cstdint>
 #include <map>
@@ -44,17 +73,17 @@
 
 namespace corvane::test::model {
 
-using VersionId = int; // 1, 2, 3, ...; 0: none
-
-struct Version {
-    VersionId id = 0;
-    std::string key;
-    VersionId parent = 0; // the version this one was edited from; 0 for a new record
-    std::int64_t stamp = 0; // units of 1e-7 day since 1899-12-30 00:00 UTC
+// One record as a database holds it: the versions of its two person-edited
+// fields and its stamp.
+struct Held {
+    VersionId version = 0; // field Text: the record's version
+    VersionId note = 0; // field Location: its own versions
+    std::int64_t stamp = 0; // the record's stamp, units of 1e-7 day
+    auto operator<=>(const Held&) const = default;
 };
 
-// What one database holds: key -> version.
-using Holdings = std::map<std::string, VersionId>;
+// What one database holds: key -> record.
+using Holdings = std::map<std::string, Held>;
 // Every database the model watches, by name ("P1", "P2", ..., "S").
 using Databases = std::map<std::string, Holdings>;
 
@@ -65,15 +94,32 @@ enum class Phase {
 
 class SyncModel {
 public:
-    VersionId make(const std::string& key, VersionId parent, std::int64_t stamp);
-    const Version& version(VersionId id) const { return versions_.at(static_cast<std::size_t>(id - 1)); }
-    bool known(VersionId id) const { return id >= 1 && id <= static_cast<VersionId>(versions_.size()); }
+    // Versions of the record (its Text field, "v12").
+    VersionId make(const std::string& key, VersionId parent, std::int64_t stamp)
+    {
+        return versions_.make(key, parent, stamp);
+    }
+    const Version& version(VersionId id) const { return versions_.version(id); }
     static std::string textOf(VersionId id) { return "v" + std::to_string(id); }
     // The version a record's text names; nullopt when the text names none the model made.
-    std::optional<VersionId> versionOfText(const std::string& text) const;
-
+    std::optional<VersionId> versionOfText(const std::string& text) const { return versions_.ofText(text); }
     // Whether older is newer's parent, or its parent's parent, and so on.
-    bool isAncestor(VersionId older, VersionId newer) const;
+    bool isAncestor(VersionId older, VersionId newer) const { return versions_.isAncestor(older, newer); }
+
+    // Versions of the Location field ("w7"), edited apart from the record's.
+    VersionId makeNote(const std::string& key, VersionId parent, std::int64_t stamp)
+    {
+        return notes_.make(key, parent, stamp);
+    }
+    const Version& note(VersionId id) const { return notes_.version(id); }
+    static std::string noteTextOf(VersionId id) { return "w" + std::to_string(id); }
+    std::optional<VersionId> noteOfText(const std::string& text) const { return notes_.ofText(text); }
+
+    // Every record content (both fields' versions and the stamp) a person
+    // wrote, or a run wrote anew for a record it reported as merged or as a
+    // conflict. Any other content on disk is made up.
+    void wrote(const Held& content) { written_.insert(content); }
+    bool written(const Held& content) const { return written_.count(content) != 0; }
 
     // A person deleted version id from a database that held it.
     void personDeletes(VersionId id);
@@ -93,29 +139,53 @@ public:
     bool takenAwayByUndoOrRestore(VersionId id) const { return takenAway_.count(id) != 0; }
     // Keys with a version a person deleted: candidates for a reused key.
     std::set<std::string> deletedKeys() const;
-    std::size_t versionCount() const { return versions_.size(); }
+    std::size_t versionCount() const { return versions_.count() + notes_.count(); }
 
     // What one run did, judged: one line per broken rule, empty when none.
     // before and after hold every database (those the run could not touch
     // as well), read just before and just after the run.
-    // conflicts: the keys the run reported as conflicts.
+    // conflicts: the keys the run reported as conflicts. withoutHistory: the
+    // run's computer has no record state (lost, or never synchronised), so
+    // it can only keep the newer record whole.
     std::vector<std::string> judgeRun(const Databases& before, const Databases& after, Phase phase,
-        const std::set<std::string>& conflicts = {}) const;
+        const std::set<std::string>& conflicts = {}, bool withoutHistory = false) const;
 
     // A version the run chose in a conflict it reported (conflicts) is the
     // person's choice from then on, like a version brought back.
     void noteConflictChoices(const Databases& before, const Databases& after, const std::set<std::string>& conflicts);
     // Every version a run replaced by one that is not a later edit of it
-    // (a concurrent version, an older copy brought back) lost a conflict to it.
+    // (a concurrent version, an older copy brought back) lost a conflict to
+    // it; so did every Location version.
     void noteConflictLosers(const Databases& before, const Databases& after);
     // A version brought back that a run copied into a database is back there too.
     void noteCopiesOfBroughtBack(const Databases& before, const Databases& after);
 
-    // "v12 (key 1003, from v9, stamp 45000.1234567)" for messages.
+    // "v12 (key 1003, edited from v9, stamp 450001234567e-7)" for messages.
     std::string describe(VersionId id) const;
+    // "w7 (key 1003, edited from w5)".
+    std::string describeNote(VersionId id) const;
 
 private:
-    std::vector<Version> versions_;
+    std::int64_t latestStamp(const Databases& before, const std::string& key, VersionId id) const;
+    std::vector<std::string> judgeNotes(const Databases& before, const Databases& after,
+        const std::set<std::string>& conflicts, bool withoutHistory) const;
+    // Whether a run, or a person, replaced the version was (or a later edit
+    // of it) by one that is not a later edit of it, and is is that one, a
+    // later edit of it, or reached so from it through further such
+    // replacements. winners: loser -> the versions that replaced it.
+    static bool gaveWayTo(
+        const Lineage& lineage, const std::map<VersionId, std::set<VersionId>>& winners, VersionId was, VersionId is);
+    // The run put in place of was a whole record with a later stamp: now is
+    // a record some database held before, and was is older.
+    static bool newerRecordCopied(const Databases& before, const std::string& key, const Held& now, const Held& was);
+    void noteReplaced(const Holdings& before, const Holdings& after);
+
+    Lineage versions_ { 'v' };
+    Lineage notes_ { 'w' };
+    std::set<Held> written_;
+    std::set<VersionId> notesBroughtBack_; // by an undo, a restore or a person's choice in a conflict
+    std::map<VersionId, std::set<VersionId>> noteWinners_; // Location version -> those that replaced it
+    std::set<VersionId> notesTakenAway_; // with their record, by an undo or a restore
     std::set<VersionId> personDeleted_;
     std::set<VersionId> takenAway_;
     std::set<VersionId> broughtBack_;

@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <map>
+
 namespace corvane {
 
 namespace {
@@ -193,9 +195,18 @@ private:
         IniSettingsStore settings;
         writeSetting(settings, SettingsKeys::LastSync(section),
             QString::fromStdString(stampText(demoLastSyncDays(clock), clock.locale)));
-        // With the last sync goes what both sides held then, as a sync keeps it.
+        // With the last sync goes what both sides held then, as a sync keeps
+        // it: each record's key, stamp and digest, and its base version, so
+        // records edited on both sides since merge field by field.
+        std::map<std::string, std::string> bases;
+        for (const DemoSyncedRecord& record : set.lastSynced)
+            bases.emplace(recordCellText(static_cast<int>(set.kind), record.key), record.data);
+        const RecordReader baseOf = [&bases](const std::string& key) -> std::optional<std::string> {
+            const auto found = bases.find(key);
+            return found == bases.end() ? std::nullopt : std::optional<std::string>(found->second);
+        };
         RecordStateStore states(recordStateFile());
-        if (!states.save(section, stateOf(set), mark, mark)) {
+        if (!states.saveAll({ PairStateSave { section, stateOf(set), mark, mark, {}, {}, baseOf } })) {
             error = QStringLiteral("cannot save the record state in ") + recordStateFile();
             return false;
         }

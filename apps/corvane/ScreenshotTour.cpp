@@ -261,14 +261,17 @@ int main(int argc, char** argv)
     // The Details in a window grown wider and taller: the records' contents
     // take the room.
     const QSize designed = window.size();
-    window.resize(designed + QSize(340, 120));
-    window.iTab(1)->click();
-    settle();
-    hoverCell(window, 2, 0);
-    window.progress()->repaint();
-    settle();
-    ok = save(&window, output, QStringLiteral("results-details.png")) && ok;
-    reportPage("light", window);
+    const auto showDetails = [&](const QString& file, const char* scheme) {
+        window.resize(designed + QSize(340, 120));
+        window.iTab(1)->click();
+        settle();
+        hoverCell(window, 2, 0);
+        window.progress()->repaint();
+        settle();
+        ok = save(&window, output, file) && ok;
+        reportPage(scheme, window);
+    };
+    showDetails(QStringLiteral("results-details.png"), "light");
 
     // The password prompt as a database with a password asks for it.
     frmPassword prompt(&window);
@@ -311,14 +314,7 @@ int main(int argc, char** argv)
     settle();
     ok = save(&window, output, QStringLiteral("results-summary-dark.png")) && ok;
     reportPage("dark", window);
-    window.resize(designed + QSize(340, 120));
-    window.iTab(1)->click();
-    settle();
-    hoverCell(window, 2, 0);
-    window.progress()->repaint();
-    settle();
-    ok = save(&window, output, QStringLiteral("results-details-dark.png")) && ok;
-    reportPage("dark", window);
+    showDetails(QStringLiteral("results-details-dark.png"), "dark");
     window.resize(designed);
     frmAbout darkAbout(&window);
     QTimer::singleShot(300, &darkAbout, [&] {

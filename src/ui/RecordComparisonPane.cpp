@@ -77,6 +77,10 @@ RecordComparisonPane::RecordComparisonPane(Wizard& wizard, QWidget* parent)
     keepPrimary_->setObjectName(QStringLiteral("keepPrimary"));
     keepSecondary_ = new QPushButton(QStringLiteral("Keep the se&condary's"), this);
     keepSecondary_->setObjectName(QStringLiteral("keepSecondary"));
+    // Wide enough for their captions before the pane is first laid out.
+    for (QPushButton* button : { keepPrimary_, keepSecondary_ })
+        button->setMinimumWidth(
+            std::max(button->sizeHint().width(), button->fontMetrics().horizontalAdvance(button->text()) + 16));
     connect(keepPrimary_, &QPushButton::clicked, this, [this] { keepSide(true); });
     connect(keepSecondary_, &QPushButton::clicked, this, [this] { keepSide(false); });
     connect(table_, &QTableWidget::currentCellChanged, this, [this] { updateButtons(); });

@@ -435,8 +435,8 @@ void frmMain::buildDetailsPage()
     detailsSplitter_->addWidget(grid_);
     comparison_ = new RecordComparisonPane(wizard_, detailsSplitter_);
     detailsSplitter_->addWidget(comparison_);
-    detailsSplitter_->setStretchFactor(0, 3);
-    detailsSplitter_->setStretchFactor(1, 2);
+    detailsSplitter_->setStretchFactor(0, 2); // the grid keeps most of the room as the window grows
+    detailsSplitter_->setStretchFactor(1, 1);
     layout->addWidget(detailsSplitter_, 1);
     grids_->addWidget(detailsPage_);
 

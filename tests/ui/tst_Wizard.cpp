@@ -613,6 +613,9 @@ private slots:
         analyzeDemo();
         frmMain& window = app_->window;
         QTest::mouseClick(window.iTab(1), Qt::LeftButton);
+        // Tall enough for room below the last row, beside the comparison pane.
+        window.resize(window.size() + QSize(0, 300));
+        QTest::qWait(50);
         const int row = detailsRowOf(app_->wizard, "A1003");
 
         // Right clicks in the record columns and below the last row, and a

@@ -47,10 +47,7 @@ QString fieldName(int dataSet, std::int16_t number)
 
 RecordComparison compareMerge(int dataSet, const RecordMerge& merge, bool merges)
 {
-    const std::optional<std::string_view> base
-        = merge.base ? std::optional<std::string_view>(*merge.base) : std::nullopt;
-    RecordComparison comparison
-        = named(dataSet, compareFields(base, merge.primary, merge.secondary, merge.stampField), merge.base.has_value());
+    RecordComparison comparison = named(dataSet, compareFields(merge), merge.base.has_value());
     comparison.merges = merges;
     if (merges)
         for (ComparedField& shown : comparison.fields)

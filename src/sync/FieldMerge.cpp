@@ -89,6 +89,11 @@ std::optional<std::vector<FieldComparison>> compareFields(const std::optional<st
     return fields;
 }
 
+std::optional<std::vector<FieldComparison>> compareFields(const RecordMerge& merge)
+{
+    return compareFields(merge.base, merge.primary, merge.secondary, merge.stampField);
+}
+
 MergeVerdict judgeMerge(const std::vector<FieldComparison>& fields)
 {
     bool changed = false;
@@ -126,9 +131,7 @@ const std::string& mergedValue(const FieldComparison& field, const RecordMerge& 
 
 Direction mergeDirection(const RecordMerge& merge)
 {
-    const std::optional<std::vector<FieldComparison>> fields
-        = compareFields(merge.base ? std::optional<std::string_view>(*merge.base) : std::nullopt, merge.primary,
-            merge.secondary, merge.stampField);
+    const std::optional<std::vector<FieldComparison>> fields = compareFields(merge);
     if (!fields)
         return Direction::Merge; // never applied: the merge itself fails
     bool primaryContent = true;
@@ -147,9 +150,7 @@ Direction mergeDirection(const RecordMerge& merge)
 
 std::optional<std::string> mergedRecord(const RecordMerge& merge, const std::string& stamp)
 {
-    const std::optional<std::vector<FieldComparison>> fields
-        = compareFields(merge.base ? std::optional<std::string_view>(*merge.base) : std::nullopt, merge.primary,
-            merge.secondary, merge.stampField);
+    const std::optional<std::vector<FieldComparison>> fields = compareFields(merge);
     if (!fields)
         return std::nullopt;
     std::vector<RecordCodec::Field> merged;
@@ -173,8 +174,7 @@ void prepareMerges(DetailsGrid& details, AnalysisCounts& counts, const MergeSour
         if (row.conflict == Conflict::None)
             continue;
         std::optional<RecordMerge> merge = source(row);
-        const std::optional<std::vector<FieldComparison>> fields
-            = merge ? compareFields(merge->base, merge->primary, merge->secondary, merge->stampField) : std::nullopt;
+        const std::optional<std::vector<FieldComparison>> fields = merge ? compareFields(*merge) : std::nullopt;
         if (!fields || !merge->base)
             continue; // whole-record: the stamp's recommendation stands
         --countOf(counts, row.direction);

@@ -41,6 +41,9 @@ struct FieldComparison {
 std::optional<std::vector<FieldComparison>> compareFields(const std::optional<std::string_view>& base,
     std::string_view primary, std::string_view secondary, std::int16_t stampField);
 
+// The comparison of a merge's three versions.
+std::optional<std::vector<FieldComparison>> compareFields(const RecordMerge& merge);
+
 // What a record changed on both sides needs, judged from its comparison.
 enum class MergeVerdict : std::uint8_t {
     SameContent, // the sides differ in their stamps only: either copy will do

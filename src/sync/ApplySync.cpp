@@ -230,22 +230,30 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
         ui.showProgress(static_cast<std::int64_t>(r) + 1, total, caption);
     }
 
-    // A pair whose changes all went in carries this sync's mark on both
-    // sides, committed with the changes themselves.
+    // Every database this sync writes into takes its mark, committed with
+    // the changes, whether or not the pair's sync completes: a database
+    // that kept its old mark after taking changes would look, to a later
+    // run, the same copy as one restored from before them. Only a pair both
+    // of whose databases took the mark, and none of whose changes failed,
+    // is synchronised.
     for (int i = 1; marks && i <= DataSetTable::RowCount; ++i) {
         const PairMark& mark = (*marks)[static_cast<std::size_t>(i)];
         const auto index = static_cast<std::size_t>(i);
-        if (mark.entry.empty() || outcome.failed[index])
+        if (mark.entry.empty())
             continue;
         const QString section = journal ? journal->databases.at(index)[0].pairSection : QString();
-        const bool marked = inBatch(i, false) && inBatch(i, true)
-            && (!journal || journal->journal->recordMark(journal->run, section, mark.value))
-            && engine.VmxWriteDict(table.row(i).PrimaryHandle, mark.entry, mark.value) == Vmx::Ok
-            && engine.VmxWriteDict(table.row(i).SecondaryHandle, mark.entry, mark.value) == Vmx::Ok
-            && (!mark.replaceOthersInPrimary
-                || replaceOtherSyncMarks(engine, table.row(i).PrimaryHandle, mark.entry, nullptr))
-            && (!mark.replaceOthersInSecondary
-                || replaceOtherSyncMarks(engine, table.row(i).SecondaryHandle, mark.entry, nullptr));
+        const bool anyBatched = inBatch(i, false) || inBatch(i, true);
+        bool marked = !outcome.failed[index] && inBatch(i, false) && inBatch(i, true);
+        if (anyBatched)
+            marked = (!journal || journal->journal->recordMark(journal->run, section, mark.value)) && marked;
+        for (const bool secondary : { false, true }) {
+            if (!inBatch(i, secondary))
+                continue;
+            const EngineHandle handle = secondary ? table.row(i).SecondaryHandle : table.row(i).PrimaryHandle;
+            const bool replaceOthers = secondary ? mark.replaceOthersInSecondary : mark.replaceOthersInPrimary;
+            marked = engine.VmxWriteDict(handle, mark.entry, mark.value) == Vmx::Ok
+                && (!replaceOthers || replaceOtherSyncMarks(engine, handle, mark.entry, nullptr)) && marked;
+        }
         if (!marked)
             outcome.failed[index] = true;
     }

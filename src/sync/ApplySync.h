@@ -57,8 +57,9 @@ struct PairMark {
 // With a journal, every record overwritten, deleted or created goes into it
 // first, committed before any database's batch; a change that cannot be
 // journalled is not made, and a change that fails leaves no entry. With
-// marks, each data set (index 1..3) none of whose changes failed gets its
-// pair's mark written into both databases inside their batches.
+// marks, every database a data set (index 1..3) writes into takes its pair's
+// mark inside its batch; a data set is marked, and not failed, only when
+// both its databases took it and none of its changes failed.
 ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, DetailsGrid& details, UserInterface& ui,
     const JournalTarget* journal = nullptr, const std::array<PairMark, 4>* marks = nullptr);
 

@@ -464,6 +464,49 @@ TEST_F(SyncHistoryTest, ARunThatFailedPartWayJournalsAndUndoesOnlyWhatItChanged)
     EXPECT_EQ(test::appointmentKeys(secondary), (Keys { "1", "3", "4", "5", "6" })) << describe(after);
 }
 
+// A run that could write only one side still gives that side a mark of its
+// own. Had it kept its old one, the next run, finding both sides identical
+// and no state, would take that old mark as the pair's; a copy of that side
+// restored from before the failed run would then pass for the side as it is
+// now, and its missing record be deleted from the other side.
+TEST_F(SyncHistoryTest, ACopyRestoredFromBeforeARunThatWroteOneSideIsNotTakenForTheWrittenOne)
+{
+    const Computer here = computer(QStringLiteral("here"));
+    const QString p = makeDir(QStringLiteral("primary")) + QLatin1Char('/');
+    const QString s = makeDir(QStringLiteral("secondary")) + QLatin1Char('/');
+    const QString aside = makeDir(QStringLiteral("aside")) + QLatin1Char('/');
+    const QStringList appointmentsOnly { QStringLiteral("--data-sets"), QStringLiteral("appointments") };
+    writeLiveFiles(p, { { { "1", stampOf(old) }, { "2", stampOf(old) } } });
+    writeLiveFiles(s, { { { "1", stampOf(old) } } });
+    ASSERT_EQ(sync(p, s, QStringLiteral("yes"), appointmentsOnly, &here).exitCode, 0);
+    replaceFolderContents(s, aside);
+
+    putRecord(p + "~appt.isd", DataSetKind::Appointments, "9", now + 0.01, "entered after the copy");
+    for (const char* suffix : { "", "-wal", "-shm" })
+        QFile::remove(here.recordStateFile() + QLatin1String(suffix));
+    {
+        const int fd = ::open((p + "~appt.ism").toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        const CliResult halfway = sync(p, s, QStringLiteral("yes"), appointmentsOnly, &here);
+        ::close(fd);
+        ASSERT_EQ(halfway.exitCode, 1) << describe(halfway);
+        ASSERT_EQ(keysIn(s), (Keys { "1", "2", "9" })) << describe(halfway);
+    }
+    const CliResult identical = sync(p, s, QStringLiteral("yes"), appointmentsOnly, &here);
+    ASSERT_EQ(identical.exitCode, 0) << describe(identical);
+    ASSERT_TRUE(identical.err.contains(QStringLiteral("Database's are Identical"))) << describe(identical);
+
+    replaceFolderContents(aside, s);
+    const CliResult next = sync(p, s, QStringLiteral("yes"), appointmentsOnly, &here);
+    EXPECT_EQ(next.exitCode, 0) << describe(next);
+    EXPECT_TRUE(next.err.contains(QStringLiteral("does not carry the mark of the pair's last synchronization")))
+        << describe(next);
+    EXPECT_FALSE(hasDeletionOf(next.out, QStringLiteral("A9"))) << describe(next);
+    EXPECT_EQ(keysIn(p), (Keys { "1", "2", "9" })) << describe(next);
+    EXPECT_EQ(keysIn(s), (Keys { "1", "2", "9" })) << describe(next);
+}
+
 // --- a lost or damaged record state on one of two computers ---------------------
 
 TEST_F(SyncHistoryTest, AComputerThatLostItsStateDeletesNothingFromTheSharedSecondary)

@@ -3,6 +3,7 @@
 #include "database/ReadRecord.h"
 #include "database/RecordCellText.h"
 #include "database/RecordDigest.h"
+#include "database/TimeStamps.h"
 #include "engine/RecordLayout.h"
 #include "sync/FieldMerge.h"
 
@@ -26,15 +27,22 @@ std::optional<RecordMerge> SyncRun::mergeOf(const DetailsRow& row, const Analysi
 {
     if (row.dataSet < 1 || row.dataSet > DataSetTable::RowCount || !row.primaryKey || !row.secondaryKey)
         return std::nullopt;
-    // A base from a history that cannot be trusted (a side restored or
-    // replaced) would take an older version for an edit.
     const auto index = static_cast<std::size_t>(row.dataSet);
     const std::optional<PairState>& state = pairStates_.at(index);
-    if (!rules.trusted.at(index) || !state || !recordStates_)
+    if (!state || !recordStates_)
         return std::nullopt;
     const std::string stateKey = recordCellText(row, RecordSide::Primary);
     const StateEntry* entry = state->find(stateKey);
     if (!entry)
+        return std::nullopt;
+    // Where the history cannot be trusted (a side restored or replaced), a
+    // side's version may be older than the base rather than an edit of it:
+    // there it counts as an edit only when stamped after the base.
+    const auto stampedAfterBase = [&](const std::string& stamp) {
+        const std::optional<double> days = readStamp(stamp);
+        return days && *days > entry->stamp;
+    };
+    if (!rules.trusted.at(index) && !(stampedAfterBase(row.primaryStamp) && stampedAfterBase(row.secondaryStamp)))
         return std::nullopt;
     const DataSetRow& pair = table_.row(row.dataSet);
     RecordMerge merge;

@@ -318,6 +318,59 @@ TEST_F(MergeTest, WithoutABaseVersionAConflictStaysWholeRecordAndTheNewerWins)
     EXPECT_EQ(fieldsOf(primaryRecords().at("1")), with(Base, { { 7, "Notes" } }));
 }
 
+// The secondary put back from a copy taken after the first sync; a sync in
+// between gave both sides a new mark, so the run no longer trusts the
+// secondary's history. A version there stamped after the base is an edit of
+// it and is merged; one stamped before it is an older copy, not an edit,
+// and the primary's record wins whole.
+TEST_F(MergeTest, ASecondaryRestoredFromAnOlderCopyMergesOnlyVersionsStampedAfterTheBase)
+{
+    const struct {
+        const char* name;
+        bool restoredEdited; // the restored copy's appointment 1 edited after the base
+        Fields expected;
+    } cases[] = {
+        { "edited in the restored copy", true, with(Base, { { 1, "2026-12-02" }, { 7, "Notes" } }) },
+        { "the restored copy's older version", false, with(Base, { { 1, "2026-12-02" }, { 4, "Room 2" } }) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& folder : { primary, secondary })
+            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                ASSERT_TRUE(QFile::remove(folder + name));
+        for (const char* suffix : { "", "-wal", "-shm" })
+            QFile::remove(recordStateFile() + QLatin1String(suffix));
+        synchroniseBase();
+        const QString aside = makeDir(QStringLiteral("aside-%1").arg(c.restoredEdited)) + QLatin1Char('/');
+        for (const QString& name : QDir(secondary).entryList(QDir::Files | QDir::Hidden))
+            ASSERT_TRUE(QFile::copy(secondary + name, aside + name));
+        // A second sync: new marks, and for the second case a base newer than
+        // the copy's version of appointment 1.
+        if (!c.restoredEdited)
+            test::putAppointmentFields(primary + "~appt.isd", "1", now, with(Base, { { 4, "Room 2" } }));
+        test::putAppointmentFields(primary + "~appt.isd", "3", now, Base);
+        ASSERT_EQ(runCli({ QStringLiteral("--smart-delete=yes") }).exitCode, 0);
+
+        for (const QString& name : QDir(aside).entryList(QDir::Files | QDir::Hidden)) {
+            QFile::remove(secondary + name);
+            ASSERT_TRUE(QFile::copy(aside + name, secondary + name));
+        }
+        if (c.restoredEdited)
+            editSecondary("1", now + 0.02, with(Base, { { 7, "Notes" } }));
+        const Fields primaryBefore = fieldsOf(primaryRecords().at("1"));
+        test::putAppointmentFields(
+            primary + "~appt.isd", "1", now + 0.01, with(primaryBefore, { { 1, "2026-12-02" } }));
+
+        const CliRun run = runCli({ QStringLiteral("--smart-delete=yes") });
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("does not carry the mark of the pair's last synchronization"), std::string::npos)
+            << run.output;
+        EXPECT_EQ(fieldsOf(primaryRecords().at("1")), c.expected) << run.output;
+        EXPECT_EQ(fieldsOf(secondaryRecords().at("1")), c.expected) << run.output;
+        EXPECT_EQ(secondaryRecords().count("3"), 1U) << "copied back, not deleted\n" << run.output;
+    }
+}
+
 // --- undo ------------------------------------------------------------------------
 
 TEST_F(MergeTest, UndoOfAMergePutsBackBothSidesVersions)

@@ -259,14 +259,18 @@ void Wizard::preferSide(int detailsRow, RecordSide side)
 QString Wizard::recordContent(int detailsRow, RecordSide side) const
 {
     const DetailsRow* row = this->detailsRow(detailsRow);
-    if (row == nullptr)
+    if (row == nullptr || !row->key(side))
         return QString();
-    const std::optional<std::string>& key = row->key(side);
-    if (!key || row->dataSet < 1 || row->dataSet > DataSetTable::RowCount)
-        return QString();
-    const DataSetRow& dataSet = d->run->table().row(row->dataSet);
-    const EngineHandle handle = side == RecordSide::Primary ? dataSet.PrimaryHandle : dataSet.SecondaryHandle;
-    return corvane::recordSummary(d->engine, handle, row->dataSet, *key, userLocale());
+    // The versions the comparison pane shows: for a row that merges, those
+    // the analysis read.
+    const RecordComparison comparison = compareRecord(detailsRow);
+    const auto field = [&](std::int16_t number) {
+        for (const ComparedField& compared : comparison.fields)
+            if (compared.field.number == number)
+                return side == RecordSide::Primary ? compared.field.primary : compared.field.secondary;
+        return std::string();
+    };
+    return corvane::recordSummary(row->dataSet, field, userLocale());
 }
 
 QString Wizard::recordSummary(int detailsRow, int column) const

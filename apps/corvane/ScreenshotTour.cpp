@@ -9,6 +9,7 @@
 #include "engine/RecordEngine.h"
 #include "settings/IniSettingsStore.h"
 #include "settings/PasswordVault.h"
+#include "ui/DarkerPalette.h"
 #include "ui/DetailsGridModel.h"
 #include "ui/DetailsGridView.h"
 #include "ui/HelpWindow.h"
@@ -124,24 +125,6 @@ void hoverCell(const frmMain& window, int detailsRow, int column)
     QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(grid->viewport()->mapToGlobal(at)), Qt::NoButton,
         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(grid->viewport(), &move);
-}
-
-// The dark colour scheme a person picks in qt6ct ("darker"), its active
-// colours in the order of QPalette::ColorRole, disabled texts in grey.
-QPalette darkPalette()
-{
-    const QStringList colours = QStringLiteral(
-        "#ffffffff, #ff424245, #ff979797, #ff5e5c5b, #ff302f2e, #ff4a4947, #ffffffff, #ffffffff, #ffffffff, "
-        "#ff3d3d3d, #ff222020, #ffe7e4e0, #ff12608a, #fff9f9f9, #ff0986d3, #ffa70b06, #ff5c5b5a, #ffffffff, "
-        "#ff3f3f36, #ffffffff, #80ffffff")
-                                    .split(QStringLiteral(", "));
-    QPalette dark;
-    for (int role = 0; role < colours.size(); ++role)
-        if (role != QPalette::NoRole)
-            dark.setColor(QPalette::All, QPalette::ColorRole(role), QColor::fromString(colours.at(role)));
-    for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
-        dark.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
-    return dark;
 }
 
 // The contrast of the text in a part of a widget as drawn: the commonest
@@ -308,7 +291,7 @@ int main(int argc, char** argv)
 
     // The same pages on a dark palette: arrows, title and progress bar must
     // read there too.
-    QApplication::setPalette(darkPalette());
+    QApplication::setPalette(darkerPalette());
     window.resize(designed);
     window.iTab(0)->click();
     settle();

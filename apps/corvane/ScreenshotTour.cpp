@@ -29,7 +29,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -118,13 +117,13 @@ bool save(QWidget* widget, const QString& folder, const QString& name)
     return saved;
 }
 
-void hoverCell(const frmMain& window, int detailsRow, int column)
+// The Details row a person reached with the arrow keys: the comparison pane
+// and the status line describe it.
+void chooseRow(const frmMain& window, int detailsRow)
 {
     QTableView* grid = window.Grid();
-    const QPoint at = grid->visualRect(grid->model()->index(detailsRow - 1, column)).center();
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(grid->viewport()->mapToGlobal(at)), Qt::NoButton,
-        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(grid->viewport(), &move);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(detailsRow - 1, 0));
 }
 
 // The contrast of the text in a part of a widget as drawn: the commonest
@@ -242,13 +241,13 @@ int main(int argc, char** argv)
     reportPage("light", window);
 
     // The Details in a window grown wider and taller: the records' contents
-    // take the room.
+    // take the room, and the pane below shows the first record field by field.
     const QSize designed = window.size();
     const auto showDetails = [&](const QString& file, const char* scheme) {
-        window.resize(designed + QSize(340, 120));
+        window.resize(designed + QSize(340, 260));
         window.iTab(1)->click();
         settle();
-        hoverCell(window, 2, 0);
+        chooseRow(window, 1);
         window.progress()->repaint();
         settle();
         ok = save(&window, output, file) && ok;

@@ -177,7 +177,9 @@ void reportPage(const char* palette, frmMain& window)
         report(palette, "Details content cell", grid->viewport(),
             grid->visualRect(grid->model()->index(0, DetailsGridModel::PrimaryContentColumn)));
     }
-    report(palette, "status strip", window.progress(), window.progress()->rect());
+    // A blank strip has no text to measure.
+    if (!window.progress()->caption().isEmpty())
+        report(palette, "status strip", window.progress(), window.progress()->rect());
 }
 
 void settle()

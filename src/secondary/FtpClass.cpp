@@ -776,7 +776,7 @@ void ftpClass::failFrom(
     case CURLE_COULDNT_CONNECT:
         return fail(FtpFailure::ConnectionRefused, QStringLiteral("The connection to %1 was refused.").arg(where));
     case CURLE_LOGIN_DENIED:
-        return fail(FtpFailure::LoginRefused, QStringLiteral("The server refused the login."));
+        return fail(FtpFailure::LoginRefused, QStringLiteral("The server %1 refused the login.").arg(address_.host));
     case CURLE_OPERATION_TIMEDOUT:
         if (responseCode == 421) // libcurl files the server's "421 not available" under time-outs
             return fail(FtpFailure::Other,

@@ -296,7 +296,7 @@ TEST_F(WizardBackupTest, AServerThatCannotBeUsedIsToldOnceWithItsCause)
         { QStringLiteral("ftp://corvane:x@no-such-host.invalid/backups/"),
             openError + QStringLiteral("The host no-such-host.invalid was not found.") },
         { QStringLiteral("ftp://corvane:wrong@%1/backups/").arg(server.host()),
-            openError + QStringLiteral("The server refused the login.") },
+            openError + QStringLiteral("The server %1 refused the login.").arg(server.host()) },
     };
     for (const auto& [location, message] : cases) {
         SCOPED_TRACE(location.toStdString());

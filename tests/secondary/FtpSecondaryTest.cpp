@@ -134,7 +134,7 @@ TEST_F(FtpSecondaryTest, ServerThatCannotBeOpenedIsReported)
     const QString noSuchHost = QStringLiteral("ftp://corvane:x@no-such-host.invalid/backup/");
     // the fixed message, then the cause in plain words
     const std::pair<QString, QString> cases[] = {
-        { wrongPassword, OpenError + QStringLiteral("\nThe server refused the login.") },
+        { wrongPassword, OpenError + QStringLiteral("\nThe server %1 refused the login.").arg(server->host()) },
         { nobodyThere, OpenError + QStringLiteral("\nThe connection to %1 port 21 was refused.").arg(unused) },
         { noSuchHost, OpenError + QStringLiteral("\nThe host no-such-host.invalid was not found.") },
     };

@@ -9,6 +9,7 @@
 #include "engine/RecordEngine.h"
 #include "settings/IniSettingsStore.h"
 #include "settings/PasswordVault.h"
+#include "ui/DarkerPalette.h"
 #include "ui/DetailsGridModel.h"
 #include "ui/DetailsGridView.h"
 #include "ui/HelpWindow.h"
@@ -28,7 +29,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -117,31 +117,13 @@ bool save(QWidget* widget, const QString& folder, const QString& name)
     return saved;
 }
 
-void hoverCell(const frmMain& window, int detailsRow, int column)
+// The Details row a person reached with the arrow keys: the comparison pane
+// and the status line describe it.
+void chooseRow(const frmMain& window, int detailsRow)
 {
     QTableView* grid = window.Grid();
-    const QPoint at = grid->visualRect(grid->model()->index(detailsRow - 1, column)).center();
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(grid->viewport()->mapToGlobal(at)), Qt::NoButton,
-        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(grid->viewport(), &move);
-}
-
-// The dark colour scheme a person picks in qt6ct ("darker"), its active
-// colours in the order of QPalette::ColorRole, disabled texts in grey.
-QPalette darkPalette()
-{
-    const QStringList colours = QStringLiteral(
-        "#ffffffff, #ff424245, #ff979797, #ff5e5c5b, #ff302f2e, #ff4a4947, #ffffffff, #ffffffff, #ffffffff, "
-        "#ff3d3d3d, #ff222020, #ffe7e4e0, #ff12608a, #fff9f9f9, #ff0986d3, #ffa70b06, #ff5c5b5a, #ffffffff, "
-        "#ff3f3f36, #ffffffff, #80ffffff")
-                                    .split(QStringLiteral(", "));
-    QPalette dark;
-    for (int role = 0; role < colours.size(); ++role)
-        if (role != QPalette::NoRole)
-            dark.setColor(QPalette::All, QPalette::ColorRole(role), QColor::fromString(colours.at(role)));
-    for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
-        dark.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
-    return dark;
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(detailsRow - 1, 0));
 }
 
 // The contrast of the text in a part of a widget as drawn: the commonest
@@ -195,7 +177,9 @@ void reportPage(const char* palette, frmMain& window)
         report(palette, "Details content cell", grid->viewport(),
             grid->visualRect(grid->model()->index(0, DetailsGridModel::PrimaryContentColumn)));
     }
-    report(palette, "status strip", window.progress(), window.progress()->rect());
+    // A blank strip has no text to measure.
+    if (!window.progress()->caption().isEmpty())
+        report(palette, "status strip", window.progress(), window.progress()->rect());
 }
 
 void settle()
@@ -259,13 +243,13 @@ int main(int argc, char** argv)
     reportPage("light", window);
 
     // The Details in a window grown wider and taller: the records' contents
-    // take the room.
+    // take the room, and the pane below shows the first record field by field.
     const QSize designed = window.size();
     const auto showDetails = [&](const QString& file, const char* scheme) {
-        window.resize(designed + QSize(340, 120));
+        window.resize(designed + QSize(340, 260));
         window.iTab(1)->click();
         settle();
-        hoverCell(window, 2, 0);
+        chooseRow(window, 1);
         window.progress()->repaint();
         settle();
         ok = save(&window, output, file) && ok;
@@ -308,7 +292,7 @@ int main(int argc, char** argv)
 
     // The same pages on a dark palette: arrows, title and progress bar must
     // read there too.
-    QApplication::setPalette(darkPalette());
+    QApplication::setPalette(darkerPalette());
     window.resize(designed);
     window.iTab(0)->click();
     settle();

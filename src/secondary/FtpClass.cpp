@@ -225,11 +225,17 @@ int checkKnownHost(CURL*, const curl_khkey*, const curl_khkey*, enum curl_khmatc
 struct Heard {
     QString* keyFingerprint;
     QString* lastReply;
+    std::chrono::steady_clock::time_point* lastHeard;
 };
 
 int noteConversation(CURL*, curl_infotype type, char* data, std::size_t size, void* userdata)
 {
     auto* heard = static_cast<Heard*>(userdata);
+    // A reply, a byte that arrived or a byte of an upload the server took:
+    // the server is not keeping anyone waiting.
+    if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN || type == CURLINFO_SSL_DATA_IN
+        || type == CURLINFO_DATA_OUT)
+        *heard->lastHeard = std::chrono::steady_clock::now();
     if (type != CURLINFO_TEXT && type != CURLINFO_HEADER_IN)
         return 0; // the data itself, and what was sent (the password), are never looked at
     const QByteArray line(data, static_cast<qsizetype>(size));
@@ -671,7 +677,7 @@ bool ftpClass::pause(std::chrono::milliseconds length)
     const auto until = std::chrono::steady_clock::now() + length;
     while (std::chrono::steady_clock::now() < until) {
         QThread::msleep(WaitSliceMs);
-        if (keepWaiting_ && !keepWaiting_() && !cleaningUp_)
+        if (keepWaiting_ && !keepWaiting_(std::chrono::steady_clock::now() - lastHeard_) && !cleaningUp_)
             return false;
     }
     return true;
@@ -692,7 +698,8 @@ bool ftpClass::performOnce(Request& request, long& responseCode)
     }
     setOptions(request);
     lastReply_.clear();
-    Heard heard { &seenKeyFingerprint_, &lastReply_ };
+    lastHeard_ = std::chrono::steady_clock::now();
+    Heard heard { &seenKeyFingerprint_, &lastReply_, &lastHeard_ };
     curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &noteConversation);
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &heard);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
@@ -732,7 +739,7 @@ bool ftpClass::performOnce(Request& request, long& responseCode)
         if (done)
             break;
         curl_multi_poll(multi, nullptr, 0, WaitSliceMs, nullptr);
-        if (keepWaiting_ && !keepWaiting_() && !cleaningUp_) {
+        if (keepWaiting_ && !keepWaiting_(std::chrono::steady_clock::now() - lastHeard_) && !cleaningUp_) {
             cancelled = true;
             result = CURLE_ABORTED_BY_CALLBACK;
             break;
@@ -769,7 +776,7 @@ void ftpClass::failFrom(
     case CURLE_COULDNT_CONNECT:
         return fail(FtpFailure::ConnectionRefused, QStringLiteral("The connection to %1 was refused.").arg(where));
     case CURLE_LOGIN_DENIED:
-        return fail(FtpFailure::LoginRefused, QStringLiteral("The server refused the login."));
+        return fail(FtpFailure::LoginRefused, QStringLiteral("The server %1 refused the login.").arg(address_.host));
     case CURLE_OPERATION_TIMEDOUT:
         if (responseCode == 421) // libcurl files the server's "421 not available" under time-outs
             return fail(FtpFailure::Other,
@@ -788,8 +795,7 @@ void ftpClass::failFrom(
                                  .arg(request.moved)
                                  .arg(timeouts_.stall.count()));
         }
-        return fail(FtpFailure::TimedOut,
-            QStringLiteral("The server stopped answering: timed out after %1 s.").arg(secondsRoundedUp(waited)));
+        return fail(FtpFailure::TimedOut, unansweredText(waited));
     case CURLE_REMOTE_FILE_NOT_FOUND:
         return fail(FtpFailure::NotFound, QStringLiteral("The file is not on the server."));
     case CURLE_PARTIAL_FILE:
@@ -817,6 +823,21 @@ void ftpClass::failFrom(
         return fail(FtpFailure::HostKeyUnknown,
             QStringLiteral("The server's host key is not in ~/.ssh/known_hosts (connect once with ssh to add it)."));
     fail(FtpFailure::Other, detail);
+}
+
+// "The server ftp.example.org did not answer within 20 s (connection timed
+// out)." Whether the connection itself was made tells a server that is
+// down or out of reach from one that took the connection and said nothing.
+QString ftpClass::unansweredText(std::chrono::steady_clock::duration waited) const
+{
+    curl_off_t connectTime = 0;
+    curl_easy_getinfo(internetHandle_->curl, CURLINFO_CONNECT_TIME_T, &connectTime);
+    const bool connected = sessionOpen_ || connectTime > 0;
+    const auto seconds = std::chrono::round<std::chrono::seconds>(waited).count();
+    return QStringLiteral("The server %1 did not answer within %2 s (%3).")
+        .arg(address_.host)
+        .arg(seconds)
+        .arg(connected ? QStringLiteral("connected, but no reply came") : QStringLiteral("connection timed out"));
 }
 
 ftpClass::RemoteSize ftpClass::remoteSize(const QString& fileName, std::int64_t& size)

@@ -117,6 +117,7 @@ private:
     bool pause(std::chrono::milliseconds length);
     void fail(FtpFailure failure, const QString& text);
     void failFrom(int curlCode, long responseCode, std::chrono::steady_clock::duration waited, const Request& request);
+    QString unansweredText(std::chrono::steady_clock::duration waited) const;
     QByteArray urlFor(const QString& directory, const QString& fileName) const;
     QByteArray remotePath(const QString& fileName) const;
     void forgetSession();
@@ -140,6 +141,7 @@ private:
     int lastCurlCode_ = 0; // libcurl's result of the last request
     bool tls13Allowed_ = true; // FTPS: TLS 1.3 may be negotiated (see ftpsTls13Troubled)
     QString lastReply_; // FTP: the server's last reply line ("550 Failed to open file.")
+    std::chrono::steady_clock::time_point lastHeard_; // the request's start, or the server's latest reply or byte
     FtpFailure failure_ = FtpFailure::None;
     QString lastError_;
     int hostKeyVerdict_ = 0; // what the known_hosts check found, for the message

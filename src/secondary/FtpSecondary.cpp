@@ -5,6 +5,7 @@
 #include "secondary/BackupSecondary.h"
 #include "secondary/RemoteAddress.h"
 #include "secondary/RemoteClient.h"
+#include "secondary/RemoteWaitStrip.h"
 #include "settings/ProxySettings.h"
 
 #include <chrono>
@@ -33,9 +34,11 @@ constexpr int PasswordTries = 3;
 
 // The open client and what it was opened for. The client asks the person's
 // window whether to keep waiting through `ui`, which each step points at
-// its own context's window. A refusal by the server (its host key, its
-// certificate, the login) is kept for the run, so that it is met and told
-// once, not once per data set; so is a password the person typed for it.
+// its own context's window, and the strip there says what the step waits
+// for. A refusal by the server (its host key, its certificate, the login)
+// is kept for the run, so that it is met and told once, not once per data
+// set; so is a password the person typed for it, and a server the run's
+// downloads could not reach.
 struct FtpConnection::Session {
     std::unique_ptr<RemoteClient> client;
     QString address;
@@ -43,6 +46,7 @@ struct FtpConnection::Session {
     QString proxyServer;
     QString proxyPort;
     UserInterface* ui = nullptr;
+    RemoteWaitStrip strip;
     std::optional<StepResult> refusal; // for the address, certificate and proxy above
     std::optional<QString> typedPassword; // SSH: what the person typed after the keys were refused
     bool inPlaceSaid = false; // the person was told the server allows no safe replace
@@ -56,26 +60,28 @@ struct FtpConnection::Session {
 namespace {
 
 // Transfer progress on the wizard's strip; the window stays responsive.
-TransferProgress progressOn(UserInterface& ui)
+TransferProgress progressOn(FtpConnection::Session& session, UserInterface& ui)
 {
-    return [&ui](std::int64_t count, std::optional<std::int64_t> total, const QString& caption) {
-        ui.showProgress(count, total.value_or(0), caption); // 0 keeps the strip's scale
+    return [&session, &ui](std::int64_t count, std::optional<std::int64_t> total, const QString& caption) {
+        session.strip.showTransfer(ui, count, total.value_or(0), caption); // 0 keeps the strip's scale
         ui.processEvents();
     };
 }
 
 // The one place a client is made, by the installation's FTP module; nullptr
 // (error says why) when the module cannot be opened. While it waits, the
-// window of the step at hand keeps answering, and a cancel there ends the step.
-std::unique_ptr<RemoteClient> makeClient(UserInterface* const& ui, QString& error)
+// window of the step at hand counts the wait and keeps answering, and a
+// cancel there ends the step.
+std::unique_ptr<RemoteClient> makeClient(FtpConnection::Session& session, QString& error)
 {
     return makeRemoteClient(
         FtpTimeouts {},
-        [&ui] {
-            if (!ui)
+        [&session](std::chrono::steady_clock::duration quiet) {
+            if (!session.ui)
                 return true;
-            ui->processEvents();
-            return !ui->cancelRequested();
+            session.strip.waited(*session.ui, quiet);
+            session.ui->processEvents();
+            return !session.ui->cancelRequested();
         },
         error);
 }
@@ -103,6 +109,16 @@ bool isRefusal(FtpFailure failure)
         || failure == FtpFailure::BadAddress;
 }
 
+// A server that could not be reached when a connection was opened: the
+// other downloads of the run would wait for it again (up to the whole
+// bound each) and be told the same. Sending the results back comes later,
+// when the server may be back: an upload tries again.
+bool isUnreachable(FtpFailure failure)
+{
+    return failure == FtpFailure::HostNotFound || failure == FtpFailure::ConnectionRefused
+        || failure == FtpFailure::TimedOut;
+}
+
 // A failure that concerns one file while the server is well.
 bool concernsTheFileOnly(FtpFailure failure)
 {
@@ -125,7 +141,7 @@ bool connect(FtpConnection::Session& session, const QString& address, StepResult
     // (the host only, never the address with its password).
     if (session.ui != nullptr) {
         const std::optional<RemoteAddress> parsed = parseRemoteAddress(address);
-        session.ui->showProgress(0, 1,
+        session.strip.showWaitCaption(*session.ui,
             QStringLiteral("Connecting to %1 ... (Escape cancels)")
                 .arg(parsed ? parsed->host : QStringLiteral("the server")));
         session.ui->processEvents();
@@ -197,7 +213,7 @@ bool openFor(const SecondaryContext& ctx, FtpConnection::Session& session,
         session.refusal.reset();
         session.typedPassword.reset();
     }
-    session.client = makeClient(session.ui, result.error);
+    session.client = makeClient(session, result.error);
     if (!session.client) {
         result.failure = FtpFailure::Other;
         result.supportMissing = true;
@@ -213,7 +229,7 @@ bool openFor(const SecondaryContext& ctx, FtpConnection::Session& session,
         = session.typedPassword ? addressWithPassword(ctx.secondaryPath, *session.typedPassword) : ctx.secondaryPath;
     if (connect(session, address, result) || logInWithTypedPassword(ctx, session, deadline, result))
         return false;
-    if (isRefusal(result.failure))
+    if (isRefusal(result.failure) || isUnreachable(result.failure))
         session.refusal = result;
     closeSessionClient(session);
     return false;
@@ -223,7 +239,7 @@ bool openFor(const SecondaryContext& ctx, FtpConnection::Session& session,
 // failure the connection is closed, so the next step starts afresh; where
 // the failed step ran on a connection an earlier step opened, it is run
 // once more on a new one.
-StepResult runStep(
+StepResult attemptStep(
     const SecondaryContext& ctx, FtpConnection& connection, const std::function<bool(RemoteClient&)>& step)
 {
     FtpConnection::Session& session = connection.session();
@@ -250,6 +266,15 @@ StepResult runStep(
     }
 }
 
+// A step as above; when it is over, the strip no longer says it waits.
+StepResult runStep(
+    const SecondaryContext& ctx, FtpConnection& connection, const std::function<bool(RemoteClient&)>& step)
+{
+    const StepResult result = attemptStep(ctx, connection, step);
+    connection.session().strip.stepEnded(ctx.ui);
+    return result;
+}
+
 // The fixed message, then the cause in plain words.
 QString openingError(const StepResult& result)
 {
@@ -269,15 +294,17 @@ bool upload(const SecondaryContext& ctx, FtpConnection& connection, const DataSe
 {
     if (ctx.tempPath.isEmpty())
         return false;
+    FtpConnection::Session& session = connection.session();
+    if (session.refusal && isUnreachable(session.refusal->failure))
+        session.refusal.reset();
     bool inPlace = false;
     const StepResult result = runStep(ctx, connection, [&](RemoteClient& ftp) {
-        const bool sent = ftp.UploadFile(ctx.tempPath + row.BackupFile, row.BackupFile, progressOn(ctx.ui));
+        const bool sent = ftp.UploadFile(ctx.tempPath + row.BackupFile, row.BackupFile, progressOn(session, ctx.ui));
         inPlace = sent && ftp.replacedInPlace();
         return sent;
     });
     if (result.supportMissing)
         ctx.ui.showMessage(result.error); // nothing else would say why the backup did not go back
-    FtpConnection::Session& session = connection.session();
     if (inPlace && !session.inPlaceSaid) {
         session.inPlaceSaid = true;
         ctx.ui.showMessage(Messages::noSafeReplace());
@@ -318,7 +345,8 @@ bool DownloadSecondary(const SecondaryContext& ctx, const DataSetRow& row)
     FtpConnection ownConnection;
     FtpConnection& connection = ctx.connection ? *ctx.connection : ownConnection;
     const StepResult result = runStep(ctx, connection, [&](RemoteClient& ftp) {
-        return ftp.DownloadFile(row.BackupFile, ctx.tempPath + row.BackupFile, progressOn(ctx.ui));
+        return ftp.DownloadFile(
+            row.BackupFile, ctx.tempPath + row.BackupFile, progressOn(connection.session(), ctx.ui));
     });
     if (result.done)
         return true;

@@ -19,9 +19,11 @@ using TransferProgress
     = std::function<void(std::int64_t count, std::optional<std::int64_t> total, const QString& caption)>;
 
 // Called about every 50 ms while the client waits for the server (and
-// between blocks): lets the window process its events. Answers false when
-// the person asked to cancel: the client then ends the step as Cancelled.
-using KeepWaiting = std::function<bool()>;
+// between blocks): lets the window process its events. quiet: how long the
+// request under way has heard nothing from the server (no reply, no byte of
+// a download) nor seen it take a byte of an upload. Answers false when the
+// person asked to cancel: the client then ends the step as Cancelled.
+using KeepWaiting = std::function<bool(std::chrono::steady_clock::duration quiet)>;
 
 // How long the client waits before it gives a server up. Tests shorten them;
 // the program always uses the defaults.

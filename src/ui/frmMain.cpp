@@ -385,7 +385,12 @@ void frmMain::buildResultsPage()
     connect(btnAnalyze_, &HoverButton::Click, this, [this] { runStep([this] { wizard_.analyze(); }, true); });
     connect(btnSync_, &HoverButton::Click, this, [this] { runStep([this] { wizard_.synchronize(); }, true); });
     connect(btnFinished_, &HoverButton::Click, this, [this] { runStep([this] { wizard_.finish(); }, false); });
-    connect(btnReset_, &HoverButton::Click, this, [this] { runStep([this] { wizard_.back(); }, true); });
+    connect(btnReset_, &HoverButton::Click, this, [this] {
+        runStep([this] { wizard_.back(); }, true);
+        // The Details rows are gone: the strip describes none of them any more.
+        if (pages_->currentWidget() == selectionPage_)
+            progress_->printStatus(QString());
+    });
 
     // The grids take the room a larger window gives.
     auto* anchors = new Anchors(page, QSize(twipsToPixels(PageWidth), twipsToPixels(PageHeight)));

@@ -1224,7 +1224,8 @@ TEST_F(CliTest, AnAddressWithoutAnyPasswordSaysTheLoginWasRefused)
         = run({ QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"),
             QStringLiteral("ftp://corvane@%1/").arg(server.host()), QStringLiteral("--data-sets=appointments") });
     EXPECT_EQ(result.exitCode, 1) << describe(result);
-    EXPECT_TRUE(result.err.contains(QStringLiteral("Error opening ftp site.\nThe server refused the login.")))
+    EXPECT_TRUE(result.err.contains(
+        QStringLiteral("Error opening ftp site.\nThe server %1 refused the login.").arg(server.host())))
         << describe(result);
     EXPECT_TRUE(result.err.contains(QStringLiteral("Appointments left out"))) << describe(result);
 }

@@ -9,6 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <functional>
 
 namespace corvane {
 namespace {
@@ -255,6 +259,73 @@ TEST_F(WizardBackupTest, AnFtpsCertificateIsTrustedByTheFingerprintInTheSyncFile
     trusted.finish();
     EXPECT_EQ(recordsInBackup(served + "appt.bak", 1), test::readRecords(primary + "~appt.isd"));
     EXPECT_EQ(server.loginCount(), 1) << "the run's three downloads and three uploads share one login";
+}
+
+// A server that cannot be reached or will not have the login is told once
+// for the run, naming the server and the cause, never once per data set
+// and never as a choice of data sets to make; its data sets are greyed and
+// the strip is blank afterwards. While the silent server keeps the run
+// waiting, the strip counts the seconds.
+TEST_F(WizardBackupTest, AServerThatCannotBeUsedIsToldOnceWithItsCause)
+{
+    CORVANE_SKIP_WITHOUT_SERVER_PORTS();
+    writePrimary();
+    const QString served = makeDir(QStringLiteral("ftp-root/backups")) + QLatin1Char('/');
+    writeBackup(served, DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
+    test::FtpServer::Options options;
+    options.root = path(QStringLiteral("ftp-root"));
+    test::FtpServer server(options);
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    test::FtpServer::Options silentOptions = options;
+    silentOptions.silent = true;
+    test::FtpServer silent(silentOptions);
+    ASSERT_TRUE(silent.start()) << silent.errorString().toStdString();
+    const QString unused = test::FtpServer::unusedLoopbackAddress();
+
+    const QString openError = QStringLiteral("Error opening ftp site.\n");
+    const struct {
+        QString location;
+        QString message;
+    } cases[] = {
+        { silent.address(QStringLiteral("backups")),
+            openError
+                + QStringLiteral("The server %1 did not answer within 20 s (connected, but no reply came).")
+                      .arg(silent.host()) },
+        { QStringLiteral("ftp://corvane:x@%1/backups/").arg(unused),
+            openError + QStringLiteral("The connection to %1 port 21 was refused.").arg(unused) },
+        { QStringLiteral("ftp://corvane:x@no-such-host.invalid/backups/"),
+            openError + QStringLiteral("The host no-such-host.invalid was not found.") },
+        { QStringLiteral("ftp://corvane:wrong@%1/backups/").arg(server.host()),
+            openError + QStringLiteral("The server %1 refused the login.").arg(server.host()) },
+    };
+    for (const auto& [location, message] : cases) {
+        SCOPED_TRACE(location.toStdString());
+        ui.expectMessage(message);
+        Wizard& w = startWizard();
+        w.setDestText(location);
+        const std::size_t progressBefore = ui.progress().size();
+        EXPECT_EQ(w.next(), NextOutcome::NothingSelected);
+        ui.verifyScriptDone();
+        for (int row = 1; row <= 3; ++row)
+            EXPECT_EQ(w.dataSetCheck(row), CheckState::Greyed) << row;
+        ASSERT_GT(ui.progress().size(), progressBefore);
+        EXPECT_EQ(ui.progress().back().caption, QString()) << "the strip says nothing of the wait any more";
+        if (location.startsWith(silent.address())) {
+            const QRegularExpression count(
+                QStringLiteral("^Waiting for the server \\.\\.\\. (\\d+) s \\(Escape cancels\\)$"));
+            std::vector<int> counted;
+            for (std::size_t i = progressBefore; i < ui.progress().size(); ++i)
+                if (const auto match = count.match(ui.progress()[i].caption); match.hasMatch())
+                    counted.push_back(match.captured(1).toInt());
+            ASSERT_GE(counted.size(), 10u);
+            EXPECT_GE(counted.front(), 1);
+            EXPECT_LE(counted.back(), 20);
+            EXPECT_EQ(std::adjacent_find(counted.begin(), counted.end(), std::greater_equal<int>()), counted.end())
+                << "each second counted once, rising";
+        }
+        w.exit();
+    }
+    EXPECT_EQ(server.loginCount(), 1) << "the refused login was tried once, not once per data set";
 }
 
 } // namespace

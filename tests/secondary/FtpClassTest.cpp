@@ -12,6 +12,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <vector>
 
 namespace corvane {
@@ -346,16 +351,74 @@ TEST_F(FtpClassTest, DroppedUploadKeepsOldRemoteFile)
 constexpr FtpTimeouts ShortTimeouts { std::chrono::seconds(2), std::chrono::seconds(2), std::chrono::seconds(2),
     std::chrono::seconds(60) };
 
-TEST_F(FtpClassTest, SilentServerFailsOpenInsteadOfHanging)
+// A loopback port whose queue of connections waiting to be accepted is
+// full: the system leaves every further connection attempt unanswered, as
+// for a host that is down or out of reach.
+class FullListener {
+public:
+    FullListener()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0
+            || ::listen(listener_, 0) != 0
+            || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        for (int& filler : fillers_) {
+            filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
+        }
+    }
+    ~FullListener()
+    {
+        for (const int fd : fillers_)
+            if (fd >= 0)
+                ::close(fd);
+        if (listener_ >= 0)
+            ::close(listener_);
+    }
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+
+    std::uint16_t port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int fillers_[2] = { -1, -1 };
+    std::uint16_t port_ = 0;
+};
+
+// A server that does not answer fails the open instead of hanging, ended by
+// the bound of the connection or of the greeting. The failure names the
+// server, how long it was given and whether the connection itself was made.
+TEST_F(FtpClassTest, AnUnansweredServerFailsOpenNamingTheServerAndTheCause)
 {
     FtpServer::Options options;
-    options.silent = true;
+    options.silent = true; // accepts, never greets
     startServer(options);
-    ftpClass ftp(ShortTimeouts);
-    EXPECT_FALSE(openClient(ftp, server->address()));
-    // ended by the bound of the greeting, not by the server
-    EXPECT_EQ(ftp.lastFailure(), FtpFailure::TimedOut);
-    EXPECT_THAT(ftp.lastError().toStdString(), HasSubstr("timed out after"));
+    FullListener outOfReach;
+    ASSERT_NE(outOfReach.port(), 0);
+    const struct {
+        QString address;
+        QString text;
+    } cases[] = {
+        { server->address(),
+            QStringLiteral("The server %1 did not answer within 2 s (connected, but no reply came).")
+                .arg(server->host()) },
+        { QStringLiteral("ftp://corvane:x@127.0.0.1:%1/").arg(outOfReach.port()),
+            QStringLiteral("The server 127.0.0.1 did not answer within 2 s (connection timed out).") },
+    };
+    for (const auto& [address, text] : cases) {
+        SCOPED_TRACE(address.toStdString());
+        ftpClass ftp(ShortTimeouts);
+        EXPECT_FALSE(openClient(ftp, address));
+        EXPECT_EQ(ftp.lastFailure(), FtpFailure::TimedOut);
+        EXPECT_EQ(ftp.lastError(), text);
+    }
 }
 
 TEST_F(FtpClassTest, StalledDownloadFailsAndKeepsOldLocalFile)
@@ -384,7 +447,8 @@ TEST_F(FtpClassTest, ServerSilentAfterLoginFailsOpenAsTimedOut)
     ftpClass ftp(ShortTimeouts);
     EXPECT_FALSE(openClient(ftp, server->address()));
     EXPECT_EQ(ftp.lastFailure(), FtpFailure::TimedOut);
-    EXPECT_THAT(ftp.lastError().toStdString(), HasSubstr("timed out after"));
+    EXPECT_EQ(ftp.lastError(),
+        QStringLiteral("The server %1 did not answer within 2 s (connected, but no reply came).").arg(server->host()));
 }
 
 // While the server keeps still, the client asks about every 50 ms whether to
@@ -397,7 +461,7 @@ TEST_F(FtpClassTest, WaitingAsksToGoOnAndStopsWhenCancelled)
     writeFile(remote(QStringLiteral("appt.bak")), patternBytes(100000));
     writeFile(local(QStringLiteral("appt.bak")), "good local data");
     int asked = 0;
-    ftpClass ftp({}, [&asked] { return ++asked < 40; });
+    ftpClass ftp({}, [&asked](std::chrono::steady_clock::duration) { return ++asked < 40; });
     ASSERT_TRUE(openClient(ftp, server->address()));
     EXPECT_FALSE(ftp.DownloadFile(QStringLiteral("appt.bak"), local(QStringLiteral("appt.bak")), {}));
     EXPECT_EQ(ftp.lastFailure(), FtpFailure::Cancelled);

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gmock/gmock.h>
@@ -133,7 +134,7 @@ TEST_F(FtpSecondaryTest, ServerThatCannotBeOpenedIsReported)
     const QString noSuchHost = QStringLiteral("ftp://corvane:x@no-such-host.invalid/backup/");
     // the fixed message, then the cause in plain words
     const std::pair<QString, QString> cases[] = {
-        { wrongPassword, OpenError + QStringLiteral("\nThe server refused the login.") },
+        { wrongPassword, OpenError + QStringLiteral("\nThe server %1 refused the login.").arg(server->host()) },
         { nobodyThere, OpenError + QStringLiteral("\nThe connection to %1 port 21 was refused.").arg(unused) },
         { noSuchHost, OpenError + QStringLiteral("\nThe host no-such-host.invalid was not found.") },
     };
@@ -292,7 +293,9 @@ TEST_F(FtpSecondaryTest, ServerSilentAfterLoginIsAnErrorNotAMissingBackup)
     writeBytes(remote(QStringLiteral("appt.bak")), "a backup that exists");
     writeBytes(primary + appointments().PrimaryFile, "primary data");
 
-    ui.expectMessageStarting(OpenError + QStringLiteral("\nThe server stopped answering: timed out after "));
+    ui.expectMessage(OpenError
+        + QStringLiteral("\nThe server %1 did not answer within 20 s (connected, but no reply came).")
+              .arg(server->host()));
     EXPECT_FALSE(DownloadSecondary(context(), appointments()));
     ui.verifyScriptDone();
     EXPECT_TRUE(ui.questions().isEmpty()) << "no upload offer";
@@ -386,6 +389,76 @@ TEST_F(FtpSecondaryTest, ARunConnectionFollowsTheLocation)
     ASSERT_TRUE(DownloadSecondary(ctx, appointments()));
     EXPECT_EQ(readBytes(temp + QStringLiteral("appt.bak")), "second");
     EXPECT_EQ(server->loginCount(), 2);
+}
+
+// The seconds the strip counted, in the order it showed them; the captions
+// before and after the count, if asked for.
+std::vector<int> countedSeconds(const std::vector<ScriptedUserInterface::ProgressCall>& progress,
+    QStringList* before = nullptr, QStringList* after = nullptr)
+{
+    const QRegularExpression count(QStringLiteral("^Waiting for the server \\.\\.\\. (\\d+) s \\(Escape cancels\\)$"));
+    std::vector<int> seconds;
+    for (const auto& call : progress) {
+        if (const QRegularExpressionMatch match = count.match(call.caption); match.hasMatch())
+            seconds.push_back(match.captured(1).toInt());
+        else if (seconds.empty() && before)
+            *before << call.caption;
+        else if (!seconds.empty() && after)
+            *after << call.caption;
+    }
+    return seconds;
+}
+
+// Counts that only rise, each shown once, from 1 s on (how many seconds
+// pass between two of them is the machine's business).
+void expectRisingCounts(const std::vector<int>& seconds, int atLeast)
+{
+    ASSERT_GE(seconds.size(), static_cast<std::size_t>(atLeast));
+    EXPECT_GE(seconds.front(), 1);
+    for (std::size_t i = 1; i < seconds.size(); ++i)
+        EXPECT_GT(seconds[i], seconds[i - 1]);
+}
+
+// A server that takes the connection and says nothing: the strip says
+// where it connects, then counts the wait; Cancel ends the step without a
+// word and leaves the strip blank.
+TEST_F(FtpSecondaryTest, TheStripCountsAWaitForAServerThatSaysNothingAndCancelClearsIt)
+{
+    FtpServer::Options options;
+    options.silent = true;
+    startServer(options);
+    ui.cancelAfterProcessEvents(70); // some 3.5 s of waiting
+
+    EXPECT_FALSE(DownloadSecondary(context(), appointments()));
+    QStringList before;
+    QStringList after;
+    expectRisingCounts(countedSeconds(ui.progress(), &before, &after), 2);
+    EXPECT_EQ(before, QStringList { QStringLiteral("Connecting to %1 ... (Escape cancels)").arg(server->host()) });
+    EXPECT_EQ(after, QStringList { QString() }) << "nothing after the count but the blank";
+    EXPECT_EQ(ui.progress().back().count, 0);
+    EXPECT_TRUE(ui.messages().isEmpty());
+    EXPECT_TRUE(ui.questions().isEmpty());
+}
+
+// Bytes that arrive are no wait: the count starts once a download stops
+// moving, after its progress, and the strip is blank when it is cancelled.
+TEST_F(FtpSecondaryTest, TheStripCountsOnlyOnceATransferStopsMoving)
+{
+    FtpServer::Options options;
+    options.stallAfter = 3000;
+    startServer(options);
+    writeBytes(remote(QStringLiteral("appt.bak")), noiseBytes(50000, 8));
+    ui.cancelAfterProcessEvents(70);
+
+    EXPECT_FALSE(DownloadSecondary(context(), appointments()));
+    QStringList before;
+    QStringList after;
+    expectRisingCounts(countedSeconds(ui.progress(), &before, &after), 2);
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(before.back(), QStringLiteral("Downloading appt.bak 3000 bytes"));
+    EXPECT_EQ(after, QStringList { QString() });
+    EXPECT_TRUE(ui.messages().isEmpty());
+    EXPECT_TRUE(folderEntries(temp).isEmpty());
 }
 
 // Cancel during a stalled download ends it at once: no partial copy, no

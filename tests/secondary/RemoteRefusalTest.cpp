@@ -87,7 +87,7 @@ TEST_F(RemoteRefusalTest, APersonWhoGivesUpIsToldTheLoginWasRefusedOnce)
 
     ScriptedUserInterface ui;
     ui.expectPasswordPrompt({}); // closed without an entry
-    ui.expectMessage(QStringLiteral("Error opening ftp site.\nThe server refused the login."));
+    ui.expectMessage(QStringLiteral("Error opening ftp site.\nThe server %1 refused the login.").arg(ssh.host()));
     EXPECT_EQ(downloadAll(ssh.address(QStringLiteral("backups")), ui), 0);
 }
 

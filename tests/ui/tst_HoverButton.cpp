@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "ui/DarkerPalette.h"
 #include "ui/HoverButton.h"
 #include "ui/Icons.h"
 #include "ui/ReadableColour.h"
@@ -127,7 +128,7 @@ private slots:
     // The hover colour keeps its hue but reads on a dark face too.
     void hoverCaptionReadsOnADarkFace()
     {
-        window_->setPalette(corvane::uitest::darkerPalette());
+        window_->setPalette(corvane::darkerPalette());
         button_->setHoverColor(QColor(0, 0, 255));
         move(button_, QPoint(40, 16));
         const QColor caption = button_->captionColor();

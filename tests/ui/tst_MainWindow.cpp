@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 #include "WizardHarness.h"
 
+#include "ui/DarkerPalette.h"
 #include "ui/DataSetCheckBox.h"
 #include "ui/HelpWindow.h"
 #include "ui/HoverButton.h"
@@ -577,7 +578,7 @@ private slots:
         // Red, and readable on the grid's cells and its label column, on a
         // light palette and on a dark one.
         const QPalette before = QApplication::palette();
-        for (const QPalette& palette : { before, corvane::uitest::darkerPalette() }) {
+        for (const QPalette& palette : { before, corvane::darkerPalette() }) {
             QApplication::setPalette(palette);
             for (int column : { 0, 1 }) {
                 const QColor red

@@ -55,9 +55,10 @@ public:
 
 private slots:
     // While the transfer waits, the window keeps answering: timers fire,
-    // the strip shows the download, and Cancel ends the step. Nothing is
-    // replaced: the primary and the served backup are as they were, and no
-    // copy is left in the temporary folder.
+    // the strip shows the download, then counts the wait, and Cancel ends
+    // the step and leaves the strip blank. Nothing is replaced: the primary
+    // and the served backup are as they were, and no copy is left in the
+    // temporary folder.
     void aStalledDownloadKeepsTheWindowAnsweringAndCancelEndsIt()
     {
         if (!test::serverPortsUsable())
@@ -96,18 +97,24 @@ private slots:
         QCOMPARE(app.wizard.dataSetCheck(2), CheckState::Unticked);
 
         // Ticks while Next is under way: each proves the window still
-        // handles its events. Once the strip shows the download and a few
-        // ticks have passed, Cancel is pressed.
+        // handles its events. Once the strip counts the wait (or after ten
+        // seconds at the most), Cancel is pressed.
         int ticks = 0;
         QString captionDuringStall;
+        QString countDuringStall;
         bool cancelShown = false;
+        bool cancelled = false;
         QTimer ticker;
         ticker.setInterval(100);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             ++ticks;
-            if (window.progress()->caption().startsWith(QStringLiteral("Downloading")))
-                captionDuringStall = window.progress()->caption();
-            if (ticks == 15) {
+            const QString caption = window.progress()->caption();
+            if (caption.startsWith(QStringLiteral("Downloading")))
+                captionDuringStall = caption;
+            if (caption.startsWith(QStringLiteral("Waiting for the server")))
+                countDuringStall = caption;
+            if (!cancelled && ticks >= 15 && (!countDuringStall.isEmpty() || ticks == 100)) {
+                cancelled = true;
                 cancelShown = window.btnCancel()->isVisible() && window.btnCancel()->isEnabled();
                 QTest::mouseClick(window.btnCancel(), Qt::LeftButton);
             }
@@ -120,6 +127,9 @@ private slots:
         QVERIFY2(ticks >= 15, "the window stopped handling events during the transfer");
         QVERIFY(cancelShown);
         QVERIFY2(captionDuringStall.contains(QStringLiteral("appt.bak")), qPrintable(captionDuringStall));
+        QVERIFY2(
+            countDuringStall.startsWith(QStringLiteral("Waiting for the server ... ")), qPrintable(countDuringStall));
+        QCOMPARE(window.progress()->caption(), QString());
         QVERIFY(!app.wizard.ended());
         QCOMPARE(window.pages()->currentWidget(), window.selectionPage());
         QVERIFY(!window.btnCancel()->isVisible());

@@ -667,8 +667,15 @@ private slots:
         ModalAnswerer answerer;
         analyzeDemo();
         frmMain& window = app_->window;
+        // A record chosen by keyboard is described in the strip, until Back
+        // takes the Details rows away.
+        QTest::mouseClick(window.iTab(1), Qt::LeftButton);
+        window.Grid()->setFocus();
+        QTest::keyClick(window.Grid(), Qt::Key_Down);
+        QVERIFY(!window.progress()->caption().isEmpty());
         QTest::mouseClick(window.btnReset(), Qt::LeftButton);
         QCOMPARE(window.pages()->currentWidget(), window.selectionPage());
+        QCOMPARE(window.progress()->caption(), QString());
         QVERIFY(window.btnOpen()->isEnabled());
         QVERIFY(!window.iTab(0)->isVisible());
         QCOMPARE(window.Grid()->model()->rowCount(), 0);

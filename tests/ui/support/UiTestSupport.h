@@ -2,7 +2,6 @@
 
 #include <QMessageBox>
 #include <QObject>
-#include <QPalette>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -72,10 +71,6 @@ private:
     bool sawIcon_ = false;
     int unexpected_ = 0;
 };
-
-// The dark colour scheme a person picks in qt6ct ("darker"), on the Fusion
-// style: the palette the wizard must stay readable on.
-QPalette darkerPalette();
 
 // Clicks a message box's button of the given kind.
 void pressButton(QWidget* messageBox, QMessageBox::StandardButton button);

@@ -56,7 +56,10 @@ void Wizard::setTrustedCertificate(const QString& fingerprint)
 
 QString Wizard::destDisplayText() const
 {
-    if (d->encryptFtpPaths && containsFtpAddress(d->destText))
+    // A password in the address is never shown, from the keyring, a .sync
+    // file or typed: the box masks the whole address while it holds one.
+    const bool hasPassword = !splitFtpPassword(d->destText).password.isEmpty();
+    if (hasPassword || (d->encryptFtpPaths && containsFtpAddress(d->destText)))
         return QString(d->destText.size(), QLatin1Char('*'));
     return d->destText;
 }

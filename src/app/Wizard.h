@@ -68,8 +68,8 @@ public:
     // none. Kept with the secondary location in .sync files and settings.
     QString trustedCertificate() const;
     void setTrustedCertificate(const QString& fingerprint);
-    // txtDest as the box shows it: masked while "Encrypt Ftp Paths" is on
-    // for an FTP location.
+    // txtDest as the box shows it: masked while it holds an FTP address with
+    // a password, and while "Encrypt Ftp Paths" is on for any FTP address.
     QString destDisplayText() const;
     CheckState dataSetCheck(int row) const; // row 1..3
     QString dataSetCaption(int row) const; // "Appointments", row 1..3

@@ -156,13 +156,27 @@ TEST_F(WizardSettingsTest, ARunOnFoldersWithoutPasswordsNeverReachesTheKeyring)
 TEST_F(WizardSettingsTest, EncryptFtpPathsHidesOnlyAnFtpAddress)
 {
     Wizard& w = startWizard(QString(), false);
-    w.setDestText(QStringLiteral("FTP://bob:x@host/"));
-    EXPECT_EQ(w.destDisplayText(), QStringLiteral("FTP://bob:x@host/"));
+    w.setDestText(QStringLiteral("FTP://bob@host/"));
+    EXPECT_EQ(w.destDisplayText(), QStringLiteral("FTP://bob@host/"));
     w.setEncryptFtpPaths(true);
-    EXPECT_EQ(w.destDisplayText(), QStringLiteral("*****************"));
-    EXPECT_EQ(w.destText(), QStringLiteral("FTP://bob:x@host/"));
+    EXPECT_EQ(w.destDisplayText(), QStringLiteral("***************"));
+    EXPECT_EQ(w.destText(), QStringLiteral("FTP://bob@host/"));
     w.setDestText(QStringLiteral("/backup/folder/"));
     EXPECT_EQ(w.destDisplayText(), QStringLiteral("/backup/folder/"));
+}
+
+// However it came there (typed, a .sync file, the keyring), a password in
+// the address is never on screen, whatever Encrypt Ftp Paths says.
+TEST_F(WizardSettingsTest, AnAddressWithAPasswordIsAlwaysMasked)
+{
+    Wizard& w = startWizard(QString(), false);
+    for (const char* address : { "FTP://bob:x@host/", "sftp://bob:p%40ss@host/dir/" }) {
+        SCOPED_TRACE(address);
+        w.setDestText(QString::fromLatin1(address));
+        EXPECT_EQ(w.destDisplayText(), QString(w.destText().size(), QLatin1Char('*')));
+    }
+    w.setDestText(QStringLiteral("ftp://bob:@host/"));
+    EXPECT_EQ(w.destDisplayText(), QStringLiteral("ftp://bob:@host/"));
 }
 
 TEST_F(WizardSettingsTest, SavingASyncFileWritesTheFirstPageInOrderAndKeepsOtherSections)

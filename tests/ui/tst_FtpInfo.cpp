@@ -466,7 +466,7 @@ private slots:
 
         const QString address = QStringLiteral("ftp://anna:s3cret@ftp.example.org/backup/");
         QCOMPARE(window.txtDest()->text(), address);
-        QCOMPARE(window.txtDest()->displayText(), address);
+        QCOMPARE(window.txtDest()->displayText(), QString(address.size(), QLatin1Char('*'))); // it holds a password
         // Both boxes are tidied as after Browse.
         QCOMPARE(window.txtSource()->text(), QStringLiteral("/home/anna/pim/"));
 
@@ -507,11 +507,16 @@ private slots:
         QCOMPARE(window.txtDest()->displayText(), QString(address.size(), QLatin1Char('*')));
         QCOMPARE(app_->wizard.destDisplayText(), QString(address.size(), QLatin1Char('*')));
 
-        // Unticking shows it in clear at once; ticking hides it again.
-        window.mEncrypt()->trigger();
-        QCOMPARE(window.txtDest()->displayText(), address);
+        // Unticking leaves an address with a password masked; one without
+        // shows in clear at once, and ticking hides it again.
         window.mEncrypt()->trigger();
         QCOMPARE(window.txtDest()->displayText(), QString(address.size(), QLatin1Char('*')));
+        const QString withoutPassword = QStringLiteral("ftp://anna@host/b/");
+        window.txtDest()->selectAll();
+        QTest::keyClicks(window.txtDest(), withoutPassword);
+        QCOMPARE(window.txtDest()->displayText(), withoutPassword);
+        window.mEncrypt()->trigger();
+        QCOMPARE(window.txtDest()->displayText(), QString(withoutPassword.size(), QLatin1Char('*')));
 
         // A folder stays readable while the option is on.
         window.txtDest()->selectAll();

@@ -226,8 +226,9 @@ private slots:
     {
         QTest::addColumn<QString>("dest");
         QTest::addColumn<bool>("masked");
-        QTest::newRow("ftp address") << FtpAddress << true;
-        QTest::newRow("capitals") << QStringLiteral("FTP://anna:pw@host/") << true;
+        // Without a password: one in the address masks it whatever the option says.
+        QTest::newRow("ftp address") << QStringLiteral("ftp://anna@ftp.example.org/backup/") << true;
+        QTest::newRow("capitals") << QStringLiteral("FTP://anna@host/") << true;
         QTest::newRow("folder") << QStringLiteral("/media/usb/backup/") << false;
     }
 

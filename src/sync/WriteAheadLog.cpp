@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -42,14 +43,16 @@ void flushFolderOf(const char* file)
 // which for a log kept from an earlier run is a flush that protects nothing
 // (that run's first commit, or the creation below, flushed its entry). A
 // log that does not exist yet is created, and its entry flushed at once.
+// An emptied log (copied back, see closeKeepingSmallLog) exists too, though
+// the platform's access check calls an empty file missing.
 int openLog(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
 {
     sqlite3_vfs* platform = platformVfs();
     const bool log = (flags & SQLITE_OPEN_WAL) != 0 && (flags & SQLITE_OPEN_CREATE) != 0 && name != nullptr;
     if (!log)
         return platform->xOpen(platform, name, file, flags, outFlags);
-    int exists = 0;
-    if (platform->xAccess(platform, name, SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK && exists
+    struct stat status { };
+    if (::stat(name, &status) == 0 && S_ISREG(status.st_mode)
         && platform->xOpen(platform, name, file, flags & ~SQLITE_OPEN_CREATE, outFlags) == SQLITE_OK)
         return SQLITE_OK;
     const int rc = platform->xOpen(platform, name, file, flags, outFlags);

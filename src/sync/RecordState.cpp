@@ -237,8 +237,8 @@ int RecordStateStore::openFile()
     // A save is one commit, written unflushed (synchronous NORMAL) and then
     // flushed, with a copy of a log grown large into the file (see
     // inTransaction); closing keeps the log while it is small
-    // (WriteAheadLog.h). The columns added to an older file ride on the next
-    // save's flush.
+    // (WriteAheadLog.h). The tables made in a new file and the columns added
+    // to an older one ride on the next save's flush.
     rc = executeSql(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
     if (rc == SQLITE_OK)
         rc = executeSql(db_, Schema);

@@ -27,9 +27,12 @@
 // against the floor's own work timed inside its process, which leaves out
 // the start of a small program and so is the stricter.
 // Targets: with changes within 1.3x of the floor and at most two flushes
-// more; no change within 1.3x of --version plus the check; the program's
-// start under 10 ms of CPU; the backup run within 1.3x; the
-// 1,000,000-record run within 2x.
+// more in every run (the fewest and the most of a run are reported beside
+// the mean); no change within 1.3x of --version plus the check; the
+// program's start under 10 ms of CPU (printed beside it: what it takes
+// beyond the bare QtCore program's start); the backup run within 1.3x; the
+// 1,000,000-record run within 2x and under 200 bytes of peak memory per
+// record.
 //
 // The files live in a folder under CORVANE_BENCH_DIR (default: the current
 // folder), which should be on the disk the user's data would be on: a memory
@@ -57,6 +60,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -383,6 +387,8 @@ void measure(benchmark::State& state, Scenario scenario, bool floor)
     double work = 0;
     double peak = 0;
     long flushes = 0;
+    long fewestFlushes = LONG_MAX;
+    long mostFlushes = 0;
     for (auto _ : state) {
         restore(scenario);
         takeFlushCount();
@@ -393,10 +399,16 @@ void measure(benchmark::State& state, Scenario scenario, bool floor)
         cpu += run.cpuSeconds;
         peak = std::max(peak, run.peakBytes);
         work += takeFloorWork();
-        flushes += takeFlushCount();
+        const long runFlushes = takeFlushCount();
+        flushes += runFlushes;
+        fewestFlushes = std::min(fewestFlushes, runFlushes);
+        mostFlushes = std::max(mostFlushes, runFlushes);
     }
     state.counters["child_cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     state.counters["flushes"] = benchmark::Counter(double(flushes), benchmark::Counter::kAvgIterations);
+    // The target holds for every run, so the extremes are reported too.
+    state.counters["flushes_min"] = benchmark::Counter(double(fewestFlushes));
+    state.counters["flushes_max"] = benchmark::Counter(double(mostFlushes));
     state.counters["peak_MiB"] = benchmark::Counter(peak / (1024 * 1024));
     if (work > 0)
         state.counters["floor_work_s"] = benchmark::Counter(work, benchmark::Counter::kAvgIterations);
@@ -432,19 +444,24 @@ int main(int argc, char** argv)
     return corvane::bench::runBenchmarks(argc, argv, [](const corvane::bench::RatioReporter& reporter) {
         reporter.printRatio("run, 2,000 + 400 changed", "BM_RunChanged", "BM_FloorChanged", 1.3);
         reporter.printCounterAbove("  durable flushes", "BM_RunChanged", "BM_FloorChanged", "flushes", 2);
+        reporter.printCounterRangeAbove("  in every run", "BM_RunChanged", "BM_FloorChanged", "flushes", 2);
         reporter.printRatioToWork("  against the floor's work", "BM_RunChanged", "BM_FloorChanged");
         reporter.printRatioToSum("run, no change", "BM_RunUnchanged", { "BM_Version", "BM_FloorCheck" }, 1.3);
         reporter.printCpuAtMost("start (--version)", "BM_Version", 0.010);
         reporter.printCpuAtMost("  a bare QtCore program", "BM_QtStart", 0.010);
+        reporter.printCpuAbove("  Corvane's own part", "BM_Version", "BM_QtStart");
         reporter.printRatio("run, no change, copied", "BM_RunUnchangedCopied", "BM_FloorUnchangedCopied", 1.5);
         reporter.printRatioToWork("  against the floor's work", "BM_RunUnchangedCopied", "BM_FloorUnchangedCopied");
         reporter.printRatio("run, backup secondary", "BM_RunBackup", "BM_FloorBackup", 1.3);
+        reporter.printCounterRangeAbove("  durable flushes", "BM_RunBackup", "BM_FloorBackup", "flushes", 2);
         reporter.printRatioToWork("  against the floor's work", "BM_RunBackup", "BM_FloorBackup");
         reporter.printRatio("run, 1,000,000 changed", "BM_RunMillion", "BM_FloorMillion", 2.0);
         reporter.printRatioToWork("  against the floor's work", "BM_RunMillion", "BM_FloorMillion");
+        reporter.printCounterRangeAbove("  durable flushes", "BM_RunMillion", "BM_FloorMillion", "flushes", 2);
         for (const char* name : { "BM_RunChanged", "BM_FloorChanged", "BM_RunUnchanged", "BM_RunUnchangedCopied",
                  "BM_FloorUnchangedCopied", "BM_RunBackup", "BM_FloorBackup", "BM_RunMillion", "BM_FloorMillion" })
             reporter.printCounter(name, "flushes", "durable flushes per run");
-        reporter.printCounter("BM_RunMillion", "peak_B_per_record", "bytes of peak memory per record (both sides)");
+        reporter.printCounterAtMost(
+            "BM_RunMillion", "peak_B_per_record", "bytes of peak memory per record (both sides)", 200);
     });
 }

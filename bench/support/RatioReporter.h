@@ -123,6 +123,37 @@ public:
             r->second.cpu < mostSeconds ? "met" : "MISSED");
     }
 
+    // One line: the extremes of a counter over a run's iterations (counters
+    // "<counter>_min" and "<counter>_max") against the floor's most, and
+    // whether the run's largest stays within most above it: a target that
+    // holds for every run, not on average.
+    void printCounterRangeAbove(
+        const char* what, const std::string& measured, const std::string& floor, const char* counter, double most) const
+    {
+        const std::string min = std::string(counter) + "_min";
+        const std::string max = std::string(counter) + "_max";
+        const std::optional<double> low = counterOf(measured, min);
+        const std::optional<double> high = counterOf(measured, max);
+        const std::optional<double> floorHigh = counterOf(floor, max);
+        if (!low || !high || !floorHigh)
+            return;
+        std::printf("%-26s %8.0f to %.0f a run, the floor's at most %.0f: at most %.0f more, target <= %.0f: %s\n",
+            what, *low, *high, *floorHigh, *high - *floorHigh, most, *high - *floorHigh <= most ? "met" : "MISSED");
+    }
+
+    // One line: the CPU time a run adds to another's: the program's start
+    // beyond a bare program's on the same library, what the program itself
+    // can still cut.
+    void printCpuAbove(const char* what, const std::string& run, const std::string& base) const
+    {
+        const auto r = perRun_.find(run);
+        const auto b = perRun_.find(base);
+        if (r == perRun_.end() || b == perRun_.end())
+            return;
+        std::printf("%-26s %8.1f ms of CPU beyond the %.1f ms of %s\n", what, (r->second.cpu - b->second.cpu) * 1000,
+            b->second.cpu * 1000, base.c_str());
+    }
+
     // One line: a counter of a run ("flushes" per run, say), when it ran.
     void printCounter(const std::string& run, const std::string& counter, const char* what) const
     {
@@ -130,8 +161,23 @@ public:
         if (r == counters_.end())
             return;
         const auto c = r->second.find(counter);
-        if (c != r->second.end())
+        if (c == r->second.end())
+            return;
+        const std::optional<double> low = counterOf(run, counter + "_min");
+        const std::optional<double> high = counterOf(run, counter + "_max");
+        if (low && high)
+            std::printf("%-26s %8.1f %s (%.0f to %.0f)\n", run.c_str(), c->second, what, *low, *high);
+        else
             std::printf("%-26s %8.1f %s\n", run.c_str(), c->second, what);
+    }
+
+    // One line: a counter of a run against the most it may.
+    void printCounterAtMost(const std::string& run, const std::string& counter, const char* what, double most) const
+    {
+        const std::optional<double> value = counterOf(run, counter);
+        if (value)
+            std::printf("%-26s %8.1f %s, target < %.0f: %s\n", run.c_str(), *value, what, most,
+                *value < most ? "met" : "MISSED");
     }
 
 private:

@@ -92,10 +92,12 @@ bool RecordCollection::remove(std::string_view key)
 
 void RecordCollection::clear()
 {
-    // Gives the memory back: a million entries are worth returning between analyses.
-    entries_ = {};
-    removed_ = {};
-    slots_ = {};
+    // Gives the memory back: a million entries are worth returning between
+    // analyses. Assigning {} would not: it picks the vectors' assignment from
+    // an empty initializer list, which keeps their capacity.
+    entries_ = std::vector<SyncData>();
+    removed_ = std::vector<bool>();
+    slots_ = std::vector<std::uint32_t>();
     live_ = 0;
 }
 

@@ -201,8 +201,12 @@ EngineResult DataFile::scan(const std::function<bool(std::string_view key, std::
             if (!visit(seekAfter_.columnBlob(0), seekAfter_.columnBlob(1)))
                 return Vmx::Ok;
         }
+        if (rc == SQLITE_DONE) {
+            releaseCache();
+            return Vmx::EndOfRecords;
+        }
         if (rc != SQLITE_ROW)
-            return rc == SQLITE_DONE ? Vmx::EndOfRecords : engineResultOf(rc);
+            return engineResultOf(rc);
         lastKey.assign(seekAfter_.columnBlob(0));
     }
 }
@@ -347,6 +351,7 @@ EngineResult DataFile::commitBatch()
         // is still open and the caller may commit again.
         inBatch_ = false;
         countChange_ = 0;
+        releaseCache();
     }
     return result;
 }
@@ -391,6 +396,11 @@ template <typename Work> EngineResult DataFile::write(Work&& work)
         countChange_ = 0;
     }
     return result;
+}
+
+void DataFile::releaseCache()
+{
+    sqlite3_db_release_memory(db_);
 }
 
 EngineResult DataFile::execute(const char* sql)

@@ -75,6 +75,9 @@ private:
     // Runs work (which returns Vmx::Ok or a failure) as one write: inside the
     // batch, or in a transaction of its own that it commits.
     template <typename Work> EngineResult write(Work&& work);
+    // Gives back the page cache (a whole walk or a batch fills it) between
+    // the uses that need it.
+    void releaseCache();
     EngineResult execute(const char* sql);
     EngineResult storeCountChange();
     // After a failed step inside a batch: SQLite may have rolled the whole

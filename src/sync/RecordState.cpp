@@ -234,9 +234,12 @@ int RecordStateStore::openFile()
     if (rc != SQLITE_OK)
         return rc;
     // WAL: a run reading its pair's state never waits for another run's save.
-    // A save is one commit, flushed (synchronous FULL); closing keeps the
-    // log while it is small (WriteAheadLog.h).
-    rc = executeSql(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
+    // A save is one commit, written unflushed (synchronous NORMAL) and then
+    // flushed, with a copy of a log grown large into the file (see
+    // inTransaction); closing keeps the log while it is small
+    // (WriteAheadLog.h). The tables made in a new file and the columns added
+    // to an older one ride on the next save's flush.
+    rc = executeSql(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
     if (rc == SQLITE_OK)
         rc = executeSql(db_, Schema);
     if (rc == SQLITE_OK)
@@ -373,6 +376,7 @@ bool RecordStateStore::inTransaction(const std::function<bool(int& rc)>& body)
         return false;
     int rc = SQLITE_OK;
     bool ok = false;
+    const std::int64_t changesBefore = sqlite3_total_changes64(db_);
     {
         SqlTransaction transaction(db_);
         rc = transaction.begin();
@@ -381,7 +385,10 @@ bool RecordStateStore::inTransaction(const std::function<bool(int& rc)>& body)
         ok = body(rc);
         if (ok) {
             rc = transaction.commit();
-            ok = rc == SQLITE_OK;
+            // Flushed after the commit (when it wrote anything), the log
+            // copied into the file with that flush once it has grown large
+            // (flushCommit).
+            ok = rc == SQLITE_OK && (sqlite3_total_changes64(db_) == changesBefore || flushCommit(db_, path_));
         }
     } // rolled back here unless committed, before a damaged file is set aside
     if (isDamage(rc))

@@ -203,7 +203,7 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::openAt(const QString& path, QS
         db, "record_digest", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, recordDigestFunction, nullptr, nullptr);
     std::unique_ptr<RecoveryJournal> journal(new RecoveryJournal(db, path));
     // WAL: every commit is atomic. Only the commit of a run's changes is
-    // flushed to the disk (synchronous FULL, see beginChanges), since it must
+    // flushed to the disk (see commitChanges), since it must
     // be there before the databases' batches commit; the rest (a run begun,
     // finished, pruned, a rolled-back batch forgotten, the file migrated) is
     // made durable by the next flushed commit, and a power cut before that
@@ -316,11 +316,11 @@ bool RecoveryJournal::updateCounts(std::int64_t run)
 bool RecoveryJournal::beginChanges()
 {
     // The one commit of a run that is flushed: what a run replaces is on the
-    // disk before anything is replaced.
-    if (exec("PRAGMA synchronous=FULL") && exec("BEGIN IMMEDIATE"))
-        return true;
-    exec("PRAGMA synchronous=NORMAL");
-    return false;
+    // disk before anything is replaced. It is written unflushed and flushed
+    // by commitChanges, which then copies a log grown large into the file
+    // with the same flush (flushCommit).
+    changesBefore_ = sqlite3_total_changes64(db_);
+    return exec("BEGIN IMMEDIATE");
 }
 
 std::int64_t RecoveryJournal::sideOf(const JournalEntry& entry)
@@ -461,14 +461,16 @@ bool RecoveryJournal::commitChanges()
         rollbackChanges();
         return false;
     }
-    exec("PRAGMA synchronous=NORMAL");
-    return true;
+    // A commit that cannot be flushed counts as failed: the databases'
+    // batches are rolled back, and the entries, should they reach the disk
+    // after all, tell of a run killed before its changes. A commit that
+    // wrote nothing has nothing to flush.
+    return sqlite3_total_changes64(db_) == changesBefore_ || flushCommit(db_, path_);
 }
 
 void RecoveryJournal::rollbackChanges()
 {
     exec("ROLLBACK");
-    exec("PRAGMA synchronous=NORMAL");
     sides_.clear(); // the sides made in the transaction are gone with it
 }
 

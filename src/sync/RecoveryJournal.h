@@ -125,6 +125,7 @@ private:
     engine::SqlStatement insert_; // prepared at the first use, then reused
     engine::SqlStatement insertSide_;
     std::vector<std::pair<JournalEntry, std::int64_t>> sides_; // made so far, with their ids
+    std::int64_t changesBefore_ = 0; // rows changed by the connection before the run's changes
 };
 
 // "overwritten", "deleted", "created".

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -42,14 +43,16 @@ void flushFolderOf(const char* file)
 // which for a log kept from an earlier run is a flush that protects nothing
 // (that run's first commit, or the creation below, flushed its entry). A
 // log that does not exist yet is created, and its entry flushed at once.
+// An emptied log (copied back, see closeKeepingSmallLog) exists too, though
+// the platform's access check calls an empty file missing.
 int openLog(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
 {
     sqlite3_vfs* platform = platformVfs();
     const bool log = (flags & SQLITE_OPEN_WAL) != 0 && (flags & SQLITE_OPEN_CREATE) != 0 && name != nullptr;
     if (!log)
         return platform->xOpen(platform, name, file, flags, outFlags);
-    int exists = 0;
-    if (platform->xAccess(platform, name, SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK && exists
+    struct stat status { };
+    if (::stat(name, &status) == 0 && S_ISREG(status.st_mode)
         && platform->xOpen(platform, name, file, flags & ~SQLITE_OPEN_CREATE, outFlags) == SQLITE_OK)
         return SQLITE_OK;
     const int rc = platform->xOpen(platform, name, file, flags, outFlags);
@@ -82,12 +85,44 @@ void keepWriteAheadLog(sqlite3* db)
 {
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // Nor is it copied back by a commit that finds it large, which a kept
-    // log would make every commit do: the close does it.
+    // log would make every commit do: flushCommit or the close does it.
     sqlite3_wal_autocheckpoint(db, 0);
     // The close that copies it back empties the log rather than removing it.
     int persist = 1;
     sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     engine::executeSql(db, "PRAGMA journal_size_limit = 0");
+}
+
+bool logTooLarge(const QString& path)
+{
+    return QFileInfo(path + QStringLiteral("-wal")).size() > KeptLogLimit;
+}
+
+// The flush of a commit written unflushed: the commit is on the disk, in
+// the log, once it returns true.
+bool flushLog(sqlite3* db)
+{
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log || !log->pMethods)
+        return false;
+    return log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) == SQLITE_OK;
+}
+
+enum class Copy { Done, HeldBack, Failed };
+
+// The copy (synchronous NORMAL) flushes the log before it writes a page into
+// the file, and the file after. A copy that found every frame copied already
+// found them flushed by the copy that did it. Another connection reading an
+// older state (or copying at the same moment) may hold it back, perhaps
+// before it flushed anything.
+Copy copyLogBack(sqlite3* db)
+{
+    int frames = -1;
+    int copied = -1;
+    const int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+    if (rc == SQLITE_OK)
+        return frames > 0 && copied == frames ? Copy::Done : Copy::HeldBack;
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED ? Copy::HeldBack : Copy::Failed;
 }
 
 } // namespace
@@ -111,16 +146,33 @@ int openKeptLogFile(const QString& path, int extraFlags, int busyTimeoutMs, sqli
     return SQLITE_OK;
 }
 
+bool flushCommit(sqlite3* db, const QString& path)
+{
+    if (!logTooLarge(path))
+        return flushLog(db);
+    switch (copyLogBack(db)) {
+    case Copy::Done:
+        return true;
+    case Copy::HeldBack:
+        return flushLog(db);
+    case Copy::Failed:
+        // A flush that failed is not tried again: the system may have
+        // dropped what it could not write and report a second try a success.
+        return false;
+    }
+    return false;
+}
+
 void closeKeepingSmallLog(sqlite3* db, const QString& path)
 {
     if (!db)
         return;
-    // The copy flushes the log and then the file (two flushes, once in
-    // every few runs): the log is emptied only once its pages are on the
-    // disk in the file; and the run after it flushes the new log's header
-    // once, so a commit written over the old log's pages is never mistaken
-    // for one of them.
-    if (QFileInfo(path + QStringLiteral("-wal")).size() > KeptLogLimit)
+    // The copy flushes the log and then the file (two flushes, only where
+    // no flushed commit of the run copied it): the log is emptied only once
+    // its pages are on the disk in the file; and the run after it flushes
+    // the new log's header once, so a commit written over the old log's
+    // pages is never mistaken for one of them.
+    if (logTooLarge(path))
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     sqlite3_close_v2(db);
 }

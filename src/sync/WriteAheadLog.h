@@ -10,11 +10,12 @@ namespace corvane {
 // record state) use a write-ahead log. Closing the last connection would copy
 // the log into the file and remove it every run: two flushes to the disk,
 // and a new log (with flushes of its own) at the next run. Instead the log
-// is kept across runs while it is small and copied back only by the close
-// that finds it large. A commit never copies it back (SQLite's automatic
-// checkpoint): a process that opens a kept log cannot tell which of its
-// pages were copied already, so once a kept log passed the automatic limit
-// every commit of every run would copy all of it back again.
+// is kept across runs while it is small and copied back once it has grown
+// past KeptLogLimit: by the flush of the run's commit (flushCommit), or by
+// the close that finds it large. SQLite's automatic checkpoint never copies
+// it: a process that opens a kept log cannot tell which of its pages were
+// copied already, so once a kept log passed the automatic limit every
+// commit of every run would copy all of it back again.
 //
 // The log file itself is never removed, only emptied by that copy: SQLite
 // flushes the folder at a log's first commit in every process that may have
@@ -27,11 +28,22 @@ namespace corvane {
 // connection's lock. The caller sets the journal mode and its schema. The
 // SQLite result code; on failure *db is closed and null.
 int openKeptLogFile(const QString& path, int extraFlags, int busyTimeoutMs, sqlite3** db);
-// Closes the connection; copies the log into the file first when it holds
-// more than KeptLogLimit bytes (only the last connection does; others leave
-// it alone and never wait).
+// Closes the connection; copies the log into the file first when it still
+// holds more than KeptLogLimit bytes (a run whose flushed commit did not
+// copy it; only the last connection does; others leave it alone and never
+// wait).
 void closeKeepingSmallLog(sqlite3* db, const QString& path);
 
 inline constexpr qint64 KeptLogLimit = 4 * 1024 * 1024; // bytes, about a thousand pages
+
+// Makes the commit just written without a flush of its own (synchronous
+// NORMAL) durable, at the cost of one flush, which may also copy the log
+// into the file: once the log at path has grown past KeptLogLimit, the copy
+// flushes the log first (that is the commit's flush) and then the file, and
+// the next commit starts the log afresh, so closing finds it small. Such a
+// copy costs one flush beyond the commit's, not two at the close and a
+// third in the next run. False when the log could not be flushed: the
+// commit may then be lost in a power cut.
+bool flushCommit(sqlite3* db, const QString& path);
 
 } // namespace corvane

@@ -119,5 +119,18 @@ TEST(RecordCollection, ClearEmptiesItForANewAnalysis)
     EXPECT_TRUE(records.add(record("A1")));
 }
 
+// A million scanned records are worth giving back once an analysis is done
+// with them, before the run saves its record state.
+TEST(RecordCollection, ClearGivesItsMemoryBack)
+{
+    RecordCollection records;
+    records.reserve(100'000);
+    for (int i = 0; i < 1000; ++i)
+        records.add(record("A" + std::to_string(i)));
+    ASSERT_GT(records.memoryUsed(), 100'000 * sizeof(SyncData));
+    records.clear();
+    EXPECT_EQ(records.memoryUsed(), 0u);
+}
+
 } // namespace
 } // namespace corvane

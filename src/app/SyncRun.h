@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -122,6 +123,13 @@ private:
     bool confirmMassDeletions();
     QString journalJobName() const;
     JournalTarget journalTarget(RecoveryJournal& journal, std::int64_t run);
+    // The pair's state for a record a copy or merge overwrites, for the
+    // journal (JournalTarget::stateBefore); nullopt where the pair's history
+    // was not trusted or the record not in its state.
+    std::optional<StateBefore> stateBefore(int dataSet, const std::string& key, std::uint64_t overwritten);
+    // Keeps, before the analysis lets the pairs' states go, the entries of
+    // the Details records found on both sides, for stateBefore.
+    void keepStatesOfRecordsOnBothSides();
 
     // The record state (SyncRunRecordState.cpp): which records both sides of
     // each pair held at its last complete sync, read for analyze and saved
@@ -198,6 +206,9 @@ private:
     std::unique_ptr<RecordStateStore> recordStates_;
     std::array<std::optional<PairState>, DataSetTable::RowCount + 1> pairStates_;
     std::array<PairHistory, DataSetTable::RowCount + 1> pairHistories_ {};
+    // Per data set and state key, the state of each Details record on both
+    // sides of a trusted pair, as the analysis found it.
+    std::map<std::pair<int, std::string>, StateEntry> statesBefore_;
     // Whether both sides carry exactly the marks the pair's state holds.
     std::array<bool, DataSetTable::RowCount + 1> marksAsInState_ {};
     AnalysisFindings findings_;

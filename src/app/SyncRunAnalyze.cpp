@@ -88,6 +88,7 @@ AnalyzeOutcome SyncRun::analyze()
     for (int i = 1; i <= DataSetTable::RowCount; ++i)
         if (unchanged_.at(static_cast<std::size_t>(i)))
             counts_.IdenticalCount += table_.row(i).PrimaryCount; // every record, as at the last sync
+    keepStatesOfRecordsOnBothSides();
     pairStates_ = {}; // large, and no longer needed
     analysisJournal_.reset();
     analysisJournalTried_ = false;

@@ -1,6 +1,7 @@
 #include "app/LocationText.h"
 #include "app/SyncRun.h"
 #include "database/DatabaseIdentity.h"
+#include "database/RecordCellText.h"
 #include "settings/SettingsKeys.h"
 
 #include <QFileInfo>
@@ -58,7 +59,43 @@ JournalTarget SyncRun::journalTarget(RecoveryJournal& journal, std::int64_t run)
             sides[1].file = QFileInfo(secondaryPath_ + row.PrimaryFile).absoluteFilePath();
         }
     }
+    target.stateBefore = [this](int dataSet, const std::string& key, std::uint64_t overwritten) {
+        return stateBefore(dataSet, key, overwritten);
+    };
     return target;
+}
+
+void SyncRun::keepStatesOfRecordsOnBothSides()
+{
+    // Only a state that speaks of both sides as they were read is worth
+    // giving back, and only a record on both sides is overwritten.
+    statesBefore_.clear();
+    for (const DetailsRow& row : details_.rows) {
+        if (row.dataSet < 1 || row.dataSet > DataSetTable::RowCount || !row.primaryKey || !row.secondaryKey)
+            continue;
+        const auto index = static_cast<std::size_t>(row.dataSet);
+        const std::optional<PairState>& state = pairStates_.at(index);
+        if (!state || pairHistories_.at(index) != PairHistory::Trusted)
+            continue;
+        const std::string stateKey = recordCellText(row, RecordSide::Primary);
+        if (const StateEntry* entry = state->find(stateKey))
+            statesBefore_.emplace(std::pair { row.dataSet, stateKey }, *entry);
+    }
+}
+
+std::optional<StateBefore> SyncRun::stateBefore(int dataSet, const std::string& key, std::uint64_t overwritten)
+{
+    const std::string stateKey = recordCellText(dataSet, key);
+    const auto found = statesBefore_.find(std::pair { dataSet, stateKey });
+    if (found == statesBefore_.end() || !recordStates_)
+        return std::nullopt;
+    const StateEntry& entry = found->second;
+    StateBefore before { entry.stamp, entry.digest, std::nullopt };
+    // The version overwritten is the base where the side had not changed
+    // since (the journal has it already); otherwise it is read.
+    if (overwritten != entry.digest)
+        before.base = recordStates_->loadBase(storedPairSection(engine_, table_.row(dataSet)), stateKey, entry.digest);
+    return before;
 }
 
 } // namespace corvane

@@ -33,6 +33,8 @@ std::int64_t journalChange(const JournalTarget* journal, const DataSetTable& tab
     entry.database = journal->databases.at(static_cast<std::size_t>(dataSet)).at(secondary ? 1 : 0);
     entry.key = key;
     entry.change = !before ? JournalChange::Created : !after ? JournalChange::Deleted : JournalChange::Overwritten;
+    if (entry.change == JournalChange::Overwritten && journal->stateBefore)
+        entry.stateBefore = journal->stateBefore(dataSet, key, recordDigest(*before));
     entry.before = std::move(before);
     if (after)
         entry.afterDigest = recordDigest(*after);

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace corvane {
@@ -34,6 +36,11 @@ struct JournalTarget {
     RecoveryJournal* journal = nullptr;
     std::int64_t run = 0;
     std::array<std::array<JournalDatabase, 2>, 4> databases {};
+    // The pair's state for a record about to be overwritten (data set 1..3,
+    // the record's key, the digest of the version overwritten), kept with
+    // the change for an undo; may be empty, or give nothing.
+    std::function<std::optional<StateBefore>(int dataSet, const std::string& key, std::uint64_t overwritten)>
+        stateBefore;
 };
 
 // The mark a sync leaves in the dictionaries of both databases of a pair

@@ -561,16 +561,54 @@ bool RecordStateStore::forgetRecords(const std::vector<PairStateKeys>& pairs)
             statement.resetKeepingBindings();
             return rc == SQLITE_DONE;
         };
+        SqlStatement restore;
+        SqlStatement putBase;
+        SqlStatement dropBase;
+        ok = ok
+            && restore.prepare(db_,
+                   "UPDATE records SET stamp = ?3, digest = ?4 WHERE pair = (SELECT id FROM pairs WHERE section = ?1)"
+                   " AND key = ?2 AND digest = ?5")
+                == SQLITE_OK
+            && putBase.prepare(
+                   db_, "INSERT OR REPLACE INTO bases(pair, key, data) SELECT id, ?2, ?3 FROM pairs WHERE section = ?1")
+                == SQLITE_OK
+            && dropBase.prepare(
+                   db_, "DELETE FROM bases WHERE pair = (SELECT id FROM pairs WHERE section = ?1) AND key = ?2")
+                == SQLITE_OK;
+        const auto drop = [&](const std::string& name, const std::string& key) {
+            remove.bindText(1, name);
+            remove.bindBlob(2, key);
+            return step(remove);
+        };
         for (std::size_t p = 0; ok && p < pairs.size(); ++p) {
             const std::string name = pairs[p].section.toStdString();
             mark.bindText(1, name);
             mark.bindText(2, pairs[p].primaryMark);
             mark.bindText(3, pairs[p].secondaryMark);
             ok = step(mark);
-            for (std::size_t k = 0; ok && k < pairs[p].keys.size(); ++k) {
-                remove.bindText(1, name);
-                remove.bindBlob(2, pairs[p].keys[k]);
-                ok = step(remove);
+            for (std::size_t k = 0; ok && k < pairs[p].keys.size(); ++k)
+                ok = drop(name, pairs[p].keys[k]);
+            for (std::size_t r = 0; ok && r < pairs[p].restored.size(); ++r) {
+                const RestoredRecord& record = pairs[p].restored[r];
+                restore.bindText(1, name);
+                restore.bindBlob(2, record.key);
+                restore.bindDouble(3, record.stamp);
+                restore.bindInt64(4, static_cast<std::int64_t>(record.digest));
+                restore.bindInt64(5, static_cast<std::int64_t>(record.written));
+                ok = step(restore);
+                if (!ok)
+                    break;
+                if (sqlite3_changes(db_) != 1) {
+                    ok = drop(name, record.key);
+                    continue;
+                }
+                const std::string packed = record.base ? packBase(*record.base) : std::string();
+                SqlStatement& base = record.base ? putBase : dropBase;
+                base.bindText(1, name);
+                base.bindBlob(2, record.key);
+                if (record.base)
+                    base.bindBlob(3, packed);
+                ok = step(base);
             }
         }
         return ok;

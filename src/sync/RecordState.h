@@ -83,13 +83,25 @@ struct PairStateSave {
     std::string lastSync = {};
 };
 
+// A record an undo puts back as it was before a run overwrote it, with the
+// pair's state for it from before that run.
+struct RestoredRecord {
+    std::string key; // as in the state
+    double stamp = 0;
+    std::uint64_t digest = 0;
+    std::optional<std::string> base;
+    std::uint64_t written = 0; // the digest of what the run wrote
+};
+
 // Keys to drop from one pair's state (type letter and key, as in the state),
-// and the marks its sides now carry (empty: as before).
+// the marks its sides now carry (empty: as before), and records to give
+// their state from before a run back.
 struct PairStateKeys {
     QString section;
     std::vector<std::string> keys;
     std::string primaryMark;
     std::string secondaryMark;
+    std::vector<RestoredRecord> restored {};
 };
 
 // The record states of every pair, in one SQLite file kept by Corvane outside
@@ -133,7 +145,10 @@ public:
     // one transaction: where the two sides may no longer hold what the
     // state says (an undo put records back or took them out), the next sync
     // copies those records rather than deleting them; the files it changed
-    // are read in full. False when it could not be written.
+    // are read in full. A restored record whose state still holds what its
+    // run wrote gets its state from before that run back, base included,
+    // so that both sides' later edits merge; one changed by a later run
+    // since is dropped. False when it could not be written.
     bool forgetRecords(const std::vector<PairStateKeys>& pairs);
 
 private:

@@ -23,7 +23,10 @@ using engine::StatementReset;
 // A run's changes are kept per side it changed (a data set's database on
 // one side of the pair): the side's names once, then for every record its
 // key, the record as it was before and a digest of what the run left, which
-// is all an undo needs to tell a record changed since.
+// is all an undo needs to tell a record changed since. An overwritten
+// record also keeps the pair's state for it before the run (state_stamp and
+// state_digest, NULL for none) and its base version (state_base, NULL where
+// that is the record before, or unknown).
 const char* const Schema = R"(
 CREATE TABLE IF NOT EXISTS runs (
     number INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -52,7 +55,10 @@ CREATE TABLE IF NOT EXISTS changes (
     record_key BLOB NOT NULL,
     change INTEGER NOT NULL,
     before BLOB,
-    after_digest INTEGER
+    after_digest INTEGER,
+    state_stamp REAL,
+    state_digest INTEGER,
+    state_base BLOB
 );
 CREATE INDEX IF NOT EXISTS changes_by_side ON changes(side);
 CREATE TABLE IF NOT EXISTS marks (
@@ -239,6 +245,16 @@ bool RecoveryJournal::exec(const char* sql)
 
 bool RecoveryJournal::migrate()
 {
+    // A journal from before the state of each overwritten record was kept.
+    {
+        SqlStatement column;
+        if (column.prepare(db_, "SELECT 1 FROM pragma_table_info('changes') WHERE name = 'state_digest'") != SQLITE_OK)
+            return false;
+        if (column.step() != SQLITE_ROW
+            && !exec("ALTER TABLE changes ADD COLUMN state_stamp REAL; ALTER TABLE changes ADD COLUMN state_digest"
+                     " INTEGER; ALTER TABLE changes ADD COLUMN state_base BLOB;"))
+            return false;
+    }
     {
         SqlStatement old;
         if (old.prepare(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'entries'") != SQLITE_OK)
@@ -363,8 +379,9 @@ std::int64_t RecoveryJournal::record(const JournalEntry& entry)
     if (side == 0)
         return 0;
     if (!insert_.isPrepared()
-        && insert_.prepare(
-               db_, "INSERT INTO changes(side, record_key, change, before, after_digest) VALUES (?1, ?2, ?3, ?4, ?5)")
+        && insert_.prepare(db_,
+               "INSERT INTO changes(side, record_key, change, before, after_digest, state_stamp, state_digest,"
+               " state_base) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
             != SQLITE_OK)
         return 0;
     StatementReset resetOnExit(insert_); // the key and the record were bound without a copy
@@ -373,6 +390,20 @@ std::int64_t RecoveryJournal::record(const JournalEntry& entry)
     insert_.bindInt64(3, static_cast<int>(entry.change));
     bindBlob(insert_, 4, entry.before);
     bindDigest(insert_, 5, entry.afterDigest);
+    const std::optional<StateBefore>& state = entry.stateBefore;
+    if (state) {
+        insert_.bindDouble(6, state->stamp);
+        bindDigest(insert_, 7, state->digest);
+    } else {
+        insert_.bindNull(6);
+        insert_.bindNull(7);
+    }
+    // A base that is the record before is not kept twice.
+    const bool baseIsBefore = state && entry.before && recordDigest(*entry.before) == state->digest;
+    if (state && !baseIsBefore && state->base)
+        insert_.bindBlob(8, *state->base);
+    else
+        insert_.bindNull(8);
     return insert_.step() == SQLITE_DONE ? insert_.lastInsertRowid() : 0;
 }
 
@@ -516,7 +547,8 @@ std::vector<JournalEntry> RecoveryJournal::entries(std::int64_t run)
     SqlStatement select;
     if (select.prepare(db_,
             "SELECT data_set, caption, secondary, identity, file, pair, from_backup, record_key, change,"
-            " before, after_digest FROM changes JOIN sides ON changes.side = sides.id WHERE sides.run = ?1"
+            " before, after_digest, state_stamp, state_digest, state_base FROM changes JOIN sides ON changes.side"
+            " = sides.id WHERE sides.run = ?1"
             " ORDER BY changes.id")
         != SQLITE_OK)
         return all;
@@ -536,6 +568,15 @@ std::vector<JournalEntry> RecoveryJournal::entries(std::int64_t run)
         entry.before = blobColumn(select, 9);
         if (select.columnType(10) != SQLITE_NULL)
             entry.afterDigest = static_cast<std::uint64_t>(select.columnInt64(10));
+        if (select.columnType(12) != SQLITE_NULL) {
+            StateBefore state;
+            state.stamp = select.columnDouble(11);
+            state.digest = static_cast<std::uint64_t>(select.columnInt64(12));
+            state.base = blobColumn(select, 13);
+            if (!state.base && entry.before && recordDigest(*entry.before) == state.digest)
+                state.base = entry.before;
+            entry.stateBefore = std::move(state);
+        }
         all.push_back(std::move(entry));
     }
     return all;

@@ -26,6 +26,15 @@ struct JournalDatabase {
 
 // A record as it was before a run changed it, and a digest of how the run
 // left it.
+// A pair's record state for one record as it stood before a run overwrote
+// the record: what an undo that puts the record back gives back to the
+// state, so that the record's next conflict merges against its base.
+struct StateBefore {
+    double stamp = 0;
+    std::uint64_t digest = 0;
+    std::optional<std::string> base; // the base version, where the state kept it
+};
+
 struct JournalEntry {
     std::int64_t run = 0;
     int dataSet = 0; // 1..3
@@ -36,6 +45,8 @@ struct JournalEntry {
     JournalChange change = JournalChange::Overwritten;
     std::optional<std::string> before; // the raw record before; none for Created
     std::optional<std::uint64_t> afterDigest; // recordDigest of what the run wrote; none for Deleted
+    // Overwritten only, and only where the pair's state could be trusted.
+    std::optional<StateBefore> stateBefore;
 };
 
 // One run of a sync: the number it is known by (1, 2, 3, ... in the order

@@ -282,23 +282,46 @@ NewMarks newMarksFor(const std::vector<JournalEntry>& entries)
 
 // Drops every record the run changed from its pair's state and gives the
 // sides the undo changes their new marks, in one transaction; false when the
-// state could not be written.
+// state could not be written. A record the run only overwrote, where the
+// journal kept the pair's state for it from before the run, gets that state
+// back instead: the undo puts back the versions the sides held then.
 bool forgetRecords(const std::vector<JournalEntry>& entries, const NewMarks& marks, RecordStateStore& states)
 {
-    std::map<QString, PairStateKeys> pairsBySection;
+    struct Pair {
+        PairStateKeys keys;
+        std::map<std::string, std::optional<RestoredRecord>> records; // nullopt: dropped
+    };
+    std::map<QString, Pair> pairsBySection;
     for (const JournalEntry& entry : entries) {
         if (entry.database.pairSection.isEmpty() || entry.dataSet < 1 || entry.dataSet > DataSetTable::RowCount)
             continue;
-        PairStateKeys& pair = pairsBySection[entry.database.pairSection];
-        pair.section = entry.database.pairSection;
-        pair.keys.push_back(recordCellText(entry.dataSet, entry.key));
-        (entry.secondary ? pair.secondaryMark : pair.primaryMark) = marks.at({ pair.section, entry.secondary });
+        Pair& pair = pairsBySection[entry.database.pairSection];
+        pair.keys.section = entry.database.pairSection;
+        (entry.secondary ? pair.keys.secondaryMark : pair.keys.primaryMark)
+            = marks.at({ pair.keys.section, entry.secondary });
+        const std::string key = recordCellText(entry.dataSet, entry.key);
+        std::optional<RestoredRecord> restored;
+        if (entry.change == JournalChange::Overwritten && entry.stateBefore && entry.afterDigest)
+            restored = RestoredRecord { key, entry.stateBefore->stamp, entry.stateBefore->digest,
+                entry.stateBefore->base, *entry.afterDigest };
+        // A merge overwrote both sides with the same state before; any other
+        // change of the record drops it.
+        const auto [found, inserted] = pair.records.try_emplace(key, restored);
+        if (!inserted && (!restored || !found->second))
+            found->second.reset();
     }
     if (pairsBySection.empty())
         return true;
     std::vector<PairStateKeys> pairs;
-    for (auto& [section, pair] : pairsBySection)
-        pairs.push_back(std::move(pair));
+    for (auto& [section, pair] : pairsBySection) {
+        for (auto& [key, restored] : pair.records) {
+            if (restored)
+                pair.keys.restored.push_back(std::move(*restored));
+            else
+                pair.keys.keys.push_back(key);
+        }
+        pairs.push_back(std::move(pair.keys));
+    }
     // A state that is not there has nothing to forget: the next sync of
     // its pairs deletes nothing anyway.
     if (states.opened() == RecordStateStore::Opened::Created || states.opened() == RecordStateStore::Opened::Replaced)

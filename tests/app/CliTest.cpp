@@ -965,6 +965,33 @@ TEST_F(CliUndoTest, AJournalOfTheFirstFormatIsTakenOverAndItsRunsUndone)
     EXPECT_EQ(test::readRecords(secondary + "~appt.isd"), secondaryBefore);
 }
 
+// A journal from before each overwritten record's state was kept with it
+// gains the columns and is undone as before.
+TEST_F(CliUndoTest, AJournalWithoutTheRecordsStatesIsTakenOverAndItsRunsUndone)
+{
+    writeFolders();
+    const auto primaryBefore = test::readRecords(primary + "~appt.isd");
+    const auto secondaryBefore = test::readRecords(secondary + "~appt.isd");
+    ASSERT_EQ(runAppointments(QStringLiteral("no")).exitCode, 0);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((stateHome() + "/Corvane/journal.db").toUtf8().constData(), &db), SQLITE_OK);
+    char* error = nullptr;
+    ASSERT_EQ(sqlite3_exec(db,
+                  "ALTER TABLE changes DROP COLUMN state_base; ALTER TABLE changes DROP COLUMN state_digest;"
+                  " ALTER TABLE changes DROP COLUMN state_stamp;",
+                  nullptr, nullptr, &error),
+        SQLITE_OK)
+        << error;
+    sqlite3_close(db);
+
+    const CliResult undone = run({ QStringLiteral("undo"), QStringLiteral("1") });
+    EXPECT_EQ(undone.exitCode, 0) << describe(undone);
+    EXPECT_TRUE(undone.out.contains(QStringLiteral("1 record(s) restored, 2 removed"))) << describe(undone);
+    EXPECT_EQ(test::readRecords(primary + "~appt.isd"), primaryBefore);
+    EXPECT_EQ(test::readRecords(secondary + "~appt.isd"), secondaryBefore);
+}
+
 // A run against a folder of backup files changed a copy unpacked from the
 // backup; undo unpacks the backup again, puts the records back in it and
 // replaces the backup with the result.

@@ -110,6 +110,18 @@ protected:
         return run;
     }
 
+    // corvane-cli undo last: its exit code.
+    static int undoLast()
+    {
+        QProcess undo;
+        undo.setStandardInputFile(QProcess::nullDevice());
+        undo.start(QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-cli/corvane-cli"),
+            { QStringLiteral("undo"), QStringLiteral("last") });
+        EXPECT_TRUE(undo.waitForFinished(120'000));
+        EXPECT_EQ(undo.exitCode(), 0) << undo.readAllStandardError().toStdString();
+        return undo.exitStatus() == QProcess::NormalExit ? undo.exitCode() : -1;
+    }
+
     // Both sides hold appointments 1 and 2 with the base fields, after a
     // first sync that copied 2: the pair's state knows both.
     void synchroniseBase()
@@ -385,14 +397,30 @@ TEST_F(MergeTest, UndoOfAMergePutsBackBothSidesVersions)
     ASSERT_EQ(runCli({ QStringLiteral("--smart-delete=yes") }).exitCode, 0);
     ASSERT_EQ(fieldsOf(primaryRecords().at("1")), with(Base, { { 1, "2026-12-02" }, { 7, "Notes" } }));
 
-    QProcess undo;
-    undo.setStandardInputFile(QProcess::nullDevice());
-    undo.start(QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-cli/corvane-cli"),
-        { QStringLiteral("undo"), QStringLiteral("last") });
-    ASSERT_TRUE(undo.waitForFinished(120'000));
-    ASSERT_EQ(undo.exitCode(), 0) << undo.readAllStandardError().toStdString();
+    ASSERT_EQ(undoLast(), 0);
     EXPECT_EQ(primaryRecords().at("1"), primaryBefore);
     EXPECT_EQ(secondaryRecords().at("1"), secondaryBefore);
+}
+
+// An undo of a copy gives the record its state from before the run back,
+// base included: edits made afterwards on both sides, of different fields,
+// still merge. The state keeps nothing of the undone run's version.
+TEST_F(MergeTest, AfterAnUndoEditsOfDifferentFieldsStillMerge)
+{
+    synchroniseBase();
+    test::putAppointmentFields(primary + "~appt.isd", "1", now + 0.01, with(Base, { { 1, "2026-12-02" } }));
+    ASSERT_EQ(runCli({ QStringLiteral("--smart-delete=yes") }).exitCode, 0);
+    ASSERT_EQ(fieldsOf(secondaryRecords().at("1")), with(Base, { { 1, "2026-12-02" } }));
+    ASSERT_EQ(undoLast(), 0);
+    ASSERT_EQ(fieldsOf(secondaryRecords().at("1")), Base);
+
+    editSecondary("1", now + 0.02, with(Base, { { 7, "Notes" } }));
+    const CliRun run = runCli({ QStringLiteral("--smart-delete=yes") });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(appointments(run.report).value(QStringLiteral("merges")).toArray().size(), 1) << run.output;
+    const Fields both = with(Base, { { 1, "2026-12-02" }, { 7, "Notes" } });
+    EXPECT_EQ(fieldsOf(primaryRecords().at("1")), both) << run.output;
+    EXPECT_EQ(fieldsOf(secondaryRecords().at("1")), both) << run.output;
 }
 
 // --- backups: a folder and an SFTP server -------------------------------------

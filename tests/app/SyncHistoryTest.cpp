@@ -389,11 +389,13 @@ TEST_F(SyncHistoryTest, AConflictLoserPutBackByUndoIsShownAsAConflictAgain)
     ASSERT_EQ(test::readRecords(secondary + "~appt.isd").at("1"), secondaryVersion) << describe(undone);
 
     // Conflicts skipped: the loser stays as the undo put it back, and the
-    // run lists the conflict.
+    // run lists the conflict, field by field: the undo gave the record its
+    // base back.
     const CliResult next = sync(QStringLiteral("yes"), { QStringLiteral("--conflicts=skip") });
     EXPECT_EQ(next.exitCode, 0) << describe(next);
     EXPECT_TRUE(next.out.contains(QStringLiteral("Conflicts: 1"))) << describe(next);
-    EXPECT_TRUE(next.out.contains(QStringLiteral("Changed on both sides since the last sync"))) << describe(next);
+    EXPECT_TRUE(next.out.contains(QStringLiteral("The same field changed differently on both sides")))
+        << describe(next);
     EXPECT_EQ(test::readRecords(secondary + "~appt.isd").at("1"), secondaryVersion) << describe(next);
 }
 

@@ -100,7 +100,9 @@ public:
     // The record of a Details row field by field (RecordComparison.h): the
     // versions the analysis merges where it merges, both sides as they are
     // now otherwise.
-    RecordComparison compareRecord(const DetailsRow& row) const;
+    // With only, the other side's record is not read (shown as none) where
+    // the row does not merge.
+    RecordComparison compareRecord(const DetailsRow& row, std::optional<RecordSide> only = std::nullopt) const;
 
 private:
     NextOutcome cancelOpening(const std::vector<int>& greyed);
@@ -207,8 +209,14 @@ private:
     std::array<std::optional<PairState>, DataSetTable::RowCount + 1> pairStates_;
     std::array<PairHistory, DataSetTable::RowCount + 1> pairHistories_ {};
     // Per data set and state key, the state of each Details record on both
-    // sides of a trusted pair, as the analysis found it.
-    std::map<std::pair<int, std::string>, StateEntry> statesBefore_;
+    // sides of a trusted pair, as the analysis found it, and its base once
+    // read (a merge overwrites both sides: one read serves both).
+    struct KeptState {
+        StateEntry entry;
+        bool baseRead = false;
+        std::optional<std::string> base;
+    };
+    std::map<std::pair<int, std::string>, KeptState> statesBefore_;
     // Whether both sides carry exactly the marks the pair's state holds.
     std::array<bool, DataSetTable::RowCount + 1> marksAsInState_ {};
     AnalysisFindings findings_;

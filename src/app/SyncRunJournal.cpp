@@ -79,7 +79,7 @@ void SyncRun::keepStatesOfRecordsOnBothSides()
             continue;
         const std::string stateKey = recordCellText(row, RecordSide::Primary);
         if (const StateEntry* entry = state->find(stateKey))
-            statesBefore_.emplace(std::pair { row.dataSet, stateKey }, *entry);
+            statesBefore_.emplace(std::pair { row.dataSet, stateKey }, KeptState { *entry, false, std::nullopt });
     }
 }
 
@@ -89,12 +89,17 @@ std::optional<StateBefore> SyncRun::stateBefore(int dataSet, const std::string& 
     const auto found = statesBefore_.find(std::pair { dataSet, stateKey });
     if (found == statesBefore_.end() || !recordStates_)
         return std::nullopt;
-    const StateEntry& entry = found->second;
-    StateBefore before { entry.stamp, entry.digest, std::nullopt };
+    KeptState& kept = found->second;
+    StateBefore before { kept.entry.stamp, kept.entry.digest, std::nullopt };
     // The version overwritten is the base where the side had not changed
     // since (the journal has it already); otherwise it is read.
-    if (overwritten != entry.digest)
-        before.base = recordStates_->loadBase(storedPairSection(engine_, table_.row(dataSet)), stateKey, entry.digest);
+    if (overwritten != kept.entry.digest) {
+        if (!kept.baseRead)
+            kept.base
+                = recordStates_->loadBase(storedPairSection(engine_, table_.row(dataSet)), stateKey, kept.entry.digest);
+        kept.baseRead = true;
+        before.base = kept.base;
+    }
     return before;
 }
 

@@ -68,7 +68,7 @@ void SyncRun::prepareMerges(const AnalysisRules& rules)
     corvane::prepareMerges(details_, counts_, [&](const DetailsRow& row) { return mergeOf(row, rules); });
 }
 
-RecordComparison SyncRun::compareRecord(const DetailsRow& row) const
+RecordComparison SyncRun::compareRecord(const DetailsRow& row, std::optional<RecordSide> only) const
 {
     if (row.dataSet < 1 || row.dataSet > DataSetTable::RowCount)
         return {};
@@ -78,6 +78,8 @@ RecordComparison SyncRun::compareRecord(const DetailsRow& row) const
     const DataSetRow& pair = table_.row(row.dataSet);
     const auto versionOf = [&](RecordSide side) {
         const std::optional<std::string>& key = row.key(side);
+        if (only && side != *only)
+            return std::string();
         std::optional<RecordData> data;
         if (key)
             readRecordData(

@@ -265,8 +265,8 @@ QString Wizard::recordContent(int detailsRow, RecordSide side) const
     if (row == nullptr || !row->key(side))
         return QString();
     // The versions the comparison pane shows: for a row that merges, those
-    // the analysis read.
-    const RecordComparison comparison = compareRecord(detailsRow);
+    // the analysis read; otherwise only this side's record is read.
+    const RecordComparison comparison = d->run->compareRecord(*row, side);
     const auto field = [&](std::int16_t number) {
         for (const ComparedField& compared : comparison.fields)
             if (compared.field.number == number)

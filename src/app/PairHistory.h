@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/ResultGrids.h"
+
 namespace corvane {
 
 // How far a pair's record state tells the truth about its two databases at
@@ -13,5 +15,22 @@ enum class PairHistory {
     SecondaryReplaced, // the secondary database does not carry the state's mark
     BothReplaced, // neither database carries the state's mark
 };
+
+// Whether side's database carries the mark the pair's state recorded for it:
+// it is the database that state saw, changed since only by edits, so where
+// its record differs from the state's version it was edited.
+inline bool carriesStateMark(PairHistory history, RecordSide side)
+{
+    switch (history) {
+    case PairHistory::Trusted:
+        return true;
+    case PairHistory::PrimaryReplaced:
+        return side == RecordSide::Secondary;
+    case PairHistory::SecondaryReplaced:
+        return side == RecordSide::Primary;
+    default:
+        return false;
+    }
+}
 
 } // namespace corvane

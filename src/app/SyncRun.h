@@ -146,14 +146,14 @@ private:
     void loadRecordStates(AnalysisRules& rules);
     // The journal, opened when first asked for; null when it cannot be.
     RecoveryJournal* journalForAnalysis();
-    // Where a record changed on both sides has its base version in a
-    // trusted state: the row's merge, with the versions the analysis read
-    // (SyncRunMerge.cpp).
-    std::optional<RecordMerge> mergeOf(const DetailsRow& row, const AnalysisRules& rules);
+    // Where a record changed on both sides has its base version in the
+    // state, and each side's version is an edit of it: the row's merge, with
+    // the versions the analysis read (SyncRunMerge.cpp).
+    std::optional<RecordMerge> mergeOf(const DetailsRow& row);
     // Compares each conflicting row's record with its base field by field:
     // edits of different fields merge, edits of one side only are copied,
     // and only a field changed differently on both sides stays a conflict.
-    void prepareMerges(const AnalysisRules& rules);
+    void prepareMerges();
     // Tells which pairs' histories could not be trusted, and what was copied
     // instead of deleted (after the analysis).
     void tellUntrustedHistories();

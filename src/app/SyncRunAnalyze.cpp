@@ -84,7 +84,7 @@ AnalyzeOutcome SyncRun::analyze()
 
     loadRecordStates(rules);
     analyzeRecords(primaryRecords_, secondaryRecords_, rules, details_, counts_, ui_, &findings_);
-    prepareMerges(rules);
+    prepareMerges();
     for (int i = 1; i <= DataSetTable::RowCount; ++i)
         if (unchanged_.at(static_cast<std::size_t>(i)))
             counts_.IdenticalCount += table_.row(i).PrimaryCount; // every record, as at the last sync

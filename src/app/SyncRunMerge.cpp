@@ -23,7 +23,7 @@ std::optional<std::string> analysedVersion(
 
 } // namespace
 
-std::optional<RecordMerge> SyncRun::mergeOf(const DetailsRow& row, const AnalysisRules& rules)
+std::optional<RecordMerge> SyncRun::mergeOf(const DetailsRow& row)
 {
     if (row.dataSet < 1 || row.dataSet > DataSetTable::RowCount || !row.primaryKey || !row.secondaryKey)
         return std::nullopt;
@@ -35,14 +35,18 @@ std::optional<RecordMerge> SyncRun::mergeOf(const DetailsRow& row, const Analysi
     const StateEntry* entry = state->find(stateKey);
     if (!entry)
         return std::nullopt;
-    // Where the history cannot be trusted (a side restored or replaced), a
-    // side's version may be older than the base rather than an edit of it:
-    // there it counts as an edit only when stamped after the base.
-    const auto stampedAfterBase = [&](const std::string& stamp) {
+    // A side restored or replaced since the last sync may hold a version
+    // older than the base rather than an edit of it: its version counts as
+    // an edit only when stamped after the base. The other side's differences
+    // are edits, whatever their stamps.
+    const PairHistory history = pairHistories_.at(index);
+    const auto editOfBase = [&](RecordSide side, const std::string& stamp) {
+        if (carriesStateMark(history, side))
+            return true;
         const std::optional<double> days = readStamp(stamp);
         return days && *days > entry->stamp;
     };
-    if (!rules.trusted.at(index) && !(stampedAfterBase(row.primaryStamp) && stampedAfterBase(row.secondaryStamp)))
+    if (!editOfBase(RecordSide::Primary, row.primaryStamp) || !editOfBase(RecordSide::Secondary, row.secondaryStamp))
         return std::nullopt;
     const DataSetRow& pair = table_.row(row.dataSet);
     RecordMerge merge;
@@ -63,9 +67,9 @@ std::optional<RecordMerge> SyncRun::mergeOf(const DetailsRow& row, const Analysi
     return merge;
 }
 
-void SyncRun::prepareMerges(const AnalysisRules& rules)
+void SyncRun::prepareMerges()
 {
-    corvane::prepareMerges(details_, counts_, [&](const DetailsRow& row) { return mergeOf(row, rules); });
+    corvane::prepareMerges(details_, counts_, [&](const DetailsRow& row) { return mergeOf(row); });
 }
 
 RecordComparison SyncRun::compareRecord(const DetailsRow& row, std::optional<RecordSide> only) const

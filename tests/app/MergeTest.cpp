@@ -334,16 +334,19 @@ TEST_F(MergeTest, WithoutABaseVersionAConflictStaysWholeRecordAndTheNewerWins)
 // between gave both sides a new mark, so the run no longer trusts the
 // secondary's history. A version there stamped after the base is an edit of
 // it and is merged; one stamped before it is an older copy, not an edit,
-// and the primary's record wins whole.
+// and the primary's record wins whole. The primary still carries the mark:
+// its version is an edit even where it kept the base's stamp.
 TEST_F(MergeTest, ASecondaryRestoredFromAnOlderCopyMergesOnlyVersionsStampedAfterTheBase)
 {
     const struct {
         const char* name;
         bool restoredEdited; // the restored copy's appointment 1 edited after the base
+        bool primaryKeepsStamp; // the primary's edit keeps the base's stamp
         Fields expected;
     } cases[] = {
-        { "edited in the restored copy", true, with(Base, { { 1, "2026-12-02" }, { 7, "Notes" } }) },
-        { "the restored copy's older version", false, with(Base, { { 1, "2026-12-02" }, { 4, "Room 2" } }) },
+        { "edited in the restored copy", true, false, with(Base, { { 1, "2026-12-02" }, { 7, "Notes" } }) },
+        { "the primary's edit kept its stamp", true, true, with(Base, { { 1, "2026-12-02" }, { 7, "Notes" } }) },
+        { "the restored copy's older version", false, false, with(Base, { { 1, "2026-12-02" }, { 4, "Room 2" } }) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,7 +356,7 @@ TEST_F(MergeTest, ASecondaryRestoredFromAnOlderCopyMergesOnlyVersionsStampedAfte
         for (const char* suffix : { "", "-wal", "-shm" })
             QFile::remove(recordStateFile() + QLatin1String(suffix));
         synchroniseBase();
-        const QString aside = makeDir(QStringLiteral("aside-%1").arg(c.restoredEdited)) + QLatin1Char('/');
+        const QString aside = makeDir(QStringLiteral("aside-%1").arg(&c - cases)) + QLatin1Char('/');
         for (const QString& name : QDir(secondary).entryList(QDir::Files | QDir::Hidden))
             ASSERT_TRUE(QFile::copy(secondary + name, aside + name));
         // A second sync: new marks, and for the second case a base newer than
@@ -370,8 +373,8 @@ TEST_F(MergeTest, ASecondaryRestoredFromAnOlderCopyMergesOnlyVersionsStampedAfte
         if (c.restoredEdited)
             editSecondary("1", now + 0.02, with(Base, { { 7, "Notes" } }));
         const Fields primaryBefore = fieldsOf(primaryRecords().at("1"));
-        test::putAppointmentFields(
-            primary + "~appt.isd", "1", now + 0.01, with(primaryBefore, { { 1, "2026-12-02" } }));
+        test::putAppointmentFields(primary + "~appt.isd", "1", c.primaryKeepsStamp ? old : now + 0.01,
+            with(primaryBefore, { { 1, "2026-12-02" } }));
 
         const CliRun run = runCli({ QStringLiteral("--smart-delete=yes") });
         ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -20,18 +20,31 @@ namespace {
 
 // The keys of the rows a run's JSON report lists under list ("conflicts",
 // "merges"; cells "A1002": type letter and key).
-std::set<std::string> reportedKeys(const std::string& json, const char* list)
+// Only the rows for which only(row) holds, where given.
+std::set<std::string> reportedKeys(
+    const std::string& json, const char* list, bool (*only)(const QJsonObject& row) = nullptr)
 {
     std::set<std::string> keys;
     const QJsonObject report = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
     for (const QJsonValue set : report.value(QStringLiteral("dataSets")).toArray())
-        for (const QJsonValue row : set.toObject().value(QLatin1String(list)).toArray())
+        for (const QJsonValue row : set.toObject().value(QLatin1String(list)).toArray()) {
+            if (only && !only(row.toObject()))
+                continue;
             for (const char* side : { "primary", "secondary" }) {
                 const QString cell = row.toObject().value(QLatin1String(side)).toString();
                 if (cell.size() > 1)
                     keys.insert(cell.mid(1).toStdString());
             }
+        }
     return keys;
+}
+
+// A reported conflict whose fields were compared without a base version.
+bool withoutBaseVersion(const QJsonObject& conflict)
+{
+    const QJsonArray fields = conflict.value(QStringLiteral("fields")).toArray();
+    return std::all_of(fields.begin(), fields.end(),
+        [](const QJsonValue& field) { return field.toObject().value(QStringLiteral("base")).isNull(); });
 }
 
 struct Weighted {
@@ -386,8 +399,11 @@ void ModelRunner::syncRun(int computer, const std::string& locked, Phase phase)
     rewritable_.insert(merges.begin(), merges.end());
     const Databases after = readAll(afterContents);
     rewritable_.clear();
-    for (const std::string& broken :
-        model_.judgeRun(before, after, phase, conflicts, withoutHistory_.count(computer) != 0))
+    const WithoutBase withoutBase { withoutHistory_.count(computer) != 0
+            || result.err.find("does not carry the mark of the pair's last synchronization") != std::string::npos,
+        reportedKeys(result.out, "conflicts", withoutBaseVersion) };
+    counts_["conflicts reported without a base"] += static_cast<int>(withoutBase.keys.size());
+    for (const std::string& broken : model_.judgeRun(before, after, phase, conflicts, withoutBase))
         fail("run of computer " + std::to_string(computer) + ": " + broken + "\n" + tail(result.output()));
     if (phase == Phase::Convergence)
         model_.noteConflictChoices(before, after, conflicts);

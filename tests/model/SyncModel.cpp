@@ -188,8 +188,8 @@ std::int64_t SyncModel::latestStamp(const Databases& before, const std::string& 
     return latest;
 }
 
-std::vector<std::string> SyncModel::judgeNotes(
-    const Databases& before, const Databases& after, const std::set<std::string>& conflicts, bool withoutHistory) const
+std::vector<std::string> SyncModel::judgeNotes(const Databases& before, const Databases& after,
+    const std::set<std::string>& conflicts, const WithoutBase& withoutBase) const
 {
     std::vector<std::string> broken;
     for (const auto& [name, held] : before) {
@@ -205,7 +205,7 @@ std::vector<std::string> SyncModel::judgeNotes(
                 || notesBroughtBack_.count(is) != 0 || notesTakenAway_.count(was.note) != 0
                 || gaveWayTo(notes_, noteWinners_, was.note, is) || deletedByPerson(was.version)
                 || supersededByDeletion(was.version)
-                || (withoutHistory && newerRecordCopied(before, key, found->second, was)))
+                || (withoutBase.has(key) && newerRecordCopied(before, key, found->second, was)))
                 continue;
             broken.push_back(name + ": replaced the Location " + describeNote(was.note) + " of " + describe(was.version)
                 + " by " + (notes_.isAncestor(is, was.note) ? "its ancestor " : "the concurrent ") + describeNote(is)
@@ -216,9 +216,9 @@ std::vector<std::string> SyncModel::judgeNotes(
 }
 
 std::vector<std::string> SyncModel::judgeRun(const Databases& before, const Databases& after, Phase phase,
-    const std::set<std::string>& conflicts, bool withoutHistory) const
+    const std::set<std::string>& conflicts, const WithoutBase& withoutBase) const
 {
-    std::vector<std::string> broken = judgeNotes(before, after, conflicts, withoutHistory);
+    std::vector<std::string> broken = judgeNotes(before, after, conflicts, withoutBase);
     for (const auto& [name, held] : before) {
         const Holdings& now = after.at(name);
         for (const auto& [key, record] : held) {
@@ -239,11 +239,11 @@ std::vector<std::string> SyncModel::judgeRun(const Databases& before, const Data
                 continue;
             // A version a person brought back (an undo, a restored copy) is
             // the person's own choice again, beside its descendants. A run
-            // without history keeps the newer record whole, and a note
+            // without a base keeps the newer record whole, and a note
             // makes a record newer than its version: it may hold an older
             // one.
             if (isAncestor(is, was) && broughtBack_.count(is) == 0
-                && !(withoutHistory && newerRecordCopied(before, key, found->second, record))) {
+                && !(withoutBase.has(key) && newerRecordCopied(before, key, found->second, record))) {
                 broken.push_back(name + ": replaced " + describe(was) + " by its ancestor " + describe(is));
                 continue;
             }

@@ -29,7 +29,10 @@
 // - A computer without record state (it never synchronised, or lost it)
 //   knows no base versions: its run keeps the newer record whole, and since
 //   a note makes a record newer than its Text, that record may bring an
-//   older Text or Location with it.
+//   older Text or Location with it. So does a run that said its pair's
+//   history cannot be trusted (a side restored or replaced: a version there
+//   may be an older copy as well as an edit), and a run for a conflict it
+//   reported without a base version.
 // - A run may delete a record only where a person deleted that very version,
 //   or a later edit of it, on some side; a newer edit of it, or a new record
 //   under the same key, is never deleted by a deletion of the old one.
@@ -86,6 +89,17 @@ struct Held {
 using Holdings = std::map<std::string, Held>;
 // Every database the model watches, by name ("P1", "P2", ..., "S").
 using Databases = std::map<std::string, Holdings>;
+
+// Where a run knew no base version to compare a record with, so that it
+// could only keep the newer record whole: everywhere (its computer has no
+// record state, or it said its pair's history cannot be trusted: a side
+// restored or replaced), or for the keys whose conflicts it reported
+// without a base.
+struct WithoutBase {
+    bool everywhere = false;
+    std::set<std::string> keys;
+    bool has(const std::string& key) const { return everywhere || keys.count(key) != 0; }
+};
 
 enum class Phase {
     Random, // newer wins a conflict
@@ -144,11 +158,10 @@ public:
     // What one run did, judged: one line per broken rule, empty when none.
     // before and after hold every database (those the run could not touch
     // as well), read just before and just after the run.
-    // conflicts: the keys the run reported as conflicts. withoutHistory: the
-    // run's computer has no record state (lost, or never synchronised), so
-    // it can only keep the newer record whole.
+    // conflicts: the keys the run reported as conflicts. withoutBase: where
+    // the run could only keep the newer record whole.
     std::vector<std::string> judgeRun(const Databases& before, const Databases& after, Phase phase,
-        const std::set<std::string>& conflicts = {}, bool withoutHistory = false) const;
+        const std::set<std::string>& conflicts = {}, const WithoutBase& withoutBase = {}) const;
 
     // A version the run chose in a conflict it reported (conflicts) is the
     // person's choice from then on, like a version brought back.
@@ -168,7 +181,7 @@ public:
 private:
     std::int64_t latestStamp(const Databases& before, const std::string& key, VersionId id) const;
     std::vector<std::string> judgeNotes(const Databases& before, const Databases& after,
-        const std::set<std::string>& conflicts, bool withoutHistory) const;
+        const std::set<std::string>& conflicts, const WithoutBase& withoutBase) const;
     // Whether a run, or a person, replaced the version was (or a later edit
     // of it) by one that is not a later edit of it, and is is that one, a
     // later edit of it, or reached so from it through further such

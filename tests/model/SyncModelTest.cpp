@@ -35,9 +35,9 @@ protected:
     }
 
     std::vector<std::string> judge(const Databases& before, const Held& primary, const Held& secondary,
-        const std::set<std::string>& conflicts = {}, bool withoutHistory = false) const
+        const std::set<std::string>& conflicts = {}, const WithoutBase& withoutBase = {}) const
     {
-        return model.judgeRun(before, databases(primary, secondary), Phase::Random, conflicts, withoutHistory);
+        return model.judgeRun(before, databases(primary, secondary), Phase::Random, conflicts, withoutBase);
     }
 
     SyncModel model;
@@ -60,11 +60,21 @@ TEST_F(SyncModelJudgeTest, KeepingEitherRecordWholeLosesTheOtherSidesEdit)
         ElementsAre(HasSubstr("S: replaced the Location w2 (key 1001, edited from w1)")));
 }
 
-TEST_F(SyncModelJudgeTest, ARunWithoutRecordStateMayKeepOnlyTheNewerRecordWhole)
+// Without record state, or with a history it said it cannot trust.
+TEST_F(SyncModelJudgeTest, ARunWithoutABaseMayKeepOnlyTheNewerRecordWhole)
 {
     const Databases before = databases(edited, noted);
-    EXPECT_THAT(judge(before, noted, noted, {}, true), IsEmpty());
-    EXPECT_THAT(judge(before, edited, edited, {}, true), ElementsAre(HasSubstr("S: replaced the Location w2 ")));
+    EXPECT_THAT(judge(before, noted, noted, {}, WithoutBase { true, {} }), IsEmpty());
+    EXPECT_THAT(judge(before, edited, edited, {}, WithoutBase { true, {} }),
+        ElementsAre(HasSubstr("S: replaced the Location w2 ")));
+}
+
+TEST_F(SyncModelJudgeTest, AConflictReportedWithoutABaseMayKeepOnlyTheNewerRecordWhole)
+{
+    const Databases before = databases(edited, noted);
+    EXPECT_THAT(judge(before, noted, noted, { Key }, WithoutBase { false, { Key } }), IsEmpty());
+    EXPECT_THAT(judge(before, noted, noted, { Key }, WithoutBase { false, { "1002" } }),
+        ElementsAre(HasSubstr("P1: replaced v2 ")));
 }
 
 TEST_F(SyncModelJudgeTest, ANewRecordUnderTheKeyBringsALocationOfItsOwn)

@@ -231,8 +231,8 @@ std::array<PairMark, DataSetTable::RowCount + 1> SyncRun::newSyncMarks()
         const bool primaryRestored = history == PairHistory::PrimaryReplaced || history == PairHistory::BothReplaced;
         const bool secondaryRestored
             = history == PairHistory::SecondaryReplaced || history == PairHistory::BothReplaced;
-        marks.at(static_cast<std::size_t>(i))
-            = PairMark { syncMarkEntry(section), newSyncMark(), secondaryRestored, primaryRestored };
+        marks.at(static_cast<std::size_t>(i)) = PairMark { syncMarkEntry(section), newSyncMark(), secondaryRestored,
+            primaryRestored, history == PairHistory::Trusted };
     }
     return marks;
 }

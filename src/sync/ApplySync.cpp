@@ -247,7 +247,8 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
         const bool anyBatched = inBatch(i, false) || inBatch(i, true);
         bool marked = !outcome.failed[index] && inBatch(i, false) && inBatch(i, true);
         if (anyBatched)
-            marked = (!journal || journal->journal->recordMark(journal->run, section, mark.value)) && marked;
+            marked = (!journal || journal->journal->recordMark(journal->run, section, mark.value, mark.historyTrusted))
+                && marked;
         for (const bool secondary : { false, true }) {
             if (!inBatch(i, secondary))
                 continue;

@@ -52,6 +52,8 @@ struct PairMark {
     // it takes records from a side restored from an older copy.
     bool replaceOthersInPrimary = false;
     bool replaceOthersInSecondary = false;
+    // The run trusted the pair's history (see RecoveryJournal::markWrittenSince).
+    bool historyTrusted = true;
 };
 
 // Carries out the Details rows top to bottom: "--->" and "<---" copy the

@@ -64,7 +64,10 @@ CREATE INDEX IF NOT EXISTS changes_by_side ON changes(side);
 CREATE TABLE IF NOT EXISTS marks (
     run INTEGER NOT NULL REFERENCES runs(number) ON DELETE CASCADE,
     pair TEXT NOT NULL,  -- the pair's section, "primary-identity@secondary-identity"
-    mark TEXT NOT NULL   -- the sync mark the run wrote into both databases of the pair
+    mark TEXT NOT NULL,  -- the sync mark the run wrote into both databases of the pair
+    history_trusted INTEGER NOT NULL DEFAULT 1  -- 0: the run could not trust the pair's history (no state, a
+                                                -- side restored or replaced): a side it marked is no copy the
+                                                -- state speaks of
 );
 CREATE INDEX IF NOT EXISTS marks_by_pair ON marks(pair, mark);
 )";
@@ -255,6 +258,16 @@ bool RecoveryJournal::migrate()
                      " INTEGER; ALTER TABLE changes ADD COLUMN state_base BLOB;"))
             return false;
     }
+    // A journal from before marks said whether their run trusted the pair's
+    // history: its marks count as before.
+    {
+        SqlStatement column;
+        if (column.prepare(db_, "SELECT 1 FROM pragma_table_info('marks') WHERE name = 'history_trusted'") != SQLITE_OK)
+            return false;
+        if (column.step() != SQLITE_ROW
+            && !exec("ALTER TABLE marks ADD COLUMN history_trusted INTEGER NOT NULL DEFAULT 1"))
+            return false;
+    }
     {
         SqlStatement old;
         if (old.prepare(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'entries'") != SQLITE_OK)
@@ -407,24 +420,29 @@ std::int64_t RecoveryJournal::record(const JournalEntry& entry)
     return insert_.step() == SQLITE_DONE ? insert_.lastInsertRowid() : 0;
 }
 
-bool RecoveryJournal::recordMark(std::int64_t run, const QString& pairSection, const std::string& mark)
+bool RecoveryJournal::recordMark(
+    std::int64_t run, const QString& pairSection, const std::string& mark, bool historyTrusted)
 {
     SqlStatement insert;
-    if (insert.prepare(db_, "INSERT INTO marks(run, pair, mark) VALUES (?1, ?2, ?3)") != SQLITE_OK)
+    if (insert.prepare(db_, "INSERT INTO marks(run, pair, mark, history_trusted) VALUES (?1, ?2, ?3, ?4)") != SQLITE_OK)
         return false;
     insert.bindInt64(1, run);
     bindText(insert, 2, pairSection);
     insert.bindText(3, mark);
+    insert.bindInt64(4, historyTrusted ? 1 : 0);
     return insert.step() == SQLITE_DONE;
 }
 
-std::optional<std::int64_t> RecoveryJournal::runOfMark(const QString& pairSection, const std::string& mark)
+std::optional<std::int64_t> RecoveryJournal::runOfMark(
+    const QString& pairSection, const std::string& mark, bool historyTrustedOnly)
 {
     SqlStatement select;
-    if (select.prepare(db_, "SELECT max(run) FROM marks WHERE pair = ?1 AND mark = ?2") != SQLITE_OK)
+    if (select.prepare(db_, "SELECT max(run) FROM marks WHERE pair = ?1 AND mark = ?2 AND (history_trusted OR NOT ?3)")
+        != SQLITE_OK)
         return std::nullopt;
     bindText(select, 1, pairSection);
     select.bindText(2, mark);
+    select.bindInt64(3, historyTrustedOnly ? 1 : 0);
     if (select.step() != SQLITE_ROW || select.columnType(0) == SQLITE_NULL)
         return std::nullopt;
     return select.columnInt64(0);
@@ -435,8 +453,8 @@ bool RecoveryJournal::markWrittenSince(
 {
     if (sideMark.empty())
         return false;
-    const std::optional<std::int64_t> side = runOfMark(pairSection, sideMark);
-    const std::optional<std::int64_t> state = runOfMark(pairSection, stateMark);
+    const std::optional<std::int64_t> side = runOfMark(pairSection, sideMark, true);
+    const std::optional<std::int64_t> state = runOfMark(pairSection, stateMark, false);
     return side && state && *side > *state;
 }
 

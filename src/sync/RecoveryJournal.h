@@ -93,17 +93,21 @@ public:
     // the journal keeps only what reached the database.
     bool drop(std::int64_t change);
     // The sync mark a run writes into both databases of a pair, kept with
-    // the run's changes (so on disk before the databases take it).
-    bool recordMark(std::int64_t run, const QString& pairSection, const std::string& mark);
-    // The latest run that wrote mark into the pair; nullopt for none (or a
+    // the run's changes (so on disk before the databases take it), and
+    // whether that run trusted the pair's history.
+    bool recordMark(std::int64_t run, const QString& pairSection, const std::string& mark, bool historyTrusted);
+    // The latest run that wrote mark into the pair (only among runs that
+    // trusted its history, where historyTrustedOnly); nullopt for none (or a
     // run pruned since).
-    std::optional<std::int64_t> runOfMark(const QString& pairSection, const std::string& mark);
+    std::optional<std::int64_t> runOfMark(const QString& pairSection, const std::string& mark, bool historyTrustedOnly);
     // Whether a side carrying sideMark, where the pair's state recorded
     // stateMark, was marked by a later sync of the pair that did not finish
-    // (its batches went in, the state did not): then it is still the copy
-    // the state speaks of. A mark of an earlier sync, one never journalled
-    // here, or any mark where the state's own is not in the journal (pruned,
-    // the journal new) is another copy.
+    // (its batches went in, the state did not) and trusted the pair's
+    // history: then it is still the copy the state speaks of, plus that
+    // sync's journalled changes. A mark of an earlier sync, of one that
+    // found a side restored or replaced (the restored copy is what it wrote
+    // into), one never journalled here, or any mark where the state's own is
+    // not in the journal (pruned, the journal new) is another copy.
     bool markWrittenSince(const QString& pairSection, const std::string& sideMark, const std::string& stateMark);
     // Marks a run that changed nothing took as its pairs' own (pair section,
     // mark), noted at the newest run: from now on only a mark written by a

@@ -368,7 +368,7 @@ UndoOutcome undoJournalRun(RecordEngine& engine, SettingsStore& settings, Recove
     const NewMarks stateMarks = dryRun ? NewMarks {} : stateMarksFor(marks, *states);
     bool forgotten = true;
     for (const auto& [side, mark] : marks)
-        forgotten = journal.recordMark(outcome.undoRun, side.first, mark) && forgotten;
+        forgotten = journal.recordMark(outcome.undoRun, side.first, mark, true) && forgotten;
     forgotten = dryRun || (forgotten && forgetRecords(entries, marks, *states));
     std::set<QString> touchedPairs;
     DatabaseUndo undo(engine, journal, outcome, dryRun, backups, marks, stateMarks);

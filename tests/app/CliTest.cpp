@@ -965,9 +965,10 @@ TEST_F(CliUndoTest, AJournalOfTheFirstFormatIsTakenOverAndItsRunsUndone)
     EXPECT_EQ(test::readRecords(secondary + "~appt.isd"), secondaryBefore);
 }
 
-// A journal from before each overwritten record's state was kept with it
-// gains the columns and is undone as before.
-TEST_F(CliUndoTest, AJournalWithoutTheRecordsStatesIsTakenOverAndItsRunsUndone)
+// A journal from before each overwritten record's state was kept with it,
+// and each mark whether its run trusted the pair's history, gains the
+// columns and is undone as before.
+TEST_F(CliUndoTest, AJournalFromAnOlderVersionIsTakenOverAndItsRunsUndone)
 {
     writeFolders();
     const auto primaryBefore = test::readRecords(primary + "~appt.isd");
@@ -979,7 +980,7 @@ TEST_F(CliUndoTest, AJournalWithoutTheRecordsStatesIsTakenOverAndItsRunsUndone)
     char* error = nullptr;
     ASSERT_EQ(sqlite3_exec(db,
                   "ALTER TABLE changes DROP COLUMN state_base; ALTER TABLE changes DROP COLUMN state_digest;"
-                  " ALTER TABLE changes DROP COLUMN state_stamp;",
+                  " ALTER TABLE changes DROP COLUMN state_stamp; ALTER TABLE marks DROP COLUMN history_trusted;",
                   nullptr, nullptr, &error),
         SQLITE_OK)
         << error;

@@ -509,6 +509,46 @@ TEST_F(SyncHistoryTest, ACopyRestoredFromBeforeARunThatWroteOneSideIsNotTakenFor
     EXPECT_EQ(keysIn(s), (Keys { "1", "2", "9" })) << describe(next);
 }
 
+// A run that finds a side restored from an older copy, and can write only
+// that side, gives it a mark of its own; the side is still no copy the state
+// speaks of. The next run says so again and decides as that run did: a
+// record the restored copy brings back is copied, not taken for one deleted
+// on the other side.
+TEST_F(SyncHistoryTest, ARestoredSideStaysUntrustedAfterARunThatCouldWriteOnlyIt)
+{
+    const Computer here = computer(QStringLiteral("here"));
+    const QString p = makeDir(QStringLiteral("primary")) + QLatin1Char('/');
+    const QString s = makeDir(QStringLiteral("secondary")) + QLatin1Char('/');
+    const QString aside = makeDir(QStringLiteral("aside")) + QLatin1Char('/');
+    const QStringList appointmentsOnly { QStringLiteral("--data-sets"), QStringLiteral("appointments") };
+    writeLiveFiles(p, { { { "1", stampOf(old) }, { "2", stampOf(old) } } });
+    writeLiveFiles(s, { { { "1", stampOf(old) } } });
+    ASSERT_EQ(sync(p, s, QStringLiteral("yes"), appointmentsOnly, &here).exitCode, 0);
+    replaceFolderContents(s, aside);
+    putRecord(p + "~appt.isd", DataSetKind::Appointments, "9", now + 0.01, "entered after the copy");
+    ASSERT_EQ(sync(p, s, QStringLiteral("yes"), appointmentsOnly, &here).exitCode, 0);
+    test::deleteRecords(p + "~appt.isd", { "2" });
+    replaceFolderContents(aside, s);
+
+    const QString untrusted = QStringLiteral("The Appointments data in the Secondary Folder does not carry the mark");
+    {
+        const int fd = ::open((p + "~appt.ism").toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        const CliResult halfway = sync(p, s, QStringLiteral("yes"), appointmentsOnly, &here);
+        ::close(fd);
+        ASSERT_EQ(halfway.exitCode, 1) << describe(halfway);
+        ASSERT_TRUE(halfway.err.contains(untrusted)) << describe(halfway);
+        ASSERT_EQ(keysIn(s), (Keys { "1", "2", "9" })) << describe(halfway);
+    }
+    const CliResult next = sync(p, s, QStringLiteral("yes"), appointmentsOnly, &here);
+    EXPECT_EQ(next.exitCode, 0) << describe(next);
+    EXPECT_TRUE(next.err.contains(untrusted)) << describe(next);
+    EXPECT_FALSE(hasDeletionOf(next.out, QStringLiteral("A2"))) << describe(next);
+    EXPECT_EQ(keysIn(p), (Keys { "1", "2", "9" })) << describe(next);
+    EXPECT_EQ(keysIn(s), (Keys { "1", "2", "9" })) << describe(next);
+}
+
 // --- a lost or damaged record state on one of two computers ---------------------
 
 TEST_F(SyncHistoryTest, AComputerThatLostItsStateDeletesNothingFromTheSharedSecondary)

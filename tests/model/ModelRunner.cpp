@@ -399,11 +399,12 @@ void ModelRunner::syncRun(int computer, const std::string& locked, Phase phase)
     rewritable_.insert(merges.begin(), merges.end());
     const Databases after = readAll(afterContents);
     rewritable_.clear();
-    const WithoutBase withoutBase { withoutHistory_.count(computer) != 0
-            || result.err.find("does not carry the mark of the pair's last synchronization") != std::string::npos,
-        reportedKeys(result.out, "conflicts", withoutBaseVersion) };
-    counts_["conflicts reported without a base"] += static_cast<int>(withoutBase.keys.size());
-    for (const std::string& broken : model_.judgeRun(before, after, phase, conflicts, withoutBase))
+    const RunReport report { conflicts, merges,
+        WithoutBase { withoutHistory_.count(computer) != 0
+                || result.err.find("does not carry the mark of the pair's last synchronization") != std::string::npos,
+            reportedKeys(result.out, "conflicts", withoutBaseVersion) } };
+    counts_["conflicts reported without a base"] += static_cast<int>(report.withoutBase.keys.size());
+    for (const std::string& broken : model_.judgeRun(before, after, phase, report))
         fail("run of computer " + std::to_string(computer) + ": " + broken + "\n" + tail(result.output()));
     if (phase == Phase::Convergence)
         model_.noteConflictChoices(before, after, conflicts);

@@ -188,9 +188,11 @@ std::int64_t SyncModel::latestStamp(const Databases& before, const std::string& 
     return latest;
 }
 
-std::vector<std::string> SyncModel::judgeNotes(const Databases& before, const Databases& after,
-    const std::set<std::string>& conflicts, const WithoutBase& withoutBase) const
+std::vector<std::string> SyncModel::judgeNotes(
+    const Databases& before, const Databases& after, const RunReport& report) const
 {
+    const std::set<std::string>& conflicts = report.conflicts;
+    const WithoutBase& withoutBase = report.withoutBase;
     std::vector<std::string> broken;
     for (const auto& [name, held] : before) {
         const Holdings& now = after.at(name);
@@ -215,10 +217,12 @@ std::vector<std::string> SyncModel::judgeNotes(const Databases& before, const Da
     return broken;
 }
 
-std::vector<std::string> SyncModel::judgeRun(const Databases& before, const Databases& after, Phase phase,
-    const std::set<std::string>& conflicts, const WithoutBase& withoutBase) const
+std::vector<std::string> SyncModel::judgeRun(
+    const Databases& before, const Databases& after, Phase phase, const RunReport& report) const
 {
-    std::vector<std::string> broken = judgeNotes(before, after, conflicts, withoutBase);
+    const std::set<std::string>& conflicts = report.conflicts;
+    const WithoutBase& withoutBase = report.withoutBase;
+    std::vector<std::string> broken = judgeNotes(before, after, report);
     for (const auto& [name, held] : before) {
         const Holdings& now = after.at(name);
         for (const auto& [key, record] : held) {
@@ -250,7 +254,8 @@ std::vector<std::string> SyncModel::judgeRun(const Databases& before, const Data
             // Newer wins by the records' stamps, which a note or a merge
             // moves past their version's: the stamp the winner's record had
             // anywhere before the run against the loser's here.
-            if (phase == Phase::Random && latestStamp(before, key, is) <= record.stamp)
+            const bool laterEditMerged = report.merges.count(key) != 0 && version(is).stamp > version(was).stamp;
+            if (phase == Phase::Random && latestStamp(before, key, is) <= record.stamp && !laterEditMerged)
                 broken.push_back(name + ": replaced " + describe(was) + " by the concurrent " + describe(is)
                     + ", whose record's stamp was not later (" + std::to_string(latestStamp(before, key, is))
                     + "e-7 against " + std::to_string(record.stamp) + "e-7)");

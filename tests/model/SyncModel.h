@@ -40,13 +40,13 @@
 //   through any number of edits) or, in a conflict, by a concurrent version
 //   whose record had a later stamp: never by an ancestor (an older copy
 //   brought back on another side), never by an equal or older concurrent
-//   one. The stamps compared are the records' as the databases held them
-//   before the run, which is what a newer-wins choice reads: a note or a
-//   merge makes a record newer than its version. In the final
-//   phase, where the runs are told to let the shared secondary win conflicts,
-//   any concurrent version may win, and so may either side of any record the
-//   run itself reported as a conflict (where it had no history to tell an
-//   older copy from an edit, and said so).
+//   one. A merge takes each field's edit since the base: in a record it
+//   reported merged, a concurrent version made later than the one it
+//   replaces is the later edit of the Text, whatever the records' stamps. The stamps compared are the records' as the
+//   databases held them before the run, which is what a newer-wins choice reads: a note or a merge makes a record newer
+//   than its version. In the final phase, where the runs are told to let the shared secondary win conflicts, any
+//   concurrent version may win, and so may either side of any record the run itself reported as a conflict (where it
+//   had no history to tell an older copy from an edit, and said so).
 // - Undo and restoring a side from a backup are person actions too: a version
 //   they bring back is no longer deleted, and stands beside its own later
 //   edits as a concurrent version would. It is back in the databases they
@@ -99,6 +99,13 @@ struct WithoutBase {
     bool everywhere = false;
     std::set<std::string> keys;
     bool has(const std::string& key) const { return everywhere || keys.count(key) != 0; }
+};
+
+// What a run reported, as far as judging it needs.
+struct RunReport {
+    std::set<std::string> conflicts {}; // keys of the rows reported as conflicts
+    std::set<std::string> merges {}; // keys of the records reported merged
+    WithoutBase withoutBase {};
 };
 
 enum class Phase {
@@ -158,10 +165,8 @@ public:
     // What one run did, judged: one line per broken rule, empty when none.
     // before and after hold every database (those the run could not touch
     // as well), read just before and just after the run.
-    // conflicts: the keys the run reported as conflicts. withoutBase: where
-    // the run could only keep the newer record whole.
-    std::vector<std::string> judgeRun(const Databases& before, const Databases& after, Phase phase,
-        const std::set<std::string>& conflicts = {}, const WithoutBase& withoutBase = {}) const;
+    std::vector<std::string> judgeRun(
+        const Databases& before, const Databases& after, Phase phase, const RunReport& report = {}) const;
 
     // A version the run chose in a conflict it reported (conflicts) is the
     // person's choice from then on, like a version brought back.
@@ -180,8 +185,7 @@ public:
 
 private:
     std::int64_t latestStamp(const Databases& before, const std::string& key, VersionId id) const;
-    std::vector<std::string> judgeNotes(const Databases& before, const Databases& after,
-        const std::set<std::string>& conflicts, const WithoutBase& withoutBase) const;
+    std::vector<std::string> judgeNotes(const Databases& before, const Databases& after, const RunReport& report) const;
     // Whether a run, or a person, replaced the version was (or a later edit
     // of it) by one that is not a later edit of it, and is is that one, a
     // later edit of it, or reached so from it through further such

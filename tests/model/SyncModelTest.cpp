@@ -34,10 +34,10 @@ protected:
         return { { "P1", { { Key, primary } } }, { "S", { { Key, secondary } } } };
     }
 
-    std::vector<std::string> judge(const Databases& before, const Held& primary, const Held& secondary,
-        const std::set<std::string>& conflicts = {}, const WithoutBase& withoutBase = {}) const
+    std::vector<std::string> judge(
+        const Databases& before, const Held& primary, const Held& secondary, const RunReport& report = {}) const
     {
-        return model.judgeRun(before, databases(primary, secondary), Phase::Random, conflicts, withoutBase);
+        return model.judgeRun(before, databases(primary, secondary), Phase::Random, report);
     }
 
     SyncModel model;
@@ -64,16 +64,16 @@ TEST_F(SyncModelJudgeTest, KeepingEitherRecordWholeLosesTheOtherSidesEdit)
 TEST_F(SyncModelJudgeTest, ARunWithoutABaseMayKeepOnlyTheNewerRecordWhole)
 {
     const Databases before = databases(edited, noted);
-    EXPECT_THAT(judge(before, noted, noted, {}, WithoutBase { true, {} }), IsEmpty());
-    EXPECT_THAT(judge(before, edited, edited, {}, WithoutBase { true, {} }),
+    EXPECT_THAT(judge(before, noted, noted, { .withoutBase = { true, {} } }), IsEmpty());
+    EXPECT_THAT(judge(before, edited, edited, { .withoutBase = { true, {} } }),
         ElementsAre(HasSubstr("S: replaced the Location w2 ")));
 }
 
 TEST_F(SyncModelJudgeTest, AConflictReportedWithoutABaseMayKeepOnlyTheNewerRecordWhole)
 {
     const Databases before = databases(edited, noted);
-    EXPECT_THAT(judge(before, noted, noted, { Key }, WithoutBase { false, { Key } }), IsEmpty());
-    EXPECT_THAT(judge(before, noted, noted, { Key }, WithoutBase { false, { "1002" } }),
+    EXPECT_THAT(judge(before, noted, noted, { .conflicts = { Key }, .withoutBase = { false, { Key } } }), IsEmpty());
+    EXPECT_THAT(judge(before, noted, noted, { .conflicts = { Key }, .withoutBase = { false, { "1002" } } }),
         ElementsAre(HasSubstr("P1: replaced v2 ")));
 }
 
@@ -87,7 +87,7 @@ TEST_F(SyncModelJudgeTest, ANewRecordUnderTheKeyBringsALocationOfItsOwn)
 
 TEST_F(SyncModelJudgeTest, InsideAReportedConflictTheRecordsRulesDecide)
 {
-    EXPECT_THAT(judge(databases(edited, noted), edited, edited, { Key }), IsEmpty());
+    EXPECT_THAT(judge(databases(edited, noted), edited, edited, { .conflicts = { Key } }), IsEmpty());
 }
 
 TEST_F(SyncModelJudgeTest, ALocationBroughtBackMayReplaceItsLaterEdit)
@@ -103,9 +103,26 @@ TEST_F(SyncModelJudgeTest, NewerWinsByTheRecordsStampsNotTheVersions)
     const Held secondary { model.make(Key, base.version, 250), base.note, 250 };
     const Held primary { edited.version, model.makeNote(Key, base.note, 300), 300 };
     const Databases before = databases(primary, secondary);
-    EXPECT_THAT(judge(before, primary, primary, { Key }), IsEmpty());
-    EXPECT_THAT(judge(before, secondary, secondary, { Key }),
+    EXPECT_THAT(judge(before, primary, primary, { .conflicts = { Key } }), IsEmpty());
+    EXPECT_THAT(judge(before, secondary, secondary, { .conflicts = { Key } }),
         ElementsAre(HasSubstr("P1: replaced v2 (key 1001, edited from v1, stamp 200e-7) by the concurrent v3")));
+}
+
+// A merge takes the Text edited later, even from the record whose stamp is
+// older (the other's note came after both edits); never the earlier one.
+TEST_F(SyncModelJudgeTest, AMergeMayTakeTheLaterTextEditFromTheOlderRecord)
+{
+    const Held secondary { model.make(Key, base.version, 150), model.makeNote(Key, base.note, 300), 300 };
+    for (const std::int64_t made : { 200, 120 }) {
+        SCOPED_TRACE(made);
+        const Held primary { model.make(Key, base.version, made), base.note, made };
+        const Held merged { primary.version, secondary.note, 400 };
+        const auto broken = judge(databases(primary, secondary), merged, merged, { .merges = { Key } });
+        if (made > 150)
+            EXPECT_THAT(broken, IsEmpty());
+        else
+            EXPECT_THAT(broken, ElementsAre(HasSubstr("S: replaced v")));
+    }
 }
 
 } // namespace

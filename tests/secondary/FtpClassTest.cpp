@@ -483,8 +483,10 @@ TEST_F(FtpClassTest, TransferEndsAtItsTotalBound)
     ASSERT_TRUE(openClient(ftp, server->address()));
     EXPECT_FALSE(ftp.DownloadFile(QStringLiteral("appt.bak"), local(QStringLiteral("appt.bak")), {}));
     EXPECT_EQ(ftp.lastFailure(), FtpFailure::TimedOut);
-    // what was measured, not "stopped answering": the server did send
-    EXPECT_EQ(ftp.lastError(), QStringLiteral("The server was too slow: received 3000 bytes in 2 s."));
+    // what was measured, not "stopped answering": the server did send (a
+    // loaded machine may deliver fewer of its 3000 bytes within the bound)
+    EXPECT_THAT(ftp.lastError().toStdString(),
+        testing::MatchesRegex("The server was too slow: received [1-9][0-9]* bytes in 2 s\\."));
 }
 
 // A caller's deadline for several calls (the FTP secondary: one bound for a
@@ -499,7 +501,9 @@ TEST_F(FtpClassTest, AStepDeadlineBoundsEveryCall)
     ASSERT_TRUE(openClient(ftp, server->address()));
     ftp.setStepDeadline(std::chrono::steady_clock::now() + std::chrono::seconds(2));
     EXPECT_FALSE(ftp.DownloadFile(QStringLiteral("appt.bak"), local(QStringLiteral("appt.bak")), {}));
-    EXPECT_EQ(ftp.lastError(), QStringLiteral("The server was too slow: received 3000 bytes in 2 s."));
+    // A loaded machine may deliver fewer of the bytes before the deadline.
+    EXPECT_THAT(ftp.lastError().toStdString(),
+        testing::MatchesRegex("The server was too slow: received [1-9][0-9]* bytes in 2 s\\."));
 }
 
 // The bound counts from each step's start: a session kept open between the

@@ -39,6 +39,12 @@ std::set<std::string> reportedKeys(
     return keys;
 }
 
+// A reported conflict the run merged, its conflicting fields decided.
+bool merged(const QJsonObject& conflict)
+{
+    return conflict.value(QStringLiteral("direction")).toString() == QStringLiteral("MERGE");
+}
+
 // A reported conflict whose fields were compared without a base version.
 bool withoutBaseVersion(const QJsonObject& conflict)
 {
@@ -392,7 +398,8 @@ void ModelRunner::syncRun(int computer, const std::string& locked, Phase phase)
     ++counts_[phase == Phase::Random ? "runs" : "convergence runs"];
 
     const std::set<std::string> conflicts = reportedKeys(result.out, "conflicts");
-    const std::set<std::string> merges = reportedKeys(result.out, "merges");
+    std::set<std::string> merges = reportedKeys(result.out, "merges");
+    merges.merge(reportedKeys(result.out, "conflicts", merged));
     counts_["records reported merged"] += static_cast<int>(merges.size());
     std::map<std::string, Contents> afterContents;
     rewritable_ = conflicts;

@@ -104,7 +104,7 @@ struct WithoutBase {
 // What a run reported, as far as judging it needs.
 struct RunReport {
     std::set<std::string> conflicts {}; // keys of the rows reported as conflicts
-    std::set<std::string> merges {}; // keys of the records reported merged
+    std::set<std::string> merges {}; // keys of the records reported merged, conflicts among them
     WithoutBase withoutBase {};
 };
 

@@ -177,6 +177,43 @@ protected:
         return sync(primary, secondary, smartDelete, extra);
     }
 
+    // One run with Smart Delete while another program holds the writer lock
+    // of lockedFolder's appointments.
+    static CliResult syncWhileLocked(const QString& lockedFolder, const QString& primaryFolder,
+        const QString& secondaryFolder, const QStringList& extra = {}, const Computer* on = nullptr)
+    {
+        const int fd = ::open((lockedFolder + "~appt.ism").toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        CliResult result = sync(primaryFolder, secondaryFolder, QStringLiteral("yes"), extra, on);
+        ::close(fd);
+        return result;
+    }
+
+    // A pair of appointments folders on a computer of their own, synchronised
+    // once (appointments 1 and 2), a copy of the secondary set aside, and
+    // appointment 9 entered in the primary since.
+    struct CopiedAside {
+        Computer here;
+        QString p;
+        QString s;
+        QString aside;
+    };
+    CopiedAside secondaryCopiedAside() const
+    {
+        CopiedAside pair { computer(QStringLiteral("here")), makeDir(QStringLiteral("primary")) + QLatin1Char('/'),
+            makeDir(QStringLiteral("secondary")) + QLatin1Char('/'),
+            makeDir(QStringLiteral("aside")) + QLatin1Char('/') };
+        writeLiveFiles(pair.p, { { { "1", stampOf(old) }, { "2", stampOf(old) } } });
+        writeLiveFiles(pair.s, { { { "1", stampOf(old) } } });
+        EXPECT_EQ(sync(pair.p, pair.s, QStringLiteral("yes"), AppointmentsOnly, &pair.here).exitCode, 0);
+        replaceFolderContents(pair.s, pair.aside);
+        putRecord(pair.p + "~appt.isd", DataSetKind::Appointments, "9", now + 0.01, "entered after the copy");
+        return pair;
+    }
+
+    inline static const QStringList AppointmentsOnly { QStringLiteral("--data-sets"), QStringLiteral("appointments") };
+
     static void writeLiveFiles(const QString& folder, const SideRecords& records)
     {
         for (const DataSetKind kind : AllKinds)
@@ -418,14 +455,7 @@ TEST_F(SyncHistoryTest, ARunThatFailedPartWayJournalsAndUndoesOnlyWhatItChanged)
     test::deleteAppointment(primary + "~appt.isd", "2");
     putRecord(secondary + "~appt.isd", DataSetKind::Appointments, "6", now + 0.01, "new in the secondary");
 
-    CliResult failed;
-    {
-        const int fd = ::open((secondary + "~appt.ism").toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-        failed = sync(QStringLiteral("yes"), appointmentsOnly);
-        ::close(fd);
-    }
+    const CliResult failed = syncWhileLocked(secondary, primary, secondary, appointmentsOnly);
     EXPECT_EQ(failed.exitCode, 1) << describe(failed);
     // Only appointment 6 reached a database: the primary.
     ASSERT_EQ(test::appointmentKeys(primary), (Keys { "1", "3", "4", "5", "6" })) << describe(failed);
@@ -473,34 +503,18 @@ TEST_F(SyncHistoryTest, ARunThatFailedPartWayJournalsAndUndoesOnlyWhatItChanged)
 // now, and its missing record be deleted from the other side.
 TEST_F(SyncHistoryTest, ACopyRestoredFromBeforeARunThatWroteOneSideIsNotTakenForTheWrittenOne)
 {
-    const Computer here = computer(QStringLiteral("here"));
-    const QString p = makeDir(QStringLiteral("primary")) + QLatin1Char('/');
-    const QString s = makeDir(QStringLiteral("secondary")) + QLatin1Char('/');
-    const QString aside = makeDir(QStringLiteral("aside")) + QLatin1Char('/');
-    const QStringList appointmentsOnly { QStringLiteral("--data-sets"), QStringLiteral("appointments") };
-    writeLiveFiles(p, { { { "1", stampOf(old) }, { "2", stampOf(old) } } });
-    writeLiveFiles(s, { { { "1", stampOf(old) } } });
-    ASSERT_EQ(sync(p, s, QStringLiteral("yes"), appointmentsOnly, &here).exitCode, 0);
-    replaceFolderContents(s, aside);
-
-    putRecord(p + "~appt.isd", DataSetKind::Appointments, "9", now + 0.01, "entered after the copy");
+    const auto [here, p, s, aside] = secondaryCopiedAside();
     for (const char* suffix : { "", "-wal", "-shm" })
         QFile::remove(here.recordStateFile() + QLatin1String(suffix));
-    {
-        const int fd = ::open((p + "~appt.ism").toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-        const CliResult halfway = sync(p, s, QStringLiteral("yes"), appointmentsOnly, &here);
-        ::close(fd);
-        ASSERT_EQ(halfway.exitCode, 1) << describe(halfway);
-        ASSERT_EQ(keysIn(s), (Keys { "1", "2", "9" })) << describe(halfway);
-    }
-    const CliResult identical = sync(p, s, QStringLiteral("yes"), appointmentsOnly, &here);
+    const CliResult halfway = syncWhileLocked(p, p, s, AppointmentsOnly, &here);
+    ASSERT_EQ(halfway.exitCode, 1) << describe(halfway);
+    ASSERT_EQ(keysIn(s), (Keys { "1", "2", "9" })) << describe(halfway);
+    const CliResult identical = sync(p, s, QStringLiteral("yes"), AppointmentsOnly, &here);
     ASSERT_EQ(identical.exitCode, 0) << describe(identical);
     ASSERT_TRUE(identical.err.contains(QStringLiteral("Database's are Identical"))) << describe(identical);
 
     replaceFolderContents(aside, s);
-    const CliResult next = sync(p, s, QStringLiteral("yes"), appointmentsOnly, &here);
+    const CliResult next = sync(p, s, QStringLiteral("yes"), AppointmentsOnly, &here);
     EXPECT_EQ(next.exitCode, 0) << describe(next);
     EXPECT_TRUE(next.err.contains(QStringLiteral("does not carry the mark of the pair's last synchronization")))
         << describe(next);
@@ -516,32 +530,17 @@ TEST_F(SyncHistoryTest, ACopyRestoredFromBeforeARunThatWroteOneSideIsNotTakenFor
 // on the other side.
 TEST_F(SyncHistoryTest, ARestoredSideStaysUntrustedAfterARunThatCouldWriteOnlyIt)
 {
-    const Computer here = computer(QStringLiteral("here"));
-    const QString p = makeDir(QStringLiteral("primary")) + QLatin1Char('/');
-    const QString s = makeDir(QStringLiteral("secondary")) + QLatin1Char('/');
-    const QString aside = makeDir(QStringLiteral("aside")) + QLatin1Char('/');
-    const QStringList appointmentsOnly { QStringLiteral("--data-sets"), QStringLiteral("appointments") };
-    writeLiveFiles(p, { { { "1", stampOf(old) }, { "2", stampOf(old) } } });
-    writeLiveFiles(s, { { { "1", stampOf(old) } } });
-    ASSERT_EQ(sync(p, s, QStringLiteral("yes"), appointmentsOnly, &here).exitCode, 0);
-    replaceFolderContents(s, aside);
-    putRecord(p + "~appt.isd", DataSetKind::Appointments, "9", now + 0.01, "entered after the copy");
-    ASSERT_EQ(sync(p, s, QStringLiteral("yes"), appointmentsOnly, &here).exitCode, 0);
+    const auto [here, p, s, aside] = secondaryCopiedAside();
+    ASSERT_EQ(sync(p, s, QStringLiteral("yes"), AppointmentsOnly, &here).exitCode, 0);
     test::deleteRecords(p + "~appt.isd", { "2" });
     replaceFolderContents(aside, s);
 
     const QString untrusted = QStringLiteral("The Appointments data in the Secondary Folder does not carry the mark");
-    {
-        const int fd = ::open((p + "~appt.ism").toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-        const CliResult halfway = sync(p, s, QStringLiteral("yes"), appointmentsOnly, &here);
-        ::close(fd);
-        ASSERT_EQ(halfway.exitCode, 1) << describe(halfway);
-        ASSERT_TRUE(halfway.err.contains(untrusted)) << describe(halfway);
-        ASSERT_EQ(keysIn(s), (Keys { "1", "2", "9" })) << describe(halfway);
-    }
-    const CliResult next = sync(p, s, QStringLiteral("yes"), appointmentsOnly, &here);
+    const CliResult halfway = syncWhileLocked(p, p, s, AppointmentsOnly, &here);
+    ASSERT_EQ(halfway.exitCode, 1) << describe(halfway);
+    ASSERT_TRUE(halfway.err.contains(untrusted)) << describe(halfway);
+    ASSERT_EQ(keysIn(s), (Keys { "1", "2", "9" })) << describe(halfway);
+    const CliResult next = sync(p, s, QStringLiteral("yes"), AppointmentsOnly, &here);
     EXPECT_EQ(next.exitCode, 0) << describe(next);
     EXPECT_TRUE(next.err.contains(untrusted)) << describe(next);
     EXPECT_FALSE(hasDeletionOf(next.out, QStringLiteral("A2"))) << describe(next);

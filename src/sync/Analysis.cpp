@@ -90,6 +90,24 @@ Direction sameStampDirection(const SyncData& p, const SyncData& s, const Analysi
     return &edited == &s ? Direction::ToPrimary : Direction::ToSecondary;
 }
 
+// Two records with different stamps: the newer is copied, unless the
+// trusted state shows that only the other one changed since the last sync.
+// An edit may carry the earlier stamp (made on a computer whose clock is
+// behind the one that stamped the synchronised version, or merged by it),
+// and the side that did not change holds nothing to copy.
+Direction differingStampsDirection(const SyncData& p, const SyncData& s, int order, const AnalysisRules& rules)
+{
+    const Direction newer = order < 0 ? Direction::ToPrimary : Direction::ToSecondary;
+    const PairState* state = trustedStateOf(p, rules);
+    const StateEntry* entry = state ? state->find(p.PrimaryKey) : nullptr;
+    if (!entry)
+        return newer;
+    const bool primaryUnchanged = unchangedSince(p, *entry);
+    if (primaryUnchanged == unchangedSince(s, *entry))
+        return newer;
+    return primaryUnchanged ? Direction::ToPrimary : Direction::ToSecondary;
+}
+
 // Two records with different stamps: a conflict when the pair has a state
 // and neither side is as it was at the last sync (or the key was not on both
 // sides then, so both versions are new).
@@ -176,12 +194,10 @@ void analyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondar
             } else if (order == 0) {
                 ++counts.IdenticalCount;
                 addAgreed(findings, p);
-            } else if (order < 0) {
-                addRow(details, &p, Direction::ToPrimary, s, conflictOf(p, *s, rules));
-                ++counts.NewerInSecondaryCount;
             } else {
-                addRow(details, &p, Direction::ToSecondary, s, conflictOf(p, *s, rules));
-                ++counts.NewerInPrimaryCount;
+                const Direction direction = differingStampsDirection(p, *s, order, rules);
+                addRow(details, &p, direction, s, conflictOf(p, *s, rules));
+                ++(direction == Direction::ToPrimary ? counts.NewerInSecondaryCount : counts.NewerInPrimaryCount);
             }
             secondaryRecords.remove(p.PrimaryKey);
         }

@@ -69,9 +69,11 @@ struct AnalysisFindings {
 // Matches the two collections by key and appends one Details row for every
 // record that differs: first the primary records in their order, then the
 // records found only in the secondary. Both collections are empty afterwards.
-// Progress is reported for every record examined. A record on both sides
-// that changed on both since the last sync is marked as a conflict; its
-// recommendation stays the stamp's. Two versions with equal stamps but
+// Progress is reported for every record examined. The newer stamp decides a
+// record's direction, except where the trusted state shows it changed on
+// one side only: that side's version is copied, whatever the stamps. A
+// record on both sides that changed on both since the last sync is marked
+// as a conflict; its recommendation stays the stamp's. Two versions with equal stamps but
 // different contents are an edit that kept its stamp where the trusted
 // state holds one of them (the other is copied, counted as more recent);
 // otherwise a conflict shown as an "Ignore" row and counted as identical.

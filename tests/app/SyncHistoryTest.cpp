@@ -742,16 +742,25 @@ TEST_F(SyncHistoryTest, ARecordDeletedOnBothSidesAndBroughtBackIsNotDeletedAgain
     }
 }
 
-// --- an edit that kept its stamp ------------------------------------------------
+// --- an edit not stamped after the synchronised version ---------------------------
 
-TEST_F(SyncHistoryTest, AnEditThatKeptItsStampIsCopiedWhereTheStateShowsOneSideChanged)
+// An edit that kept its stamp, or one stamped earlier than the version both
+// sides held at the last sync (made on a computer whose clock is behind the
+// one that wrote that version), is still the one change since: the other
+// side, unchanged, takes it.
+TEST_F(SyncHistoryTest, AnEditIsCopiedWhereTheStateShowsOneSideChangedWhateverItsStamp)
 {
     const struct {
         const char* name;
         bool inPrimary;
+        double daysAfterTheSyncedVersion; // the edit's stamp
         const char* row; // the Details row
-    } cases[]
-        = { { "edited in the primary", true, "A1 +---> +A1" }, { "edited in the secondary", false, "A1 +<--- +A1" } };
+    } cases[] = {
+        { "edited in the primary, the stamp kept", true, 0, "A1 +---> +A1" },
+        { "edited in the secondary, the stamp kept", false, 0, "A1 +<--- +A1" },
+        { "edited in the primary, stamped earlier", true, -0.5, "A1 +---> +A1" },
+        { "edited in the secondary, stamped earlier", false, -0.5, "A1 +<--- +A1" },
+    };
     int number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -761,7 +770,7 @@ TEST_F(SyncHistoryTest, AnEditThatKeptItsStampIsCopiedWhereTheStateShowsOneSideC
         ASSERT_EQ(sync(p, s, QStringLiteral("no"), {}, &here).exitCode, 0);
 
         const QString edited = (c.inPrimary ? p : s) + "~appt.isd";
-        test::putAppointment(edited, "1", old, "edited, the stamp kept");
+        test::putAppointment(edited, "1", old + c.daysAfterTheSyncedVersion, "edited");
         const RecordData editedVersion = test::readRecords(edited).at("1");
         const CliResult next = sync(p, s, QStringLiteral("yes"), {}, &here);
         EXPECT_EQ(next.exitCode, 0) << describe(next);

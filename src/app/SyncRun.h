@@ -163,9 +163,15 @@ private:
     // Reads a record of row's pair from its primary by its state key, for
     // the base versions the state keeps.
     RecordReader primaryReader(int row) const;
+    // The records this sync left on both sides of row's pair, equal: those
+    // that were, and the copies and merges it applied.
+    std::vector<StateEntry> entriesOnBothSides(int row) const;
     // Notes the state of row's pair to save: what this sync left on both
     // sides, and the mark both now carry.
     void noteRecordState(int row, const std::string& mark);
+    // Notes, for a trusted pair whose sync did not finish, the records it
+    // did leave equal on both sides, the rest of its state as it was.
+    void noteUnfinishedRecordState(int row);
     // Notes every pair's state after an analysis that found both sides
     // identical, with the marks the sides carry. A pair whose state cannot
     // take them (the journal could not note them) is not noted, and told.
@@ -219,6 +225,9 @@ private:
     std::map<std::pair<int, std::string>, KeptState> statesBefore_;
     // Whether both sides carry exactly the marks the pair's state holds.
     std::array<bool, DataSetTable::RowCount + 1> marksAsInState_ {};
+    // Per data-set row: the marks the pair's state held at the analysis
+    // (primary, secondary); empty for none.
+    std::array<std::array<std::string, 2>, DataSetTable::RowCount + 1> stateMarks_ {};
     AnalysisFindings findings_;
     std::vector<Direction> directionsBeforeSync_; // the directions synchronize started from
     bool recordStateNoticeShown_ = false; // its trouble is told once a run
@@ -233,6 +242,7 @@ private:
     std::array<bool, DataSetTable::RowCount + 1> unchanged_ {};
     std::vector<PairStateSave> statesToSave_; // noted by noteRecordState
     std::vector<int> statesToSaveRows_; // their data-set rows
+    std::vector<PairStateSave> unfinishedStatesToSave_; // noted by noteUnfinishedRecordState
 };
 
 // The recovery journal, opened and pruned as the settings say; nullptr with

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace corvane {
 
@@ -116,6 +117,7 @@ void SyncRun::loadRecordStates(AnalysisRules& rules)
     directionsBeforeSync_.clear();
     pairHistories_ = {};
     marksAsInState_ = {};
+    stateMarks_ = {};
     if (!recordStates_)
         recordStates_ = std::make_unique<RecordStateStore>(recordStateFile());
     const bool usable = recordStates_->opened() != RecordStateStore::Opened::Unavailable;
@@ -137,8 +139,10 @@ void SyncRun::loadRecordStates(AnalysisRules& rules)
         sections.at(index) = section;
         if (!section.isEmpty())
             state = recordStates_->load(section, unchanged_.at(index)); // an unchanged_ pair has no records to match
-        if (state)
+        if (state) {
             rules.states.at(index) = &*state;
+            stateMarks_.at(index) = { state->primaryMark(), state->secondaryMark() };
+        }
         const SideMarks marks = section.isEmpty() ? SideMarks {}
                                                   : SideMarks { readSyncMark(engine_, row.PrimaryHandle, section),
                                                         readSyncMark(engine_, row.SecondaryHandle, section) };
@@ -250,20 +254,12 @@ RecordReader SyncRun::primaryReader(int row) const
     };
 }
 
-void SyncRun::noteRecordState(int rowNumber, const std::string& mark)
+std::vector<StateEntry> SyncRun::entriesOnBothSides(int rowNumber) const
 {
-    const auto index = static_cast<std::size_t>(rowNumber);
-    const DataSetRow& dataSet = table_.row(rowNumber);
-    const QString section = storedPairSection(engine_, dataSet);
-    if (section.isEmpty() || mark.empty()) {
-        ui_.showMessage(RecordStateMessages::notSaved(dataSet.Caption, describedStateFile()));
-        return;
-    }
-
-    // What is now on both sides, equal: the records that were, and the copies
-    // this sync applied (a row shows "=" only when its copy was written and
-    // committed). Deleted, ignored and failed rows are not on both sides.
-    std::vector<StateEntry> entries = findings_.agreed.at(index); // kept for a Synchronize again after Back
+    // A row shows "=" only when its copy was written and committed; deleted,
+    // ignored and failed rows are not on both sides.
+    // A copy: the findings are kept for a Synchronize again after Back.
+    std::vector<StateEntry> entries = findings_.agreed.at(static_cast<std::size_t>(rowNumber));
     for (std::size_t r = 0; r < details_.rows.size() && r < directionsBeforeSync_.size(); ++r) {
         const DetailsRow& row = details_.rows[r];
         if (row.direction != Direction::Applied || row.dataSet != rowNumber)
@@ -285,6 +281,19 @@ void SyncRun::noteRecordState(int rowNumber, const std::string& mark)
             entries.push_back(
                 StateEntry { recordCellText(row, from), *days, fromPrimary ? row.primaryDigest : row.secondaryDigest });
     }
+    return entries;
+}
+
+void SyncRun::noteRecordState(int rowNumber, const std::string& mark)
+{
+    const DataSetRow& dataSet = table_.row(rowNumber);
+    const QString section = storedPairSection(engine_, dataSet);
+    if (section.isEmpty() || mark.empty()) {
+        ui_.showMessage(RecordStateMessages::notSaved(dataSet.Caption, describedStateFile()));
+        return;
+    }
+    const auto index = static_cast<std::size_t>(rowNumber);
+    std::vector<StateEntry> entries = entriesOnBothSides(rowNumber);
     // The files as this sync's commit left them, where nothing else wrote
     // them since they were read, and the sync left no record differing: a
     // row left as "Ignore" must be found again by the next analysis, not
@@ -300,6 +309,46 @@ void SyncRun::noteRecordState(int rowNumber, const std::string& mark)
     statesToSave_.push_back(PairStateSave { section, std::move(entries), mark, mark, fileAfter(0), fileAfter(1),
         primaryReader(rowNumber), analysisMoment_ });
     statesToSaveRows_.push_back(rowNumber);
+}
+
+void SyncRun::noteUnfinishedRecordState(int rowNumber)
+{
+    // The pair is not synchronised: its marks, its files and its last sync
+    // stay as the state has them, and so do the records this sync did not
+    // settle. But a copy that did reach the other side is what both sides
+    // hold from now on, and so the version a later edit of either is
+    // compared with: left at the version before the copy, the copy would
+    // count as a change on the side it reached, and an edit of the same
+    // field on the other side as a conflict with it. Only a trusted state
+    // is amended; a missing one stays missing, an untrusted one untrusted.
+    // Read again: the analysis let the records go. A state saved since by
+    // another run is left alone.
+    const auto index = static_cast<std::size_t>(rowNumber);
+    const QString section = storedPairSection(engine_, table_.row(rowNumber));
+    if (section.isEmpty() || pairHistories_.at(index) != PairHistory::Trusted || !recordStates_)
+        return;
+    const std::optional<PairState> state = recordStates_->load(section);
+    if (!state || state->primaryMark() != stateMarks_.at(index)[0]
+        || state->secondaryMark() != stateMarks_.at(index)[1])
+        return;
+    std::vector<StateEntry> entries = entriesOnBothSides(rowNumber);
+    std::set<std::string> settled;
+    for (const StateEntry& entry : entries)
+        settled.insert(entry.key);
+    // A record this sync deleted is on neither side now.
+    for (std::size_t r = 0; r < details_.rows.size() && r < directionsBeforeSync_.size(); ++r) {
+        const DetailsRow& row = details_.rows[r];
+        if (row.direction == Direction::Applied && row.dataSet == rowNumber
+            && directionsBeforeSync_[r] == Direction::Delete)
+            settled.insert(recordCellText(row, row.primaryKey ? RecordSide::Primary : RecordSide::Secondary));
+    }
+    std::vector<StateEntry> unsettled;
+    for (const StateEntry& entry : state->entries())
+        if (settled.count(entry.key) == 0)
+            unsettled.push_back(entry);
+    entries.insert(entries.end(), unsettled.begin(), unsettled.end());
+    unfinishedStatesToSave_.push_back(PairStateSave {
+        section, std::move(entries), state->primaryMark(), state->secondaryMark(), {}, {}, primaryReader(rowNumber) });
 }
 
 void SyncRun::noteIdenticalStates()
@@ -359,6 +408,11 @@ std::array<bool, DataSetTable::RowCount + 1> SyncRun::saveRecordStates()
     const std::vector<int> rows = std::move(statesToSaveRows_);
     statesToSave_.clear();
     statesToSaveRows_.clear();
+    // An unfinished pair's amended state rides on the same commit; where it
+    // cannot be saved, the state as it was still holds what it held.
+    pairs.insert(pairs.end(), std::make_move_iterator(unfinishedStatesToSave_.begin()),
+        std::make_move_iterator(unfinishedStatesToSave_.end()));
+    unfinishedStatesToSave_.clear();
     std::array<bool, DataSetTable::RowCount + 1> saved {};
     if (pairs.empty())
         return saved;

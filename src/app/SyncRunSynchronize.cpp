@@ -117,10 +117,14 @@ SynchronizeOutcome SyncRun::synchronize()
             ui_.showMessage(WizardMessages::writeBackFailed(row.Caption));
         }
         synchronised.at(index) = wentBack && !outcome.failed.at(index);
-        if (synchronised.at(index))
+        if (synchronised.at(index)) {
             noteRecordState(i, marks.at(index).value);
-        else
+        } else {
             allMarked = false;
+            // Where the secondary took what its batch committed.
+            if (wentBack)
+                noteUnfinishedRecordState(i);
+        }
         // Every row went in, but the pair's mark could not be written with
         // them: the run is incomplete, and says which pair is not marked.
         if (wentBack && outcome.failed.at(index) && outcome.failedRows == 0 && !outcome.journalFailed)

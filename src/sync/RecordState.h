@@ -38,6 +38,7 @@ public:
     // nullptr when the key was not on both sides at the last sync.
     const StateEntry* find(std::string_view key) const;
     std::size_t size() const { return entries_.size(); }
+    const std::vector<StateEntry>& entries() const { return entries_; }
     const std::string& primaryMark() const { return primaryMark_; }
     const std::string& secondaryMark() const { return secondaryMark_; }
     // What identified each side's file when the state was saved

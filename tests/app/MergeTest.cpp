@@ -21,6 +21,10 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <memory>
 
 namespace corvane {
@@ -384,6 +388,38 @@ TEST_F(MergeTest, ASecondaryRestoredFromAnOlderCopyMergesOnlyVersionsStampedAfte
         EXPECT_EQ(fieldsOf(secondaryRecords().at("1")), c.expected) << run.output;
         EXPECT_EQ(secondaryRecords().count("3"), 1U) << "copied back, not deleted\n" << run.output;
     }
+}
+
+// --- after a sync that could not write every change -------------------------------
+
+// A sync that could write only the primary (the secondary's file held by
+// another program) still copied appointment 1 into it: from then on both
+// sides held that version, and a later edit of its Text in the primary is
+// the Text's only change, whatever the secondary's Location does.
+TEST_F(MergeTest, ACopyMadeByASyncThatDidNotFinishIsTheBaseOfLaterEdits)
+{
+    synchroniseBase();
+    const Fields copied = with(Base, { { 7, "Agenda, revised" } });
+    editSecondary("1", now + 0.01, copied);
+    test::putAppointmentFields(primary + "~appt.isd", "2", now + 0.01, with(Base, { { 5, "Moved" } }));
+    {
+        const int fd = ::open((secondary + "~appt.ism").toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        const CliRun halfway = runCli({ QStringLiteral("--smart-delete=yes") });
+        ::close(fd);
+        ASSERT_EQ(halfway.exitCode, 1) << halfway.output;
+        ASSERT_EQ(fieldsOf(primaryRecords().at("1")), copied) << halfway.output;
+    }
+
+    test::putAppointmentFields(primary + "~appt.isd", "1", now + 0.02, with(copied, { { 7, "Agenda, final" } }));
+    editSecondary("1", now + 0.03, with(copied, { { 4, "Room 2" } }));
+    const CliRun run = runCli({ QStringLiteral("--smart-delete=yes") });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Fields expected = with(Base, { { 4, "Room 2" }, { 7, "Agenda, final" } });
+    EXPECT_EQ(fieldsOf(primaryRecords().at("1")), expected) << run.output;
+    EXPECT_EQ(fieldsOf(secondaryRecords().at("1")), expected) << run.output;
+    EXPECT_EQ(appointments(run.report).value(QStringLiteral("merges")).toArray().size(), 1) << run.output;
 }
 
 // --- undo ------------------------------------------------------------------------

@@ -256,9 +256,10 @@ RecordReader SyncRun::primaryReader(int row) const
 
 std::vector<StateEntry> SyncRun::entriesOnBothSides(int rowNumber) const
 {
-    // A row shows "=" only when its copy was written and committed; deleted,
-    // ignored and failed rows are not on both sides.
-    // A copy: the findings are kept for a Synchronize again after Back.
+    // The records that were equal (copied: the findings are kept for a
+    // Synchronize again after Back), and the rows applied: a row shows "="
+    // only when its copy was written and committed. Deleted, ignored and
+    // failed rows are not on both sides.
     std::vector<StateEntry> entries = findings_.agreed.at(static_cast<std::size_t>(rowNumber));
     for (std::size_t r = 0; r < details_.rows.size() && r < directionsBeforeSync_.size(); ++r) {
         const DetailsRow& row = details_.rows[r];

@@ -36,7 +36,7 @@ inline QString notSaved(const QString& caption, const QString& file)
 {
     return QStringLiteral(
         "Corvane's record of this synchronization of the %1 data could not be saved (%2); the pair is not "
-        "marked as synchronised, and its next Smart Delete deletes nothing.")
+        "marked as synchronised.")
         .arg(caption, file.isEmpty() ? QStringLiteral("no state folder") : file);
 }
 

@@ -67,6 +67,18 @@ inline QString untrusted(const QString& caption, PairHistory history)
     return QString();
 }
 
+// A primary database that carries the mark of a sync this computer never
+// made: its folder was copied from another computer that synchronises with
+// the same secondary.
+inline QString copiedPrimary(const QString& caption, const QString& before, const QString& now)
+{
+    return QStringLiteral(
+        "The %1 data in the Primary Folder carries the mark of a synchronization this computer did not make: its "
+        "folder was copied from another computer. It now has an identity of its own (%2, was %3), so that the two "
+        "computers' synchronizations with the Secondary Folder are told apart; this first one deletes nothing.")
+        .arg(caption, now, before);
+}
+
 // What Smart Delete did instead, for a pair without a history to trust.
 inline QString keptInstead(std::int64_t kept)
 {

@@ -55,6 +55,11 @@ struct SynchronizeOutcome {
     bool writeBackFailed = false;
     // The recovery journal could not be opened or written: nothing was changed.
     bool journalFailed = false;
+    // Versions changed since the pair's last sync that the sync overwrote
+    // (a conflict's other side, an older copy that may hold an edit), each
+    // kept in the journal under run journalRun.
+    std::int64_t changesOverwritten = 0;
+    std::int64_t journalRun = 0;
 };
 
 // Why a ticked data set took no part in a run.

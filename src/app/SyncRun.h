@@ -140,6 +140,9 @@ private:
     // Sets the just opened pair's LastSync (section pairSection_) from the
     // settings and the moment its state was saved with (laterLastSync).
     void readLastSyncWithState(DataSetRow& row);
+    // Whether the just opened pair's primary carries its mark though this
+    // computer never synchronised the pair: a folder copied from another.
+    bool primaryCopiedFromElsewhere(const DataSetRow& row);
     // Notes filesBeforeScan_ and finds the unchanged pairs (before the scans).
     void findUnchangedPairs();
     // Fills rules.states and rules.trusted for the ticked pairs.
@@ -149,15 +152,18 @@ private:
     // Where a record changed on both sides has its base version in the
     // state, and each side's version is an edit of it: the row's merge, with
     // the versions the analysis read (SyncRunMerge.cpp).
-    std::optional<RecordMerge> mergeOf(const DetailsRow& row);
+    std::optional<RecordMerge> mergeOf(const DetailsRow& row, const AnalysisRules& rules);
     // Compares each conflicting row's record with its base field by field:
     // edits of different fields merge, edits of one side only are copied,
     // and only a field changed differently on both sides stays a conflict.
-    void prepareMerges();
+    void prepareMerges(const AnalysisRules& rules);
     // Tells which pairs' histories could not be trusted, and what was copied
     // instead of deleted (after the analysis).
     void tellUntrustedHistories();
     void noteDirectionsBeforeSync();
+    // The versions changed since the pair's last sync that the applied rows
+    // overwrote (SynchronizeOutcome::changesOverwritten).
+    std::int64_t changesOverwritten() const;
     // The sync marks to write into the pairs that take part.
     std::array<PairMark, DataSetTable::RowCount + 1> newSyncMarks();
     // Reads a record of row's pair from its primary by its state key, for
@@ -170,12 +176,25 @@ private:
     // sides, and the mark both now carry.
     void noteRecordState(int row, const std::string& mark);
     // Notes, for a trusted pair whose sync did not finish, the records it
-    // did leave equal on both sides, the rest of its state as it was.
-    void noteUnfinishedRecordState(int row);
+    // did leave equal on both sides, the rest of its state as it was, and
+    // mark for each side that took it (marked: primary, secondary).
+    void noteUnfinishedRecordState(int row, const std::string& mark, const std::array<bool, 2>& marked);
     // Notes every pair's state after an analysis that found both sides
     // identical, with the marks the sides carry. A pair whose state cannot
     // take them (the journal could not note them) is not noted, and told.
     void noteIdenticalStates();
+    // Whether a pair an identical analysis found has a side that carries no
+    // mark of it.
+    bool identicalPairsWithoutMarks() const;
+    // Marks both sides of every pair an identical analysis found, and
+    // records their states and last sync, as a sync that copies nothing;
+    // false where that did not finish (told).
+    bool markIdenticalPairs();
+    // Saves every pair's state after an identical analysis, with the marks
+    // the sides carry, and its last sync; false where one was not (told).
+    bool saveIdenticalStates();
+    // Writes the pair's last sync into the settings: the analysis's moment.
+    bool recordLastSync(int row);
     // Saves the noted states of every pair in one transaction, after the
     // databases' batches committed; says which could not be saved and
     // answers the rows whose state was saved.

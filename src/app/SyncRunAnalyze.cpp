@@ -84,7 +84,7 @@ AnalyzeOutcome SyncRun::analyze()
 
     loadRecordStates(rules);
     analyzeRecords(primaryRecords_, secondaryRecords_, rules, details_, counts_, ui_, &findings_);
-    prepareMerges();
+    prepareMerges(rules);
     for (int i = 1; i <= DataSetTable::RowCount; ++i)
         if (unchanged_.at(static_cast<std::size_t>(i)))
             counts_.IdenticalCount += table_.row(i).PrimaryCount; // every record, as at the last sync
@@ -107,15 +107,11 @@ AnalyzeOutcome SyncRun::analyze()
     if (details_.rows.empty()) {
         // Both sides hold the same records: that is what each pair's state
         // says from now on, so a record deleted on both sides since is
-        // forgotten and never deleted again when it comes back.
-        if (!choices_.dryRun) {
-            noteIdenticalStates();
-            const std::array<bool, DataSetTable::RowCount + 1> saved = saveRecordStates();
-            for (int i = 1; i <= DataSetTable::RowCount; ++i)
-                stateNotSaved_ = stateNotSaved_
-                    || (ticked(i) && !leftOut_.at(static_cast<std::size_t>(i)) && !saved.at(static_cast<std::size_t>(i))
-                        && !unchanged_.at(static_cast<std::size_t>(i)));
-        }
+        // forgotten and never deleted again when it comes back. A pair whose
+        // sides carry no mark could never be recognised again, and its next
+        // run trust nothing: its sides take marks as a sync would give them.
+        if (!choices_.dryRun)
+            stateNotSaved_ = !(identicalPairsWithoutMarks() ? markIdenticalPairs() : saveIdenticalStates());
         return AnalyzeOutcome::Identical;
     }
     smartDeleteEnabled_ = false;

@@ -7,6 +7,8 @@
 #include "engine/RecordLayout.h"
 #include "sync/FieldMerge.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -23,7 +25,7 @@ std::optional<std::string> analysedVersion(
 
 } // namespace
 
-std::optional<RecordMerge> SyncRun::mergeOf(const DetailsRow& row)
+std::optional<RecordMerge> SyncRun::mergeOf(const DetailsRow& row, const AnalysisRules& rules)
 {
     if (row.dataSet < 1 || row.dataSet > DataSetTable::RowCount || !row.primaryKey || !row.secondaryKey)
         return std::nullopt;
@@ -35,18 +37,14 @@ std::optional<RecordMerge> SyncRun::mergeOf(const DetailsRow& row)
     const StateEntry* entry = state->find(stateKey);
     if (!entry)
         return std::nullopt;
-    // A side restored or replaced since the last sync may hold a version
-    // older than the base rather than an edit of it: its version counts as
-    // an edit only when stamped after the base. The other side's differences
-    // are edits, whatever their stamps.
-    const PairHistory history = pairHistories_.at(index);
-    const auto editOfBase = [&](RecordSide side, const std::string& stamp) {
-        if (carriesStateMark(history, side))
-            return true;
-        const std::optional<double> days = readStamp(stamp);
-        return days && *days > entry->stamp;
+    // Only two edits of the base merge: a side restored or replaced since
+    // the last sync may hold an older copy instead (editedSinceLastSync).
+    const auto edited = [&](RecordSide side) {
+        const bool primary = side == RecordSide::Primary;
+        return editedSinceLastSync(row.dataSet, *row.key(side), side, primary ? row.primaryStamp : row.secondaryStamp,
+            primary ? row.primaryDigest : row.secondaryDigest, *entry, rules);
     };
-    if (!editOfBase(RecordSide::Primary, row.primaryStamp) || !editOfBase(RecordSide::Secondary, row.secondaryStamp))
+    if (!edited(RecordSide::Primary) || !edited(RecordSide::Secondary))
         return std::nullopt;
     const DataSetRow& pair = table_.row(row.dataSet);
     RecordMerge merge;
@@ -64,12 +62,14 @@ std::optional<RecordMerge> SyncRun::mergeOf(const DetailsRow& row)
     merge.stampField = layoutOf(static_cast<DataSetKind>(row.dataSet)).lastModifiedField;
     // Stamps compare as texts, as the analysis compares them.
     merge.preferred = row.secondaryStamp > row.primaryStamp ? RecordSide::Secondary : RecordSide::Primary;
+    merge.newestStamp = std::max(
+        { entry->stamp, readStamp(row.primaryStamp).value_or(0), readStamp(row.secondaryStamp).value_or(0) });
     return merge;
 }
 
-void SyncRun::prepareMerges()
+void SyncRun::prepareMerges(const AnalysisRules& rules)
 {
-    corvane::prepareMerges(details_, counts_, [&](const DetailsRow& row) { return mergeOf(row); });
+    corvane::prepareMerges(details_, counts_, [&](const DetailsRow& row) { return mergeOf(row, rules); });
 }
 
 RecordComparison SyncRun::compareRecord(const DetailsRow& row, std::optional<RecordSide> only) const

@@ -1,5 +1,6 @@
 #include "app/RecordStateMessages.h"
 #include "app/SyncRun.h"
+#include "app/WizardMessages.h"
 #include "base/RegularFile.h"
 #include "base/UserInterface.h"
 #include "database/DatabaseIdentity.h"
@@ -72,13 +73,44 @@ std::array<FileFingerprint, 2> SyncRun::sideFiles(int rowNumber) const
         row.SecondaryIsTemp ? FileFingerprint {} : fileFingerprint(secondaryPath_ + row.PrimaryFile) };
 }
 
+bool SyncRun::primaryCopiedFromElsewhere(const DataSetRow& row)
+{
+    // Where this computer kept no state, no last sync and no journal of the
+    // pair, a mark in its primary was written by another computer's sync.
+    // A state file that could not be read, or a journal that cannot be
+    // opened, tells nothing: the pair is left as it is.
+    if (choices_.dryRun || recordStates_->opened() == RecordStateStore::Opened::Replaced
+        || recordStates_->opened() == RecordStateStore::Opened::Unavailable
+        || !readSetting(settings_, SettingsKeys::LastSync(pairSection_)).isEmpty())
+        return false;
+    const std::string mark = readSyncMark(engine_, row.PrimaryHandle, pairSection_);
+    if (mark.empty())
+        return false;
+    QString error;
+    const std::unique_ptr<RecoveryJournal> journal = openPrunedJournal(settings_, error);
+    return journal && !journal->runOfMark(pairSection_, mark, false);
+}
+
 void SyncRun::readLastSyncWithState(DataSetRow& row)
 {
     if (pairSection_.isEmpty())
         return;
     if (!recordStates_)
         recordStates_ = std::make_unique<RecordStateStore>(recordStateFile());
-    const std::optional<PairState> state = recordStates_->load(pairSection_, true);
+    std::optional<PairState> state = recordStates_->load(pairSection_, true);
+    // A copied folder would share its pair's marks in the secondary with the
+    // computer it came from, each computer's sync making the other's look
+    // replaced: it becomes a database of its own.
+    if (!state && primaryCopiedFromElsewhere(row)) {
+        const QString before = pairSection_.section(QLatin1Char('@'), 0, 0);
+        const QString identity = giveNewIdentity(engine_, row.PrimaryHandle, row.TypeCode);
+        const QString section = storedPairSection(engine_, row);
+        if (!identity.isEmpty() && !section.isEmpty()) {
+            ui_.showMessage(RecordStateMessages::copiedPrimary(row.Caption, before, identity));
+            pairSection_ = section;
+            state = recordStates_->load(pairSection_, true);
+        }
+    }
     row.LastSync = laterLastSync(readSetting(settings_, SettingsKeys::LastSync(pairSection_)),
         state ? QString::fromStdString(state->lastSync()) : QString());
 }
@@ -150,6 +182,8 @@ void SyncRun::loadRecordStates(AnalysisRules& rules)
         marksAsInState_.at(index) = state && !section.isEmpty() && marks.primary == state->primaryMark()
             && marks.secondary == state->secondaryMark();
         rules.trusted.at(index) = pairHistories_.at(index) == PairHistory::Trusted;
+        rules.keptMark.at(index) = { carriesStateMark(pairHistories_.at(index), RecordSide::Primary),
+            carriesStateMark(pairHistories_.at(index), RecordSide::Secondary) };
     }
     // Asked only of the rare record whose two versions share a stamp.
     rules.replacedBefore = [journal, sections](int row, const std::string& key, std::uint64_t digest) {
@@ -312,7 +346,7 @@ void SyncRun::noteRecordState(int rowNumber, const std::string& mark)
     statesToSaveRows_.push_back(rowNumber);
 }
 
-void SyncRun::noteUnfinishedRecordState(int rowNumber)
+void SyncRun::noteUnfinishedRecordState(int rowNumber, const std::string& mark, const std::array<bool, 2>& marked)
 {
     // The pair is not synchronised: its marks, its files and its last sync
     // stay as the state has them, and so do the records this sync did not
@@ -324,6 +358,10 @@ void SyncRun::noteUnfinishedRecordState(int rowNumber)
     // is amended; a missing one stays missing, an untrusted one untrusted.
     // Read again: the analysis let the records go. A state saved since by
     // another run is left alone.
+    // The amended records are true only of the copies this sync wrote, so a
+    // side that took its mark is known by that mark from now on: a copy of
+    // it restored from before this sync carries the state's old mark, and
+    // must not pass for one that holds them.
     const auto index = static_cast<std::size_t>(rowNumber);
     const QString section = storedPairSection(engine_, table_.row(rowNumber));
     if (section.isEmpty() || pairHistories_.at(index) != PairHistory::Trusted || !recordStates_)
@@ -348,8 +386,9 @@ void SyncRun::noteUnfinishedRecordState(int rowNumber)
         if (settled.count(entry.key) == 0)
             unsettled.push_back(entry);
     entries.insert(entries.end(), unsettled.begin(), unsettled.end());
-    unfinishedStatesToSave_.push_back(PairStateSave {
-        section, std::move(entries), state->primaryMark(), state->secondaryMark(), {}, {}, primaryReader(rowNumber) });
+    unfinishedStatesToSave_.push_back(
+        PairStateSave { section, std::move(entries), marked[0] ? mark : state->primaryMark(),
+            marked[1] ? mark : state->secondaryMark(), {}, {}, primaryReader(rowNumber) });
 }
 
 void SyncRun::noteIdenticalStates()
@@ -377,7 +416,7 @@ void SyncRun::noteIdenticalStates()
         PairStateSave state { section, findings_.agreed.at(index), readSyncMark(engine_, row.PrimaryHandle, section),
             readSyncMark(engine_, row.SecondaryHandle, section),
             sameFile(before[0], after[0]) ? after[0].text() : std::string(),
-            sameFile(before[1], after[1]) ? after[1].text() : std::string(), primaryReader(i) };
+            sameFile(before[1], after[1]) ? after[1].text() : std::string(), primaryReader(i), analysisMoment_ };
         // Marks the state did not hold (a side restored, another computer's
         // undo, no state) become the pair's own now. The journal notes when,
         // or a copy restored later from a sync between their writing and now
@@ -401,6 +440,53 @@ void SyncRun::noteIdenticalStates()
         statesToSave_.push_back(std::move(pair.state));
         statesToSaveRows_.push_back(pair.row);
     }
+}
+
+bool SyncRun::identicalPairsWithoutMarks() const
+{
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        if (!ticked(i) || leftOut_.at(index) || unchanged_.at(index))
+            continue;
+        const DataSetRow& row = table_.row(i);
+        const QString section = storedPairSection(engine_, row);
+        if (!section.isEmpty()
+            && (readSyncMark(engine_, row.PrimaryHandle, section).empty()
+                || readSyncMark(engine_, row.SecondaryHandle, section).empty()))
+            return true;
+    }
+    return false;
+}
+
+bool SyncRun::markIdenticalPairs()
+{
+    // A sync with nothing to copy: it writes the marks, journalled, the
+    // state and the last sync, and puts a backup copy back.
+    return synchronize().status == SynchronizeOutcome::Status::Synchronized;
+}
+
+bool SyncRun::saveIdenticalStates()
+{
+    noteIdenticalStates();
+    const std::array<bool, DataSetTable::RowCount + 1> saved = saveRecordStates();
+    bool all = true;
+    for (int i = 1; i <= DataSetTable::RowCount; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        if (!ticked(i) || leftOut_.at(index) || unchanged_.at(index))
+            continue;
+        all = saved.at(index) && recordLastSync(i) && all;
+    }
+    return all;
+}
+
+bool SyncRun::recordLastSync(int rowNumber)
+{
+    const DataSetRow& row = table_.row(rowNumber);
+    if (writeSettingUnflushed(settings_, SettingsKeys::LastSync(storedPairSection(engine_, row)),
+            QString::fromStdString(analysisMoment_)))
+        return true;
+    ui_.showMessage(WizardMessages::lastSyncNotSaved(row.Caption, settings_.takeProblems().join(QLatin1Char('\n'))));
+    return false;
 }
 
 std::array<bool, DataSetTable::RowCount + 1> SyncRun::saveRecordStates()

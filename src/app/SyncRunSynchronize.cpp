@@ -43,6 +43,30 @@ void SyncRun::tellBatchFailures(const ApplyOutcome& outcome)
     }
 }
 
+std::int64_t SyncRun::changesOverwritten() const
+{
+    std::int64_t count = 0;
+    for (std::size_t r = 0; r < details_.rows.size() && r < directionsBeforeSync_.size(); ++r) {
+        const DetailsRow& row = details_.rows[r];
+        if (row.direction != Direction::Applied)
+            continue;
+        switch (directionsBeforeSync_[r]) {
+        case Direction::ToSecondary:
+            count += row.secondaryChanged ? 1 : 0;
+            break;
+        case Direction::ToPrimary:
+            count += row.primaryChanged ? 1 : 0;
+            break;
+        case Direction::Merge:
+            count += row.conflict == Conflict::SameField ? 1 : 0; // one side's value of a field
+            break;
+        default:
+            break;
+        }
+    }
+    return count;
+}
+
 SynchronizeOutcome SyncRun::synchronize()
 {
     startedChanges_ = false;
@@ -81,6 +105,10 @@ SynchronizeOutcome SyncRun::synchronize()
         result.journalFailed = true;
     }
     tellBatchFailures(outcome);
+    result.journalRun = run;
+    result.changesOverwritten = changesOverwritten();
+    if (result.changesOverwritten > 0)
+        ui_.showMessage(WizardMessages::changesOverwritten(result.changesOverwritten, run));
 
     std::int64_t primaryTotal = 0;
     std::int64_t secondaryTotal = 0;
@@ -123,7 +151,7 @@ SynchronizeOutcome SyncRun::synchronize()
             allMarked = false;
             // Where the secondary took what its batch committed.
             if (wentBack)
-                noteUnfinishedRecordState(i);
+                noteUnfinishedRecordState(i, marks.at(index).value, outcome.marked.at(index));
         }
         // Every row went in, but the pair's mark could not be written with
         // them: the run is incomplete, and says which pair is not marked.
@@ -139,15 +167,8 @@ SynchronizeOutcome SyncRun::synchronize()
         const auto index = static_cast<std::size_t>(i);
         if (!synchronised.at(index))
             continue;
-        const DataSetRow& row = table_.row(i);
-        if (!saved.at(index) && !unchanged_.at(index)) {
+        if ((!saved.at(index) && !unchanged_.at(index)) || !recordLastSync(i))
             allMarked = false;
-        } else if (!writeSettingUnflushed(settings_, SettingsKeys::LastSync(storedPairSection(engine_, row)),
-                       QString::fromStdString(analysisMoment_))) {
-            allMarked = false;
-            ui_.showMessage(
-                WizardMessages::lastSyncNotSaved(row.Caption, settings_.takeProblems().join(QLatin1Char('\n'))));
-        }
     }
 
     ftpConnection_.close(); // the run's last remote step is done

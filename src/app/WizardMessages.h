@@ -54,6 +54,14 @@ inline QString noJournal(const QString& why)
     const QString text = QStringLiteral("The recovery journal could not be written, so no record was changed.");
     return why.isEmpty() ? text : text + QLatin1Char('\n') + why;
 }
+inline QString changesOverwritten(std::int64_t count, std::int64_t run)
+{
+    return QStringLiteral("This synchronization overwrote %1 version(s) changed since the last one (the other side "
+                          "of a conflict, or an older copy that may hold an edit); each is kept in the history: "
+                          "corvane-cli show %2")
+        .arg(count)
+        .arg(run);
+}
 inline QString nothingToUndo()
 {
     return QStringLiteral("No synchronisation has been journalled yet, so there is nothing to undo.");

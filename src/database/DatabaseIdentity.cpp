@@ -45,6 +45,15 @@ QString databaseIdentity(RecordEngine& engine, EngineHandle handle, char typeCod
     return QString::fromStdString(identity);
 }
 
+QString giveNewIdentity(RecordEngine& engine, EngineHandle handle, char typeCode)
+{
+    std::string identity(1, typeCode);
+    identity.append(std::to_string(RandomIdNumber()));
+    if (engine.VmxWriteDict(handle, kIdentityEntry, identity) != Vmx::Ok)
+        return QString();
+    return QString::fromStdString(identity);
+}
+
 QString storedPairSection(RecordEngine& engine, const DataSetRow& row)
 {
     const auto identityOf = [&engine](EngineHandle handle) {

@@ -24,6 +24,10 @@ std::int32_t RandomIdNumber();
 // the new identity is used for this run only. Empty when it cannot be read.
 QString databaseIdentity(RecordEngine& engine, EngineHandle handle, char typeCode, bool writeIdentity);
 
+// Gives an open database a fresh identity, written into it, and answers it;
+// empty when it could not be written (the database keeps the one it had).
+QString giveNewIdentity(RecordEngine& engine, EngineHandle handle, char typeCode);
+
 // Settles the pair's identities and settings section ("primary@secondary",
 // into pairSection) and answers the pair's last-sync stamp text, or "0" when
 // the pair has never been synchronised (or its saved stamp is not valid).

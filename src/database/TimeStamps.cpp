@@ -95,4 +95,22 @@ std::string currentUtcStamp()
     return LocalToUtcStamp(QDateTime::currentDateTime());
 }
 
+std::string stampLaterThan(const std::string& moment, double days)
+{
+    const QLocale locale = userLocale();
+    const std::optional<double> at = readStamp(moment, locale);
+    if (at && *at > days)
+        return moment;
+    // One step of the text's last (seventh) fraction digit, or a few where
+    // rounding falls back onto days itself.
+    constexpr double Step = 1e-7;
+    for (int steps = 1; steps <= 4; ++steps) {
+        std::string text = stampText(days + steps * Step, locale);
+        const std::optional<double> read = readStamp(text, locale);
+        if (read && *read > days)
+            return text;
+    }
+    return moment;
+}
+
 } // namespace corvane

@@ -63,6 +63,11 @@ std::string LocalToUtcStamp(const QDateTime& localMoment, const TimeZoneInformat
 std::string LocalToUtcStamp(const QDateTime& localMoment);
 // The stamp of now.
 std::string currentUtcStamp();
+// moment (a stamp text) where it is later than days, else the first stamp
+// text after days: what a record written from versions stamped up to days
+// carries, so that no comparison of stamps can take one of them for newer
+// when a clock that stamped it ran ahead.
+std::string stampLaterThan(const std::string& moment, double days);
 
 // Writes days as stamp text: whole part without leading zeros, the locale's
 // decimal separator always, at most 7 fraction digits rounded, trailing zeros

@@ -29,11 +29,17 @@ const PairState* stateOf(const SyncData& record, const AnalysisRules& rules)
     return inTable(record) ? rules.states[static_cast<std::size_t>(record.DataSetNumber)] : nullptr;
 }
 
-// The record is as both sides held it at the last sync.
+// A version (stamp text, digest) is the one both sides held at the last
+// sync. A digest of 0 is unknown: the stamp alone decides.
+bool asAtLastSync(std::string_view stamp, std::uint64_t digest, const StateEntry& entry)
+{
+    const std::optional<double> days = stampDays(stamp);
+    return days && *days == entry.stamp && (digest == 0 || digest == entry.digest);
+}
+
 bool unchangedSince(const SyncData& record, const StateEntry& entry)
 {
-    const std::optional<double> stamp = stampDays(record.LastMod);
-    return stamp && *stamp == entry.stamp && (record.Digest == 0 || record.Digest == entry.digest);
+    return asAtLastSync(record.LastMod, record.Digest, entry);
 }
 
 // The pair's state, where it tells the truth about both sides now.
@@ -72,62 +78,108 @@ bool deletedOnOtherSide(
     return false;
 }
 
-// Two versions with equal stamps and different contents: the side that
-// still holds the trusted state's version was not edited, so the other
-// side's edit (one that kept its stamp) is copied over it. Ignore when
-// both differ from the state, nothing can be trusted, or the other side's
-// version is one the pair replaced before (an older copy come back): a
-// conflict.
-Direction sameStampDirection(const SyncData& p, const SyncData& s, const AnalysisRules& rules)
+// The state's entry of a record both sides hold, where the pair has a state
+// and the record was on both sides at its last sync.
+const StateEntry* entryOf(const SyncData& p, const AnalysisRules& rules)
 {
-    const PairState* state = trustedStateOf(p, rules);
-    const StateEntry* entry = state ? state->find(p.PrimaryKey) : nullptr;
-    if (!entry || (p.Digest == entry->digest) == (s.Digest == entry->digest))
-        return Direction::Ignore;
-    const SyncData& edited = p.Digest == entry->digest ? s : p;
-    if (rules.replacedBefore && rules.replacedBefore(p.DataSetNumber, cellOf(edited).key, edited.Digest))
-        return Direction::Ignore;
-    return &edited == &s ? Direction::ToPrimary : Direction::ToSecondary;
+    const PairState* state = stateOf(p, rules);
+    return state ? state->find(p.PrimaryKey) : nullptr;
 }
 
-// Two records with different stamps: the newer is copied, unless the
-// trusted state shows that only the other one changed since the last sync.
-// An edit may carry the earlier stamp (made on a computer whose clock is
-// behind the one that stamped the synchronised version, or merged by it),
-// and the side that did not change holds nothing to copy.
+bool edited(const SyncData& record, RecordSide side, const StateEntry& entry, const AnalysisRules& rules)
+{
+    return inTable(record)
+        && editedSinceLastSync(
+            record.DataSetNumber, cellOf(record).key, side, record.LastMod, record.Digest, entry, rules);
+}
+
+// Which sides of a record both hold changed it since the pair's last sync.
+struct Edits {
+    bool primary = false;
+    bool secondary = false;
+};
+
+Edits editsOf(const SyncData& p, const SyncData& s, const StateEntry& entry, const AnalysisRules& rules)
+{
+    return Edits { edited(p, RecordSide::Primary, entry, rules), edited(s, RecordSide::Secondary, entry, rules) };
+}
+
+// A record whose two versions differ, where the state knows its version at
+// the last sync: the one edit is copied over the side that holds none,
+// whatever the stamps say, so an edit is never overwritten by a version that
+// is not one. Where neither is an edit (a side restored from an older copy
+// against one unchanged), the state's version is put back over the older
+// one. nullopt where both are edits or neither side holds the state's
+// version: the stamps decide, and both edits make a conflict.
+std::optional<Direction> stateDirection(
+    const SyncData& p, const SyncData& s, const StateEntry& entry, const AnalysisRules& rules)
+{
+    const Edits edits = editsOf(p, s, entry, rules);
+    if (edits.primary != edits.secondary)
+        return edits.primary ? Direction::ToSecondary : Direction::ToPrimary;
+    if (edits.primary)
+        return std::nullopt;
+    const bool primaryUnchanged = unchangedSince(p, entry);
+    if (primaryUnchanged == unchangedSince(s, entry))
+        return std::nullopt;
+    return primaryUnchanged ? Direction::ToSecondary : Direction::ToPrimary;
+}
+
+// Two versions with equal stamps and different contents: where the state
+// shows only one of them is an edit (one that kept its stamp), it is copied
+// over the other. Ignore, a conflict, when both or neither are edits, there
+// is no state to tell, or the edit is a version the pair replaced before
+// (an older copy come back).
+Direction sameStampDirection(const SyncData& p, const SyncData& s, const AnalysisRules& rules)
+{
+    const StateEntry* entry = entryOf(p, rules);
+    if (!entry)
+        return Direction::Ignore;
+    const Edits edits = editsOf(p, s, *entry, rules);
+    if (edits.primary == edits.secondary)
+        return Direction::Ignore;
+    const SyncData& changed = edits.primary ? p : s;
+    if (rules.replacedBefore && rules.replacedBefore(p.DataSetNumber, cellOf(changed).key, changed.Digest))
+        return Direction::Ignore;
+    return edits.primary ? Direction::ToSecondary : Direction::ToPrimary;
+}
+
+// Two records with different stamps: what the state shows (above), else
+// the newer is copied. An edit may carry the earlier stamp (made on a
+// computer whose clock is behind the one that stamped the synchronised
+// version, or merged by it), and the side that did not change it holds
+// nothing to copy.
 Direction differingStampsDirection(const SyncData& p, const SyncData& s, int order, const AnalysisRules& rules)
 {
     const Direction newer = order < 0 ? Direction::ToPrimary : Direction::ToSecondary;
-    const PairState* state = trustedStateOf(p, rules);
-    const StateEntry* entry = state ? state->find(p.PrimaryKey) : nullptr;
-    if (!entry)
-        return newer;
-    const bool primaryUnchanged = unchangedSince(p, *entry);
-    if (primaryUnchanged == unchangedSince(s, *entry))
-        return newer;
-    return primaryUnchanged ? Direction::ToPrimary : Direction::ToSecondary;
+    const StateEntry* entry = entryOf(p, rules);
+    return entry ? stateDirection(p, s, *entry, rules).value_or(newer) : newer;
 }
 
-// Two records with different stamps: a conflict when the pair has a state
-// and neither side is as it was at the last sync (or the key was not on both
-// sides then, so both versions are new).
+// Two records with different stamps: a conflict where both are edits of the
+// state's version, or the key was not on both sides at the last sync, so
+// both versions are new.
 Conflict conflictOf(const SyncData& p, const SyncData& s, const AnalysisRules& rules)
 {
-    const PairState* state = stateOf(p, rules);
-    if (!state)
+    if (!stateOf(p, rules))
         return Conflict::None;
-    const StateEntry* entry = state->find(p.PrimaryKey);
+    const StateEntry* entry = entryOf(p, rules);
     if (!entry)
         return p.Digest != s.Digest ? Conflict::BothChanged : Conflict::None;
-    return !unchangedSince(p, *entry) && !unchangedSince(s, *entry) ? Conflict::BothChanged : Conflict::None;
+    const Edits edits = editsOf(p, s, *entry, rules);
+    return edits.primary && edits.secondary ? Conflict::BothChanged : Conflict::None;
 }
 
-void addRow(
-    DetailsGrid& details, const SyncData* p, Direction direction, const SyncData* s, Conflict conflict = Conflict::None)
+void addRow(DetailsGrid& details, const SyncData* p, Direction direction, const SyncData* s,
+    Conflict conflict = Conflict::None, const StateEntry* entry = nullptr)
 {
     DetailsRow row;
     row.direction = direction;
     row.conflict = conflict;
+    if (entry && p && s) {
+        row.primaryChanged = !unchangedSince(*p, *entry);
+        row.secondaryChanged = !unchangedSince(*s, *entry);
+    }
     // Both sides' records, where there are two, share their name.
     if (p) {
         RecordCell cell = cellOf(*p);
@@ -160,6 +212,21 @@ void addAgreed(AnalysisFindings* findings, const SyncData& record)
 
 } // namespace
 
+bool editedSinceLastSync(int dataSet, const std::string& key, RecordSide side, std::string_view stamp,
+    std::uint64_t digest, const StateEntry& entry, const AnalysisRules& rules)
+{
+    if (asAtLastSync(stamp, digest, entry) || dataSet < 1 || dataSet > 3)
+        return false;
+    if (rules.keptMark[static_cast<std::size_t>(dataSet)][side == RecordSide::Primary ? 0 : 1])
+        return true;
+    // A restored side's version: an edit only when stamped after the
+    // state's, with other contents.
+    const std::optional<double> days = stampDays(stamp);
+    if (!days || *days <= entry.stamp || (digest != 0 && digest == entry.digest))
+        return false;
+    return !rules.replacedBefore || !rules.replacedBefore(dataSet, key, digest);
+}
+
 void analyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondaryRecords, const AnalysisRules& rules,
     DetailsGrid& details, AnalysisCounts& counts, UserInterface& ui, AnalysisFindings* findings)
 {
@@ -190,13 +257,14 @@ void analyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondar
                     ++counts.NewerInSecondaryCount;
                 else
                     ++counts.IdenticalCount;
-                addRow(details, &p, edit, s, edit == Direction::Ignore ? Conflict::SameStampContent : Conflict::None);
+                addRow(details, &p, edit, s, edit == Direction::Ignore ? Conflict::SameStampContent : Conflict::None,
+                    entryOf(p, rules));
             } else if (order == 0) {
                 ++counts.IdenticalCount;
                 addAgreed(findings, p);
             } else {
                 const Direction direction = differingStampsDirection(p, *s, order, rules);
-                addRow(details, &p, direction, s, conflictOf(p, *s, rules));
+                addRow(details, &p, direction, s, conflictOf(p, *s, rules), entryOf(p, rules));
                 ++(direction == Direction::ToPrimary ? counts.NewerInSecondaryCount : counts.NewerInPrimaryCount);
             }
             secondaryRecords.remove(p.PrimaryKey);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace corvane {
 
@@ -46,11 +47,29 @@ struct AnalysisRules {
     // record count as deleted on the other side, and does an edit that kept
     // its stamp travel to the side that still holds the state's version.
     std::array<bool, 4> trusted {};
+    // Per data-set row and side ([0] primary, [1] secondary): the side
+    // carries the mark the pair's state recorded for it (or one this
+    // computer's journal shows a later sync wrote), so it is the copy the
+    // state speaks of, changed since only by edits. Both are set where the
+    // pair is trusted; one alone where the other side was restored or
+    // replaced.
+    std::array<std::array<bool, 2>, 4> keptMark {};
     // Whether the pair of a data-set row (1..3) once replaced or deleted this
     // version (digest) of the record under key ("1234"): then its coming
     // back is an older copy, not an edit that kept its stamp. May be empty.
     std::function<bool(int row, const std::string& key, std::uint64_t digest)> replacedBefore;
 };
+
+// Whether one side's version of a record both sides hold (its stamp text and
+// digest) is an edit made since the pair's last sync, entry being the
+// record's state. A side that kept its mark holds the state's copy, changed
+// since only by edits: any difference from the entry is one, whatever its
+// stamp (a clock behind, or a program that kept the stamp). A side restored
+// or replaced may hold an older copy instead: its version counts as an edit
+// only where it is stamped after the entry and is no version the pair
+// replaced or deleted before.
+bool editedSinceLastSync(int dataSet, const std::string& key, RecordSide side, std::string_view stamp,
+    std::uint64_t digest, const StateEntry& entry, const AnalysisRules& rules);
 
 // Per data-set row (index 1..3): the records found on both sides with equal
 // stamps and contents, what the record state after Synchronize starts from.
@@ -69,14 +88,16 @@ struct AnalysisFindings {
 // Matches the two collections by key and appends one Details row for every
 // record that differs: first the primary records in their order, then the
 // records found only in the secondary. Both collections are empty afterwards.
-// Progress is reported for every record examined. The newer stamp decides a
-// record's direction, except where the trusted state shows it changed on
-// one side only: that side's version is copied, whatever the stamps. A
-// record on both sides that changed on both since the last sync is marked
-// as a conflict; its recommendation stays the stamp's. Two versions with equal stamps but
-// different contents are an edit that kept its stamp where the trusted
-// state holds one of them (the other is copied, counted as more recent);
-// otherwise a conflict shown as an "Ignore" row and counted as identical.
+// Progress is reported for every record examined. Where the pair's state
+// knows the record, it decides (editedSinceLastSync): the one side whose
+// version is an edit is copied over the other, whatever the stamps; where
+// neither is, the side that still holds the state's version is copied over
+// an older copy. A record both sides edited is marked as a conflict; its
+// recommendation is the newer stamp's, as it is everywhere the state cannot
+// tell. Two versions with equal stamps but different contents where only
+// one is an edit (one that kept its stamp) copy it, counted as more recent;
+// otherwise they are a conflict shown as an "Ignore" row and counted as
+// identical.
 // findings, when given, receives the records both sides hold equal and the
 // records kept for want of a trusted history.
 void analyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondaryRecords, const AnalysisRules& rules,

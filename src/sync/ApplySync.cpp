@@ -83,7 +83,8 @@ bool mergeRecord(RecordEngine& engine, const DataSetTable& table, const JournalT
         || !readRecordData(engine, pair.SecondaryHandle, *row.secondaryKey, secondary) || !secondary
         || recordDigest(*secondary) != row.secondaryDigest)
         return false;
-    const std::optional<RecordData> merged = mergedRecord(merge, stamp);
+    const std::string written = stampLaterThan(stamp, merge.newestStamp);
+    const std::optional<RecordData> merged = mergedRecord(merge, written);
     if (!merged)
         return false;
     const auto write = [&](bool toSecondary, std::optional<RecordData> before) {
@@ -98,7 +99,7 @@ bool mergeRecord(RecordEngine& engine, const DataSetTable& table, const JournalT
     };
     if (!write(false, std::move(primary)) || !write(true, std::move(secondary)))
         return false;
-    merge.writtenStamp = stamp;
+    merge.writtenStamp = written;
     merge.writtenDigest = recordDigest(*merged);
     return true;
 }
@@ -254,8 +255,9 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
                 continue;
             const EngineHandle handle = secondary ? table.row(i).SecondaryHandle : table.row(i).PrimaryHandle;
             const bool replaceOthers = secondary ? mark.replaceOthersInSecondary : mark.replaceOthersInPrimary;
-            marked = engine.VmxWriteDict(handle, mark.entry, mark.value) == Vmx::Ok
-                && (!replaceOthers || replaceOtherSyncMarks(engine, handle, mark.entry, nullptr)) && marked;
+            const bool wrote = engine.VmxWriteDict(handle, mark.entry, mark.value) == Vmx::Ok;
+            outcome.marked[index][secondary ? 1 : 0] = wrote;
+            marked = wrote && (!replaceOthers || replaceOtherSyncMarks(engine, handle, mark.entry, nullptr)) && marked;
         }
         if (!marked)
             outcome.failed[index] = true;
@@ -281,6 +283,9 @@ ApplyOutcome applySyncRows(RecordEngine& engine, const DataSetTable& table, Deta
         const DataSetRow& dataSet = table.row(i);
         const bool primaryCommitted = commitOrDrop(i, 0, dataSet.PrimaryHandle);
         const bool secondaryCommitted = commitOrDrop(i, 1, dataSet.SecondaryHandle);
+        auto& marked = outcome.marked[static_cast<std::size_t>(i)];
+        marked = { marked[0] && primaryCommitted && batched[static_cast<std::size_t>(i)][0],
+            marked[1] && secondaryCommitted && batched[static_cast<std::size_t>(i)][1] };
         if (journal && journalled) {
             // A batch rolled back did not happen: nothing of it to undo.
             if (!primaryCommitted)

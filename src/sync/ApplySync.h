@@ -28,6 +28,9 @@ struct ApplyOutcome {
     // batch that could not begin or commit ([0] primary, [1] secondary;
     // Vmx::Ok where its batch went in or it had none).
     std::array<std::array<EngineResult, 2>, 4> batchFailure {};
+    // Which databases took their pair's mark with a batch that committed
+    // ([0] primary, [1] secondary), whether or not the pair is synchronised.
+    std::array<std::array<bool, 2>, 4> marked {};
 };
 
 // Where a run's changes are journalled: the journal, the run's number, and
@@ -59,7 +62,8 @@ struct PairMark {
 // Carries out the Details rows top to bottom: "--->" and "<---" copy the
 // record unchanged from one database of the pair into the other (the row then
 // shows "="), "MERGE" writes the record merged field by field (FieldMerge.h),
-// stamped with the moment of the sync, to both (the row then shows "="),
+// stamped with the moment of the sync (or just after the newest version it
+// merges, where that is later: a clock ran ahead), to both (the row then shows "="),
 // "DELETE" deletes it with a log entry; anything else is left.
 // Each database's writes form one engine batch, committed before this
 // returns; when a commit fails, that data set's rows show their arrows again.

@@ -58,6 +58,9 @@ struct RecordMerge {
     // record's stamp and digest.
     std::string writtenStamp {};
     std::uint64_t writtenDigest = 0;
+    // The newest stamp of the three versions, in days since 1899-12-30 UTC:
+    // the merged record is stamped after it.
+    double newestStamp = 0;
 };
 
 // One record that differs between the two sides: its data set and its key on
@@ -74,6 +77,11 @@ struct DetailsRow {
     std::uint64_t primaryDigest = 0;
     std::uint64_t secondaryDigest = 0;
     Conflict conflict = Conflict::None;
+    // Where the pair's state knows the record: each side's version differs
+    // from the one both held at the last sync, so a copy over it overwrites
+    // a change (an edit, or an older copy that may hold one).
+    bool primaryChanged = false;
+    bool secondaryChanged = false;
     // Where the row's record can be merged field by field: its index in
     // DetailsGrid::merges; -1 for none.
     std::int32_t merge = -1;

@@ -439,6 +439,14 @@ TEST_F(MergeTest, UndoOfAMergePutsBackBothSidesVersions)
     ASSERT_EQ(undoLast(), 0);
     EXPECT_EQ(primaryRecords().at("1"), primaryBefore);
     EXPECT_EQ(secondaryRecords().at("1"), secondaryBefore);
+
+    // The undo gave the record its state from before the merge back: the
+    // two edits still merge, neither is copied whole over the other.
+    const CliRun again = runCli({ QStringLiteral("--smart-delete=yes") });
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    const Fields both = with(Base, { { 1, "2026-12-02" }, { 7, "Notes" } });
+    EXPECT_EQ(fieldsOf(primaryRecords().at("1")), both) << again.output;
+    EXPECT_EQ(fieldsOf(secondaryRecords().at("1")), both) << again.output;
 }
 
 // An undo of a copy gives the record its state from before the run back,
@@ -520,6 +528,8 @@ TEST_F(MergeTest, APersonChoosesAConflictingFieldAndTheOtherFieldsStillMerge)
     // The newer side's location unless a person chooses the primary's.
     w.setFieldChoice(1, 4, RecordSide::Primary);
     EXPECT_EQ(w.details().rows[0].direction, Direction::Merge);
+    // The secondary's Location was an edit too: the journal keeps it.
+    ui.expectMessageStarting(QStringLiteral("This synchronization overwrote 1 version(s) changed since the last one"));
     EXPECT_EQ(w.synchronize().status, SynchronizeOutcome::Status::Synchronized);
     w.finish();
     const Fields merged = with(Base, { { 1, "2026-12-02" }, { 4, "Room P" }, { 7, "Notes" } });

@@ -8,7 +8,7 @@ namespace corvane::test::model {
 
 namespace {
 
-constexpr std::array<std::pair<OperationKind, const char*>, 12> Names { {
+constexpr std::array<std::pair<OperationKind, const char*>, 13> Names { {
     { OperationKind::Add, "add" },
     { OperationKind::Edit, "edit" },
     { OperationKind::SameStampEdit, "same" },
@@ -21,6 +21,7 @@ constexpr std::array<std::pair<OperationKind, const char*>, 12> Names { {
     { OperationKind::Run, "run" },
     { OperationKind::LockedRun, "lockrun" },
     { OperationKind::Undo, "undo" },
+    { OperationKind::Clone, "clone" },
 } };
 
 bool isDatabase(const std::string& word)
@@ -68,6 +69,8 @@ std::string Operation::text() const
         return line + ' ' + std::to_string(computer) + ' ' + database;
     case OperationKind::Undo:
         return line + ' ' + std::to_string(computer) + ' ' + (number < 0 ? "last" : std::to_string(number));
+    case OperationKind::Clone:
+        return line + ' ' + std::to_string(computer) + ' ' + std::to_string(number);
     }
     return line;
 }
@@ -129,6 +132,12 @@ std::optional<Operation> parseOperation(const std::string& text)
             return std::nullopt;
         operation.computer = *number(words[1]);
         operation.number = words[2] == "last" ? -1 : *number(words[2]);
+        return operation;
+    case OperationKind::Clone:
+        if (words.size() != 3 || !number(words[1]) || !number(words[2]) || words[1] == words[2])
+            return std::nullopt;
+        operation.computer = *number(words[1]);
+        operation.number = *number(words[2]);
         return operation;
     }
     return std::nullopt;

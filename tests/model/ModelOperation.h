@@ -17,6 +17,8 @@
 //   lockrun 2 S       the same while another program holds S's writer lock
 //   undo 2 last       corvane-cli undo last on computer 2
 //   undo 2 5          corvane-cli undo 5 on computer 2
+//   clone 2 1         computer 2 set up anew (no settings, state or journal)
+//                     with a copy of computer 1's primary folder
 
 #include <optional>
 #include <string>
@@ -36,15 +38,16 @@ enum class OperationKind {
     LoseState,
     Run,
     LockedRun,
-    Undo
+    Undo,
+    Clone
 };
 
 struct Operation {
     OperationKind kind = OperationKind::Run;
     std::string database; // "P1".."Pn" or "S": the side a person action or a lock is on
     std::string key; // the record of a person action
-    int computer = 0; // the computer of a run, undo or lost state
-    int number = -1; // a snapshot; an undone run (-1: the last)
+    int computer = 0; // the computer of a run, undo, lost state or clone
+    int number = -1; // a snapshot; an undone run (-1: the last); the computer a clone copies
 
     std::string text() const;
 };

@@ -60,7 +60,7 @@ struct Weighted {
 
 // How often each operation comes in the random phase: mostly runs and
 // everyday edits, now and then the rarer mishaps.
-constexpr std::array<Weighted, 12> Weights { {
+constexpr std::array<Weighted, 13> Weights { {
     { OperationKind::Run, 30 },
     { OperationKind::Add, 12 },
     { OperationKind::Edit, 10 },
@@ -73,6 +73,7 @@ constexpr std::array<Weighted, 12> Weights { {
     { OperationKind::LoseState, 2 },
     { OperationKind::LockedRun, 5 },
     { OperationKind::Undo, 4 },
+    { OperationKind::Clone, 1 },
 } };
 
 // Above this many records a database gets edits rather than new records:
@@ -131,14 +132,22 @@ ModelRunner::ModelRunner(ModelWorld& world, ModelSettings settings)
         withoutHistory_.insert(computer);
 }
 
-std::int64_t ModelRunner::nextStamp()
+std::int64_t ModelRunner::nextStamp(const std::string& database)
 {
-    // Now, in units of 1e-7 day since 1899-12-30 UTC (1970-01-01 is day
-    // 25569); each action at least 3 units (26 ms) after the one before, so
-    // that no two edits share a stamp by chance.
-    const double days = 25569.0 + static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 86'400'000.0;
-    lastStamp_ = std::max(static_cast<std::int64_t>(std::llround(days * 1e7)), lastStamp_ + 3);
-    return lastStamp_;
+    // Now, by the clock of the computer the database is on, in units of 1e-7
+    // day since 1899-12-30 UTC (1970-01-01 is day 25569); each action on a
+    // database at least 3 units (26 ms) after the one before, so that no
+    // two edits there share a stamp by chance.
+    double offset = 0;
+    if (database != "S") {
+        const auto computer = static_cast<std::size_t>(std::stoi(database.substr(1)));
+        if (computer >= 1 && computer <= settings_.clockOffsetDays.size())
+            offset = settings_.clockOffsetDays[computer - 1];
+    }
+    const double days = 25569.0 + static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 86'400'000.0 + offset;
+    std::int64_t& last = lastStamps_[database];
+    last = std::max(static_cast<std::int64_t>(std::llround(days * 1e7)), last + 3);
+    return last;
 }
 
 std::string ModelRunner::freshKey()
@@ -259,6 +268,16 @@ Operation ModelRunner::randomOperation()
         // Another program writing the computer's primary, or the shared live secondary.
         operation.database = live && pick(2) == 0 ? "S" : ModelWorld::primaryName(operation.computer);
         return operation;
+    case OperationKind::Clone:
+        if (computers < 2) {
+            operation.kind = OperationKind::Run;
+            return operation;
+        }
+        operation.number = 1
+            + static_cast<int>(
+                (static_cast<std::size_t>(operation.computer) + pick(static_cast<std::size_t>(computers - 1)))
+                % static_cast<std::size_t>(computers));
+        return operation;
     case OperationKind::Undo: {
         if (journalSeen_[operation.computer] == 0) {
             operation.kind = OperationKind::Run;
@@ -338,7 +357,7 @@ void ModelRunner::personAction(const Operation& operation)
     case OperationKind::ReuseKey: {
         if (operation.key.find_first_not_of("0123456789") == std::string::npos)
             nextKey_ = std::max(nextKey_, std::stoi(operation.key) + 1);
-        const std::int64_t stamp = nextStamp();
+        const std::int64_t stamp = nextStamp(database);
         write(database, operation.key,
             Held { model_.make(operation.key, 0, stamp), model_.makeNote(operation.key, 0, stamp), stamp });
         return;
@@ -361,7 +380,7 @@ void ModelRunner::personAction(const Operation& operation)
     // An edit changes the Text alone, a note the Location alone; an edit
     // that keeps the stamp keeps the record's.
     if (operation.kind != OperationKind::SameStampEdit)
-        record.stamp = nextStamp();
+        record.stamp = nextStamp(database);
     if (operation.kind == OperationKind::Note)
         record.note = model_.makeNote(operation.key, record.note, record.stamp);
     else
@@ -493,6 +512,19 @@ void ModelRunner::perform(const Operation& operation)
     case OperationKind::Undo:
         undo(operation.computer, operation.number);
         return;
+    case OperationKind::Clone: {
+        if (operation.number < 1 || operation.number > world_.computers() || operation.number == operation.computer) {
+            fail("there is no such computer to copy");
+            return;
+        }
+        const std::string database = ModelWorld::primaryName(operation.computer);
+        const Holdings before = holdingsOf(database, world_.read(database));
+        world_.cloneComputer(operation.computer, operation.number);
+        model_.personRestores(database, before, holdingsOf(database, world_.read(database)));
+        withoutHistory_.insert(operation.computer);
+        journalSeen_[operation.computer] = 0;
+        return;
+    }
     default:
         personAction(operation);
         return;

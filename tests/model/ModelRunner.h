@@ -28,6 +28,10 @@ struct ModelSettings {
     std::string script; // operations to replay instead of random ones
     bool verbose = false; // print every operation and what each run printed
     std::string watch; // a key whose versions are printed after every operation
+    // Per computer (1, 2, ...), how far its clock is off, in days: the
+    // stamps of the edits made on its primary. Edits on the secondary are
+    // stamped by a clock that is right.
+    std::vector<double> clockOffsetDays { 0, -2, 1 };
 };
 
 class ModelRunner {
@@ -62,7 +66,8 @@ private:
         const std::map<std::string, Contents>& after);
     bool converged(const std::map<std::string, Contents>& contents) const;
     void fail(const std::string& message);
-    std::int64_t nextStamp();
+    // The stamp of an edit made now in the database, by its computer's clock.
+    std::int64_t nextStamp(const std::string& database);
     std::string freshKey();
     std::size_t pick(std::size_t count) { return count == 0 ? 0 : static_cast<std::size_t>(random_() % count); }
 
@@ -76,7 +81,7 @@ private:
     std::map<int, std::int64_t> journalSeen_; // per computer: the latest journal run already accounted for
     std::set<int> withoutHistory_; // computers with no record state: never synchronised, or lost since
     std::set<std::string> rewritable_; // while reading after a run: the keys it reported merged or in conflict
-    std::int64_t lastStamp_ = 0;
+    std::map<std::string, std::int64_t> lastStamps_; // per database
     int nextKey_ = 1001;
     bool stopped_ = false;
 };

@@ -228,6 +228,17 @@ void ModelWorld::loseState(int computer)
         folder.remove(name);
 }
 
+void ModelWorld::cloneComputer(int to, int from)
+{
+    for (const char* sub : { "home", "config", "state", "data", "cache", "tmp" }) {
+        const QString folder = computerRoot(to) + QLatin1Char('/') + QLatin1String(sub);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    for (const QString& file : sideFiles(primaryName(from)))
+        copyFile(folderOf(primaryName(from)) + file, folderOf(primaryName(to)) + file);
+}
+
 std::unique_ptr<HeldLock> ModelWorld::lock(const std::string& database) const
 {
     return std::make_unique<HeldLock>(folderOf(database) + CompanionFile);

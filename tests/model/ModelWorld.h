@@ -89,6 +89,9 @@ public:
     void restore(const std::string& database, int snapshot);
     // Deletes the computer's record-state file (and its companions).
     void loseState(int computer);
+    // Sets computer `to` up anew, as a person sets up a second computer: no
+    // settings, state or journal, and its primary folder a copy of `from`'s.
+    void cloneComputer(int to, int from);
 
     // A lock on the database's companion, as the engine's writer lock takes it.
     std::unique_ptr<HeldLock> lock(const std::string& database) const;

@@ -64,6 +64,14 @@
 //   keeping some content where none was wanted loses nothing.
 // - A run loses no record: every key some database held before the run,
 //   with a version no person deleted, is still held by some database after.
+// - Clocks are off: each computer stamps its edits by its own clock, which
+//   may run days behind or ahead, so a later edit may carry an earlier stamp.
+//   None of the rules above asks which version is newer by its stamp, except
+//   where a run has no history it can trust or reports a conflict: there the
+//   records' stamps, as the databases held them, are what Corvane compares.
+// - A second computer set up by copying another's primary folder (clone) is
+//   a computer without record state, settings or journal; the versions the
+//   copy holds are brought back there as a restore brings them.
 
 #include "model/Lineage.h"
 

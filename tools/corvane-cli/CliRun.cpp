@@ -220,6 +220,8 @@ void noteSynchronised(const Wizard& wizard, RunReport& report, const Synchronize
 {
     report.synchronised = true;
     report.failed = outcome.failedRows;
+    report.changesOverwritten = outcome.changesOverwritten;
+    report.overwrittenRun = outcome.journalRun;
     report.summary = wizard.summary();
     for (const DetailsRow& row : wizard.details().rows)
         if (DataSetReport* set = dataSetOf(report, row); set != nullptr && row.direction == Direction::Applied)

@@ -131,6 +131,11 @@ QByteArray runJson(const RunReport& report)
                 { QStringLiteral("applied"), static_cast<qint64>(applied) },
                 { QStringLiteral("failed"), static_cast<qint64>(report.failed) } } },
         { QStringLiteral("dataSets"), sets },
+        { QStringLiteral("overwritten"),
+            report.changesOverwritten > 0 ? QJsonValue(
+                QJsonObject { { QStringLiteral("changes"), static_cast<qint64>(report.changesOverwritten) },
+                    { QStringLiteral("run"), static_cast<qint64>(report.overwrittenRun) } })
+                                          : QJsonValue(QJsonValue::Null) },
         { QStringLiteral("leftOut"), leftOut(report) },
     };
     return QJsonDocument(document).toJson(QJsonDocument::Indented);

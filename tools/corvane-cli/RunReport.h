@@ -84,6 +84,10 @@ struct RunReport {
     bool analysed = false; // Analyze ran to its end; summary holds its counts
     bool synchronised = false; // Synchronize ran; summary holds the actual counts too
     bool analysisIncomplete = false; // a database could not be read to the end
+    // Versions changed since the last sync that Synchronize overwrote, kept
+    // in the journal's run overwrittenRun.
+    std::int64_t changesOverwritten = 0;
+    std::int64_t overwrittenRun = 0;
     SummaryGrid summary;
 };
 

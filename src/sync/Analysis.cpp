@@ -217,7 +217,8 @@ bool editedSinceLastSync(int dataSet, const std::string& key, RecordSide side, s
 {
     if (asAtLastSync(stamp, digest, entry) || dataSet < 1 || dataSet > 3)
         return false;
-    if (rules.keptMark[static_cast<std::size_t>(dataSet)][side == RecordSide::Primary ? 0 : 1])
+    const auto row = static_cast<std::size_t>(dataSet);
+    if (rules.trusted[row] || rules.keptMark[row][side == RecordSide::Primary ? 0 : 1])
         return true;
     // A restored side's version: an edit only when stamped after the
     // state's, with other contents.

@@ -52,7 +52,7 @@ struct AnalysisRules {
     // computer's journal shows a later sync wrote), so it is the copy the
     // state speaks of, changed since only by edits. Both are set where the
     // pair is trusted; one alone where the other side was restored or
-    // replaced.
+    // replaced (trusted implies both).
     std::array<std::array<bool, 2>, 4> keptMark {};
     // Whether the pair of a data-set row (1..3) once replaced or deleted this
     // version (digest) of the record under key ("1234"): then its coming

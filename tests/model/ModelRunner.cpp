@@ -479,7 +479,7 @@ void ModelRunner::undo(int computer, int run)
     std::map<std::string, Contents> afterContents;
     const Databases after = readAll(afterContents);
     for (const auto& [name, held] : before)
-        model_.personRestores(name, held, after.at(name));
+        model_.personUndoes(name, held, after.at(name));
     checkJournal(computer, "undo", beforeContents, afterContents);
     if (result.exitCode != 0 && journalSeen_[computer] != 0)
         fail("undo " + which.toStdString() + " on computer " + std::to_string(computer) + " ended with exit code "

@@ -52,6 +52,20 @@ void SyncModel::personRestores(const std::string& database, const Holdings& befo
     }
 }
 
+void SyncModel::personUndoes(const std::string& database, const Holdings& before, const Holdings& after)
+{
+    personRestores(database, before, after);
+    // Putting back a version concurrent with the one a run had copied over
+    // it is the person's choice between the two, as in a conflict.
+    for (const auto& [key, record] : after) {
+        const auto found = before.find(key);
+        const VersionId lost = found == before.end() ? 0 : found->second.version;
+        if (lost != 0 && lost != record.version && !isAncestor(lost, record.version)
+            && !isAncestor(record.version, lost))
+            winners_[lost].insert(record.version);
+    }
+}
+
 void SyncModel::noteConflictChoices(
     const Databases& before, const Databases& after, const std::set<std::string>& conflicts)
 {

@@ -53,6 +53,11 @@
 //   changed and wherever runs copy it from there; a database it never came
 //   back to may still take the person's earlier deletion of it, which other
 //   computers cannot know was undone elsewhere.
+// - An undo that puts back a version concurrent with the one the undone run
+//   copied over it is the person's choice between the two: the replaced
+//   version goes the way of the one put back, as a conflict's loser does.
+//   A run that cannot trust a side's history takes a version there that
+//   its journal saw replaced for an older copy, not an edit.
 // - A version that lost a conflict (a run replaced it by a version that is
 //   not a later edit of it) goes the way of the winner: where a person deletes the winner,
 //   or a later edit of it, a run may delete the loser too. It was the
@@ -156,6 +161,9 @@ public:
     // after: every version it brought back is no longer deleted. Versions it
     // took away are remembered, so a failure can say so.
     void personRestores(const std::string& database, const Holdings& before, const Holdings& after);
+    // An undo: a restore, in which a version put back over a concurrent one
+    // wins over it as a conflict's winner does.
+    void personUndoes(const std::string& database, const Holdings& before, const Holdings& after);
     // A person deleted the version, and no undo or restore brought it back since.
     bool deletedByPerson(VersionId id) const { return personDeleted_.count(id) != 0 && broughtBackIn_.count(id) == 0; }
     // A person deleted the version, and an undo or restore brought it back,

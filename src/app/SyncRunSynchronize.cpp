@@ -58,7 +58,12 @@ std::int64_t SyncRun::changesOverwritten() const
             count += row.primaryChanged ? 1 : 0;
             break;
         case Direction::Merge:
-            count += row.conflict == Conflict::SameField ? 1 : 0; // one side's value of a field
+            // One side's value of a field that changed differently on both,
+            // where nobody chose which.
+            count += row.conflict == Conflict::SameField && row.merge >= 0
+                    && details_.merges.at(static_cast<std::size_t>(row.merge)).choices.empty()
+                ? 1
+                : 0;
             break;
         default:
             break;

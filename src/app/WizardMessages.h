@@ -56,9 +56,9 @@ inline QString noJournal(const QString& why)
 }
 inline QString changesOverwritten(std::int64_t count, std::int64_t run)
 {
-    return QStringLiteral("This synchronization overwrote %1 version(s) changed since the last one (the other side "
-                          "of a conflict, or an older copy that may hold an edit); each is kept in the history: "
-                          "corvane-cli show %2")
+    return QStringLiteral("This synchronization overwrote %1 version(s) that may hold an edit (the other side of a "
+                          "conflict, an older copy, or a record the pair's state does not know); each is kept in the "
+                          "history: corvane-cli show %2")
         .arg(count)
         .arg(run);
 }

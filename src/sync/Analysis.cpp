@@ -78,6 +78,11 @@ bool deletedOnOtherSide(
     return false;
 }
 
+bool synchronisedBefore(const SyncData& record, const AnalysisRules& rules)
+{
+    return inTable(record) && rules.lastSyncDays[static_cast<std::size_t>(record.DataSetNumber)] != 0;
+}
+
 // The state's entry of a record both sides hold, where the pair has a state
 // and the record was on both sides at its last sync.
 const StateEntry* entryOf(const SyncData& p, const AnalysisRules& rules)
@@ -171,14 +176,15 @@ Conflict conflictOf(const SyncData& p, const SyncData& s, const AnalysisRules& r
 }
 
 void addRow(DetailsGrid& details, const SyncData* p, Direction direction, const SyncData* s,
-    Conflict conflict = Conflict::None, const StateEntry* entry = nullptr)
+    Conflict conflict = Conflict::None, const StateEntry* entry = nullptr, bool synchronisedBefore = false)
 {
     DetailsRow row;
     row.direction = direction;
     row.conflict = conflict;
-    if (entry && p && s) {
-        row.primaryChanged = !unchangedSince(*p, *entry);
-        row.secondaryChanged = !unchangedSince(*s, *entry);
+    if (p && s && (entry || synchronisedBefore)) {
+        // Without the state's version nothing tells an edit from an old copy.
+        row.primaryChanged = !entry || !unchangedSince(*p, *entry);
+        row.secondaryChanged = !entry || !unchangedSince(*s, *entry);
     }
     // Both sides' records, where there are two, share their name.
     if (p) {
@@ -259,13 +265,14 @@ void analyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondar
                 else
                     ++counts.IdenticalCount;
                 addRow(details, &p, edit, s, edit == Direction::Ignore ? Conflict::SameStampContent : Conflict::None,
-                    entryOf(p, rules));
+                    entryOf(p, rules), synchronisedBefore(p, rules));
             } else if (order == 0) {
                 ++counts.IdenticalCount;
                 addAgreed(findings, p);
             } else {
                 const Direction direction = differingStampsDirection(p, *s, order, rules);
-                addRow(details, &p, direction, s, conflictOf(p, *s, rules), entryOf(p, rules));
+                addRow(details, &p, direction, s, conflictOf(p, *s, rules), entryOf(p, rules),
+                    synchronisedBefore(p, rules));
                 ++(direction == Direction::ToPrimary ? counts.NewerInSecondaryCount : counts.NewerInPrimaryCount);
             }
             secondaryRecords.remove(p.PrimaryKey);

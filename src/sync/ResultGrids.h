@@ -77,9 +77,9 @@ struct DetailsRow {
     std::uint64_t primaryDigest = 0;
     std::uint64_t secondaryDigest = 0;
     Conflict conflict = Conflict::None;
-    // Where the pair's state knows the record: each side's version differs
-    // from the one both held at the last sync, so a copy over it overwrites
-    // a change (an edit, or an older copy that may hold one).
+    // Each side's version differs from the one both held at the pair's last
+    // sync, or the pair was synchronised before and its state does not know
+    // that one: a copy over it overwrites what may be an edit.
     bool primaryChanged = false;
     bool secondaryChanged = false;
     // Where the row's record can be merged field by field: its index in

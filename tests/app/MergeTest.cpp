@@ -528,8 +528,6 @@ TEST_F(MergeTest, APersonChoosesAConflictingFieldAndTheOtherFieldsStillMerge)
     // The newer side's location unless a person chooses the primary's.
     w.setFieldChoice(1, 4, RecordSide::Primary);
     EXPECT_EQ(w.details().rows[0].direction, Direction::Merge);
-    // The secondary's Location was an edit too: the journal keeps it.
-    ui.expectMessageStarting(QStringLiteral("This synchronization overwrote 1 version(s) changed since the last one"));
     EXPECT_EQ(w.synchronize().status, SynchronizeOutcome::Status::Synchronized);
     w.finish();
     const Fields merged = with(Base, { { 1, "2026-12-02" }, { 4, "Room P" }, { 7, "Notes" } });

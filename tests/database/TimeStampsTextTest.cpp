@@ -247,5 +247,27 @@ INSTANTIATE_TEST_SUITE_P(Locales, LastSyncTextTable,
         LastSyncCase { "LANG", "C", "yesterday", std::nullopt }),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+// A merged record is stamped after every version it merged: the moment of
+// the sync where that is later, else the first stamp text after the newest
+// version's, which reads back as later and compares later as text too.
+TEST(StampLaterThan, IsTheMomentOrTheFirstStampAfterTheNewestVersion)
+{
+    const struct {
+        const char* moment;
+        double newest;
+        const char* expected;
+    } cases[] = {
+        { "46370.5", 46369.25, "46370.5" }, // the moment is later
+        { "46370.5", 46371.25, "46371.2500001" }, // a clock ran a day ahead
+        { "46370.5", 46370.5, "46370.5000001" }, // the same moment
+        { "46370.5", 46371.9999999, "46372." }, // the step carries into the whole part
+    };
+    for (const auto& c : cases) {
+        const std::string stamp = stampLaterThan(c.moment, c.newest);
+        EXPECT_EQ(stamp, c.expected) << c.moment << " " << c.newest;
+        EXPECT_GT(readStamp(stamp).value_or(0), c.newest) << stamp;
+    }
+}
+
 } // namespace
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "base/Messages.h"
 #include "base/UserInterface.h"
+#include "engine/RecordEngine.h"
 #include "secondary/BackupArchive.h"
 #include "secondary/FileCopy.h"
 #include "secondary/Location.h"
@@ -79,6 +80,18 @@ bool fetchBackup(const SecondaryContext& ctx, const QString& temp, const DataSet
     return false;
 }
 
+// A database that the backup held whole but that is itself damaged (pages cut
+// short, a record count larger than the file can hold): the backup is
+// damaged, and is named so, not the copy in the temporary folder.
+bool holdsDamagedDatabase(const QString& unpacked)
+{
+    RecordEngine engine;
+    EngineHandle handle = 0;
+    const EngineResult opened = engine.VmxOpen(unpacked.toStdString(), 0, Vmx::OpenReadOnly, handle);
+    engine.VmxClose(handle);
+    return opened == Vmx::Corrupt;
+}
+
 } // namespace
 
 QString dataSetBaseName(const QString& primaryFile)
@@ -117,7 +130,7 @@ PrepareOutcome PrepareBackupSecondary(const SecondaryContext& ctx, DataSetRow& r
         = BackupArchive::unpack(temp + row.BackupFile, temp, { row.PrimaryFile, companionFileName(row.PrimaryFile) },
             &error, BackupArchive::DefaultMaxEntrySize, FileDurability::Scratch, &damaged);
     row.SecondaryIsTemp = true;
-    if (isNormalFile(temp + row.PrimaryFile))
+    if (isNormalFile(temp + row.PrimaryFile) && !holdsDamagedDatabase(temp + row.PrimaryFile))
         return PrepareOutcome::Ready;
     // A whole backup the temporary folder had no room for is not damaged.
     if (!unpacked && !damaged) {

@@ -104,14 +104,27 @@ protected:
     }
 
     // appt.bak in a served folder, holding appointment 2.
-    bool serveAppointmentBackup(const QString& served)
+    // A backup of one appointment; damage, when given, is SQL run on its
+    // database before it is packed.
+    bool serveAppointmentBackup(const QString& served, const char* damage = nullptr)
     {
         DataSetTable table;
         const QString staging = makeDir(QStringLiteral("staging")) + QLatin1Char('/');
         for (const char* name : { "~appt.isd", "~appt.ism" })
             QFile::remove(staging + name); // from an earlier case
         writeDatabase(staging + "~appt.isd", DataSetKind::Appointments, { { "2", stampOf(45000.5) } });
+        if (damage && !execute(staging + "~appt.isd", damage))
+            return false;
         return CompressToBackup(table.row(1), staging, served);
+    }
+
+    static bool execute(const QString& database, const char* sql)
+    {
+        sqlite3* db = nullptr;
+        const bool done = sqlite3_open(database.toUtf8().constData(), &db) == SQLITE_OK
+            && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return done;
     }
 
     // A fingerprint of every file below the folders, to prove nothing changed.
@@ -578,6 +591,23 @@ TEST_F(CliTest, ARunThatLeftADataSetOutSynchronisesTheOthersAndExitsWithOne)
                 bad.write("this is not a zip archive");
             },
             QStringLiteral("backup file damaged (appt.bak)") },
+        // A count no file of its size can hold, which memory was once sized by.
+        { "backup holding a database with an impossible record count",
+            [&] {
+                writeOthers();
+                ASSERT_TRUE(
+                    serveAppointmentBackup(secondary, "UPDATE meta SET value = 2147483647 WHERE name = 'records'"));
+            },
+            QStringLiteral("backup file damaged (appt.bak)") },
+        { "database with an impossible record count",
+            [&] {
+                writeOthers();
+                writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, { { "2", stampOf(45000.5) } });
+                ASSERT_TRUE(
+                    execute(secondary + "~appt.isd", "UPDATE meta SET value = 2147483647 WHERE name = 'records'"));
+            },
+            QStringLiteral("database could not be opened (") + secondary
+                + "~appt.isd: the file is damaged or truncated)" },
         { "pipe as secondary data file",
             [&] {
                 writeOthers();

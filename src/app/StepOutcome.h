@@ -34,6 +34,7 @@ enum class LoadOutcome {
     BadDataSetValue, // a data-set value is not 0, 1 or 2: the load stopped there
     Missing, // no such file (a message said so); nothing changed
     Unreadable, // not a regular file, too large or unreadable (a message said so); nothing changed
+    NotAJob, // empty, not text, or without a folder entry (a message said what); nothing changed
 };
 
 enum class SaveOutcome {

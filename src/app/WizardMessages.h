@@ -80,6 +80,12 @@ inline QString syncFileMissing(const QString& path)
 {
     return QStringLiteral("The settings file %1 could not be found.").arg(path);
 }
+// A settings file that cannot be a job: what is wrong with it ("is not
+// text ...", "has no Primary Folder entry ...").
+inline QString syncFileNotAJob(const QString& path, const QString& fault)
+{
+    return QStringLiteral("The settings file %1 %2; nothing was loaded from it.").arg(path, fault);
+}
 inline QString syncFileNotSaved(const QString& path)
 {
     return QStringLiteral("The settings could not be saved to %1.").arg(path);

@@ -339,6 +339,57 @@ TEST_F(CliTest, EachRunAppendsOneLineToTheOwnerOnlyRunLog)
             << lines[i].toStdString() << "\n  expected " << expected[i].toStdString();
 }
 
+// A job file that cannot be a job is named with what is wrong with it; the
+// run is not run (exit 2, logged not-run), as for a job file that is not there.
+TEST_F(CliTest, AJobFileThatIsNoJobIsNamedWithItsFaultAndNotRun)
+{
+    writeDifferingFolders();
+    const QByteArray job
+        = "[Corvane]\r\nPrimary Folder=" + primary.toUtf8() + "\r\nSecondary Folder=" + secondary.toUtf8() + "\r\n";
+    QByteArray utf16;
+    for (const char c : job)
+        utf16.append(c).append('\0');
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString fault;
+    } cases[] = {
+        { "empty.sync", QByteArray(), QStringLiteral("is empty, so it has no Primary Folder entry") },
+        { "blank.sync", QByteArray("\r\n  \n"), QStringLiteral("is empty, so it has no Primary Folder entry") },
+        { "utf16-marked.sync", QByteArray("\xFF\xFE", 2) + utf16,
+            QStringLiteral("is in UTF-16, not in 8-bit text; save it as UTF-8") },
+        { "utf16-unmarked.sync", utf16, QStringLiteral("is in UTF-16, not in 8-bit text; save it as UTF-8") },
+        { "binary.sync", QByteArray("PK\x03\x04\x14\0\0\0\x08\0", 10) + job,
+            QStringLiteral("is not text (it holds NUL bytes or control characters)") },
+        { "notes.sync", QByteArray("Remember to back up the phone book.\n"),
+            QStringLiteral("has no Primary Folder entry (nor a Secondary Folder entry) in a [Corvane] section") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.bytes);
+        out.close();
+        const auto before = fingerprints();
+        const CliResult result = run({ QStringLiteral("run"), file, QStringLiteral("--json") });
+        EXPECT_EQ(result.exitCode, 2) << describe(result);
+        EXPECT_TRUE(result.err.contains(QStringLiteral("The settings file %1 %2; nothing was loaded from it.")
+                                            .arg(QFileInfo(file).absoluteFilePath(), c.fault)))
+            << describe(result);
+        EXPECT_FALSE(result.err.contains(QStringLiteral("MUST be different"))) << describe(result);
+        EXPECT_TRUE(result.out.contains(QStringLiteral("\"outcome\": \"not-run\""))) << describe(result);
+        EXPECT_EQ(fingerprints(), before);
+    }
+    // The same job as 8-bit text runs.
+    const QString good = path(QStringLiteral("good.sync"));
+    QFile out(good);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(job);
+    out.close();
+    EXPECT_EQ(run({ QStringLiteral("run"), good, QStringLiteral("--smart-delete=no") }).exitCode, 0);
+}
+
 // A settings folder that takes no writes, read-only or full: the records
 // are copied and the record state keeps the moment, but the settings file
 // cannot show it. The run says so, naming the data set and the settings

@@ -27,6 +27,8 @@ LeftOutReason leftOutReasonOf(
         return LeftOutReason::BackupDamaged;
     if (failure.kind == FetchFailure::Kind::UploadDeclined)
         return LeftOutReason::UploadDeclined;
+    if (failure.kind == FetchFailure::Kind::LoginRefused)
+        return LeftOutReason::LoginRefused;
     if (failure.kind == FetchFailure::Kind::CopyFailed)
         return LeftOutReason::TempCopyFailed;
     if (IsFtpLocation(secondaryPath))

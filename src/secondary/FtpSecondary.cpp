@@ -350,6 +350,8 @@ bool DownloadSecondary(const SecondaryContext& ctx, const DataSetRow& row)
     });
     if (result.done)
         return true;
+    if (result.failure == FtpFailure::LoginRefused && ctx.fetchFailure)
+        ctx.fetchFailure->kind = FetchFailure::Kind::LoginRefused;
     if (result.failure == FtpFailure::Cancelled || result.alreadySaid)
         return false; // the person stopped it, or the run told this refusal before
     // A backup the server holds but will not send is no missing backup: the

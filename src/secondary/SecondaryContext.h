@@ -19,6 +19,7 @@ struct FetchFailure {
         Unknown,
         UploadDeclined, // the FTP directory has none, and the person declined to upload one
         CopyFailed, // the copy into the temporary folder failed (no room, ...): detail says why
+        LoginRefused, // the server refused the login (or the password typed for it)
     };
     Kind kind = Kind::Unknown;
     QString detail;

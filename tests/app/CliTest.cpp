@@ -1332,15 +1332,18 @@ TEST_F(CliTest, AnAddressWithoutAnyPasswordSaysTheLoginWasRefused)
     const CliResult result
         = run({ QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"),
             QStringLiteral("ftp://corvane@%1/").arg(server.host()), QStringLiteral("--data-sets=appointments") });
-    EXPECT_EQ(result.exitCode, 1) << describe(result);
+    // Access denied, as for a refused database password.
+    EXPECT_EQ(result.exitCode, 3) << describe(result);
     EXPECT_TRUE(result.err.contains(
         QStringLiteral("Error opening ftp site.\nThe server %1 refused the login.").arg(server.host())))
         << describe(result);
-    EXPECT_TRUE(result.err.contains(QStringLiteral("Appointments left out"))) << describe(result);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Appointments left out: the server refused the login")))
+        << describe(result);
 }
 
 // A password written in the address on the command line is blanked in the
-// process list as soon as the program has read it.
+// process list before the program does anything else, whichever form the
+// option takes.
 TEST_F(CliTest, APasswordOnTheCommandLineLeavesTheProcessList)
 {
     CORVANE_SKIP_WITHOUT_SERVER_PORTS();

@@ -1356,23 +1356,32 @@ TEST_F(CliTest, APasswordOnTheCommandLineLeavesTheProcessList)
     test::FtpServer server(options);
     ASSERT_TRUE(server.start()) << server.errorString().toStdString();
 
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-cli/corvane-cli"),
-        { QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), server.address(),
-            QStringLiteral("--data-sets=appointments") });
-    ASSERT_TRUE(process.waitForStarted());
-    // Once the server has seen the login, the program has long read its arguments.
-    for (int i = 0; i < 200 && !server.commandLog().contains(QStringLiteral("PASS")); ++i)
-        process.waitForFinished(50);
-    ASSERT_TRUE(server.commandLog().contains(QStringLiteral("PASS"))) << server.commandLog().toStdString();
-    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(process.processId()));
-    ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
-    const QByteArray shown = commandLine.readAll();
-    EXPECT_FALSE(shown.contains(options.password.toUtf8())) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(server.host().toUtf8())) << "the rest of the address stays readable";
-    process.kill();
-    process.waitForFinished();
+    const QStringList forms[] = {
+        { QStringLiteral("--secondary"), server.address() },
+        { QStringLiteral("--secondary=") + server.address() },
+    };
+    for (const QStringList& form : forms) {
+        SCOPED_TRACE(form.join(' ').toStdString());
+        const qsizetype loginsBefore = server.commandLog().count(QStringLiteral("PASS"));
+        QProcess process;
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-cli/corvane-cli"),
+            QStringList { QStringLiteral("run"), QStringLiteral("--primary"), primary } + form
+                + QStringList { QStringLiteral("--data-sets=appointments") });
+        ASSERT_TRUE(process.waitForStarted());
+        // Once the server has seen the login, the program has long read its arguments.
+        const auto loggedIn = [&] { return server.commandLog().count(QStringLiteral("PASS")) > loginsBefore; };
+        for (int i = 0; i < 200 && !loggedIn(); ++i)
+            process.waitForFinished(50);
+        ASSERT_TRUE(loggedIn()) << server.commandLog().toStdString();
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(process.processId()));
+        ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
+        const QByteArray shown = commandLine.readAll();
+        EXPECT_FALSE(shown.contains(options.password.toUtf8())) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(server.host().toUtf8())) << "the rest of the address stays readable";
+        process.kill();
+        process.waitForFinished();
+    }
 }
 
 } // namespace

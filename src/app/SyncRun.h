@@ -246,7 +246,9 @@ private:
 };
 
 // The recovery journal, opened and pruned as the settings say; nullptr with
-// error set when it cannot be.
-std::unique_ptr<RecoveryJournal> openPrunedJournal(const SettingsStore& settings, QString& error);
+// error set when it cannot be. A file that had to be set aside to open it
+// (damaged, or not a journal) is told to ui, once: the next open finds the
+// new journal.
+std::unique_ptr<RecoveryJournal> openPrunedJournal(const SettingsStore& settings, UserInterface& ui, QString& error);
 
 } // namespace corvane

@@ -7,6 +7,11 @@
 // spelling it again.
 namespace corvane::Messages {
 
+// A write refused for want of room (ENOSPC, or the user's quota spent).
+inline QString diskFull(const QString& folder)
+{
+    return QStringLiteral("the disk holding %1 is full").arg(folder);
+}
 inline QString accessDenied()
 {
     return QStringLiteral("Access Denied");

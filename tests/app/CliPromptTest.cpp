@@ -51,15 +51,17 @@ protected:
     static int waitForEnd(int master, pid_t child)
     {
         int status = 0;
-        std::string ignored;
+        std::string shown;
         for (int i = 0; i < 300; ++i) {
             if (::waitpid(child, &status, WNOHANG) == child)
                 return status;
-            readMore(master, ignored, 100);
+            // A terminal whose other end is closed answers at once: wait all the same.
+            if (!readMore(master, shown, 100))
+                ::usleep(100'000);
         }
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);
-        ADD_FAILURE() << "corvane-cli did not end";
+        ADD_FAILURE() << "corvane-cli did not end; it showed: " << shown;
         return status;
     }
 };
@@ -88,6 +90,12 @@ TEST_F(CliPromptTest, ThePromptGivesTheTerminalBackOnEveryWayOut)
         const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // As a shell starts a program: no signal blocked or ignored.
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (const int signal : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+                ::signal(signal, SIG_DFL);
             // Port 1 on loopback: no server; the prompt comes before any connection.
             ::execl(program.c_str(), "corvane-cli", "run", "--primary", primaryFolder.c_str(), "--secondary",
                 "ftp://ann@127.0.0.1:1/", "--data-sets=appointments", static_cast<char*>(nullptr));

@@ -115,7 +115,8 @@ private:
     // False when the copy could not be made (its messages were shown); the
     // data set is then left out.
     bool prepareBackupSecondary(int row);
-    bool writeBackSecondary(const DataSetRow& row);
+    // problem: why it could not be, where known.
+    bool writeBackSecondary(const DataSetRow& row, QString& problem);
     void removeTemporaryCopies();
 
     // Names each database that took none of its changes, and why.

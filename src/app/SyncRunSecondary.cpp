@@ -73,10 +73,10 @@ void SyncRun::addLeftOut(int rowNumber, LeftOutReason reason, const QString& det
     leftOutSets_.push_back(LeftOutDataSet { rowNumber, table_.row(rowNumber).Caption, reason, detail });
 }
 
-bool SyncRun::writeBackSecondary(const DataSetRow& row)
+bool SyncRun::writeBackSecondary(const DataSetRow& row, QString& problem)
 {
     const SecondaryContext context { primaryPath_, secondaryPath_, choices_.tempPath, ui_, settings_,
-        choices_.trustedCertificate, &ftpConnection_ };
+        choices_.trustedCertificate, &ftpConnection_, nullptr, &problem };
     return corvane::WriteBackSecondary(context, row, ftpTransfersOf(context));
 }
 

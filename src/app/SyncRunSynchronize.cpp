@@ -111,10 +111,11 @@ SynchronizeOutcome SyncRun::synchronize()
         }
         // A temporary copy goes back whatever happened: what its batch
         // committed is journalled as done in the backup.
-        const bool wentBack = !row.SecondaryIsTemp || writeBackSecondary(row);
+        QString problem;
+        const bool wentBack = !row.SecondaryIsTemp || writeBackSecondary(row, problem);
         if (!wentBack) {
             result.writeBackFailed = true;
-            ui_.showMessage(WizardMessages::writeBackFailed(row.Caption));
+            ui_.showMessage(WizardMessages::writeBackFailed(row.Caption, problem));
         }
         synchronised.at(index) = wentBack && !outcome.failed.at(index);
         if (synchronised.at(index)) {

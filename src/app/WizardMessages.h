@@ -64,12 +64,14 @@ inline QString leftOutOfAnalysis(const QString& caption, bool primarySide)
     return QStringLiteral("The %1 data in the %2 could not be read completely; it is left out of this analysis.")
         .arg(caption, primarySide ? QStringLiteral("Primary Folder") : QStringLiteral("Secondary Folder"));
 }
-// The repacked copy of a backup could not be returned to its place.
-inline QString writeBackFailed(const QString& caption)
+// The repacked copy of a backup could not be returned to its place, and
+// why, where known (the disk, the server's reply).
+inline QString writeBackFailed(const QString& caption, const QString& why = QString())
 {
-    return QStringLiteral("The synchronized %1 could not be written back to the Secondary Folder; "
-                          "its backup there is unchanged and the pair is not marked as synchronized.")
-        .arg(caption);
+    const QString text = QStringLiteral("The synchronized %1 could not be written back to the Secondary Folder; "
+                                        "its backup there is unchanged and the pair is not marked as synchronized.")
+                             .arg(caption);
+    return why.isEmpty() ? text : text + QLatin1Char('\n') + why;
 }
 inline QString ftpPasswordCannotBeKept()
 {

@@ -142,7 +142,7 @@ PrepareOutcome PrepareBackupSecondary(const SecondaryContext& ctx, DataSetRow& r
     return PrepareOutcome::Corrupt;
 }
 
-bool CompressToBackup(const DataSetRow& row, const QString& sourceFolder, const QString& targetFolder)
+bool CompressToBackup(const DataSetRow& row, const QString& sourceFolder, const QString& targetFolder, QString* error)
 {
     const QString source = folderPrefix(sourceFolder);
     const QString dataFile = row.PrimaryFile;
@@ -154,7 +154,7 @@ bool CompressToBackup(const DataSetRow& row, const QString& sourceFolder, const 
         files << source + companion;
     if (files.isEmpty())
         return true;
-    return BackupArchive::pack(files, folderPrefix(targetFolder) + row.BackupFile);
+    return BackupArchive::pack(files, folderPrefix(targetFolder) + row.BackupFile, error);
 }
 
 bool WriteBackSecondary(const SecondaryContext& ctx, const DataSetRow& row, const FtpTransfers& ftp)
@@ -166,11 +166,11 @@ bool WriteBackSecondary(const SecondaryContext& ctx, const DataSetRow& row, cons
     // the backup fetched before the sync would only put old data back.
     if (!isNormalFile(temp + row.PrimaryFile))
         return false;
-    if (!CompressToBackup(row, temp, temp))
+    if (!CompressToBackup(row, temp, temp, ctx.writeBackProblem))
         return false;
     if (IsFtpLocation(ctx.secondaryPath))
         return ftp.upload && ftp.upload(row);
-    return copyFileIntoFolder(temp + row.BackupFile, ctx.secondaryPath);
+    return copyFileIntoFolder(temp + row.BackupFile, ctx.secondaryPath, ctx.writeBackProblem);
 }
 
 void removeTemporaryCopies(const QString& tempPath, const DataSetTable& table)

@@ -42,7 +42,8 @@ PrepareOutcome PrepareBackupSecondary(const SecondaryContext& ctx, DataSetRow& r
 // Packs sourceFolder's database file and companion (those that exist) into
 // targetFolder + row.BackupFile. With neither file there, succeeds without
 // writing anything.
-bool CompressToBackup(const DataSetRow& row, const QString& sourceFolder, const QString& targetFolder);
+bool CompressToBackup(
+    const DataSetRow& row, const QString& sourceFolder, const QString& targetFolder, QString* error = nullptr);
 
 // After a sync: packs the temporary copy and returns it to the secondary
 // folder (replacing the old backup there) or uploads it. Answers whether the

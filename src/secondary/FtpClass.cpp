@@ -822,7 +822,20 @@ void ftpClass::failFrom(
     if (isSftp() && hostKeyVerdict_ == CURLKHMATCH_MISSING)
         return fail(FtpFailure::HostKeyUnknown,
             QStringLiteral("The server's host key is not in ~/.ssh/known_hosts (connect once with ssh to add it)."));
-    fail(FtpFailure::Other, detail);
+    fail(FtpFailure::Other, refusalText(responseCode, detail));
+}
+
+// An FTP server's refusal in its own words ("451 Failure writing to local
+// file."), said to be a full disk where its code says so; libcurl's text
+// (which holds the SFTP status) otherwise.
+QString ftpClass::refusalText(long responseCode, const QString& detail) const
+{
+    if (isSftp() || responseCode < 400 || lastReply_.isEmpty())
+        return detail;
+    // 452 and 552: no room for the file, by RFC 959.
+    if (responseCode == 452 || responseCode == 552)
+        return QStringLiteral("The disk on the server is full (the server answered \"%1\").").arg(lastReply_);
+    return QStringLiteral("The server answered \"%1\".").arg(lastReply_);
 }
 
 // "The server ftp.example.org did not answer within 20 s (connection timed

@@ -118,6 +118,7 @@ private:
     void fail(FtpFailure failure, const QString& text);
     void failFrom(int curlCode, long responseCode, std::chrono::steady_clock::duration waited, const Request& request);
     QString unansweredText(std::chrono::steady_clock::duration waited) const;
+    QString refusalText(long responseCode, const QString& detail) const;
     QByteArray urlFor(const QString& directory, const QString& fileName) const;
     QByteArray remotePath(const QString& fileName) const;
     void forgetSession();

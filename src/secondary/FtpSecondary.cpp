@@ -305,6 +305,8 @@ bool upload(const SecondaryContext& ctx, FtpConnection& connection, const DataSe
     });
     if (result.supportMissing)
         ctx.ui.showMessage(result.error); // nothing else would say why the backup did not go back
+    else if (!result.done && ctx.writeBackProblem)
+        *ctx.writeBackProblem = result.error;
     if (inPlace && !session.inPlaceSaid) {
         session.inPlaceSaid = true;
         ctx.ui.showMessage(Messages::noSafeReplace());

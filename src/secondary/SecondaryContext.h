@@ -41,6 +41,9 @@ struct SecondaryContext {
     FtpConnection* connection = nullptr;
     // Filled in when a backup could not be fetched, if given.
     FetchFailure* fetchFailure = nullptr;
+    // Why a synchronised copy could not be written back (a full disk, the
+    // server's reply), if given.
+    QString* writeBackProblem = nullptr;
 };
 
 } // namespace corvane

@@ -431,6 +431,89 @@ TEST_F(CliTest, ALastSyncThatCannotBeSavedIsSaidAndEndsTheRunWithOne)
     }
 }
 
+// Another program's SQLite file where the journal belongs is set aside
+// untouched and told once; the run goes on with a new journal.
+TEST_F(CliTest, AForeignFileInThePlaceOfTheJournalIsSetAsideAndToldOnce)
+{
+    writeDifferingFolders();
+    const QString journal = stateHome() + QStringLiteral("/Corvane/journal.db");
+    ASSERT_TRUE(QDir().mkpath(stateHome() + QStringLiteral("/Corvane")));
+    writeDatabase(journal, DataSetKind::TelephoneBook, { { "7", stampOf(45000.5) } });
+    QFile foreign(journal);
+    ASSERT_TRUE(foreign.open(QIODevice::ReadOnly));
+    const QByteArray before = foreign.readAll();
+    foreign.close();
+
+    const CliResult result = runFolders({ QStringLiteral("--smart-delete=no") });
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    const QString told = QStringLiteral("Corvane's recovery journal was damaged or was not a journal of Corvane's; it "
+                                        "was set aside as %1.damaged and a new one was started.")
+                             .arg(journal);
+    EXPECT_EQ(result.err.count(told), 1) << describe(result);
+    QFile setAside(journal + QStringLiteral(".damaged"));
+    ASSERT_TRUE(setAside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(setAside.readAll(), before);
+    const CliResult history = run({ QStringLiteral("history") });
+    EXPECT_EQ(history.exitCode, 0) << describe(history);
+    EXPECT_FALSE(history.err.contains(QStringLiteral("set aside"))) << describe(history);
+}
+
+// The shell commands that put a full file system of its own over folder,
+// holding what the folder held (see run()).
+QString fullFileSystemOver(const QString& folder)
+{
+    return QStringLiteral("keep=$(mktemp -d); cp -a '%1/.' \"$keep\"; mount -t tmpfs -o size=1m tmpfs '%1'; "
+                          "cp -a \"$keep/.\" '%1'; cat /dev/zero > '%1/filler' 2>/dev/null || true")
+        .arg(folder);
+}
+
+// A full disk is named as such, with the folder, wherever it strikes: the
+// data files, the state folder (journal and record state), the backups.
+// Nothing is changed where nothing could be kept, and the run exits 1.
+TEST_F(CliTest, AFullDiskIsNamedWithItsFolderWhereverItStrikes)
+{
+    if (!mountNamespaces())
+        GTEST_SKIP() << "no user and mount namespaces here";
+    const QString stateFolder = stateHome() + QStringLiteral("/Corvane");
+    const QString secondaryFolder = QDir::cleanPath(secondary);
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        QString full; // the folder on the full file system
+        QStringList said;
+    } cases[] = {
+        { "secondary data folder", [this] { writeDifferingFolders(); }, secondaryFolder,
+            { QStringLiteral("No change was made to ") + secondary
+                + QStringLiteral("~appt.isd (the Appointments data): the disk is full") } },
+        { "state folder", [this] { writeDifferingFolders(); }, stateFolder,
+            { QStringLiteral("The recovery journal could not be written, so no record was changed."),
+                QStringLiteral("the disk holding %1 is full").arg(stateFolder) } },
+        { "backup folder",
+            [this] {
+                writeDatabase(primary + "~appt.isd", DataSetKind::Appointments,
+                    { { "1", stampOf(45000.5) }, { "5", stampOf(45001.5) } });
+                ASSERT_TRUE(serveAppointmentBackup(secondary));
+            },
+            secondaryFolder,
+            { QStringLiteral("The synchronized Appointments could not be written back to the Secondary Folder; its "
+                             "backup there is unchanged"),
+                QStringLiteral("appt.bak cannot be written: the disk holding %1 is full").arg(secondaryFolder) } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFolders();
+        QDir(stateFolder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(stateFolder));
+        c.arrange();
+        const CliResult result
+            = runFolders({ QStringLiteral("--smart-delete=no"), QStringLiteral("--data-sets=appointments") }, 120'000,
+                fullFileSystemOver(c.full));
+        EXPECT_EQ(result.exitCode, 1) << describe(result);
+        for (const QString& text : c.said)
+            EXPECT_TRUE(result.err.contains(text)) << text.toStdString() << "\n" << describe(result);
+    }
+}
+
 // Checks a --json document against tools/corvane-cli/run-report.schema.json
 // with python3-jsonschema; returns the document, or an empty one after a
 // failure.

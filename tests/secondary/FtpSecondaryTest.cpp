@@ -233,6 +233,24 @@ TEST_F(FtpSecondaryTest, UploadFailuresShowNothing)
     EXPECT_EQ(readBytes(remote(QStringLiteral("appt.bak"))), "the old backup");
 }
 
+// An upload the server refuses says why in the server's own words, and
+// leaves the backup there as it was.
+TEST_F(FtpSecondaryTest, ARefusedUploadNamesTheServersReply)
+{
+    FtpServer::Options options;
+    options.noWriteIn = QStringLiteral("backup");
+    startServer(options);
+    writeBytes(remote(QStringLiteral("appt.bak")), "the old backup");
+    writeBytes(temp + QStringLiteral("appt.bak"), makeBackupBytes(noiseBytes(2500, 5)));
+    QString problem;
+    SecondaryContext refused = context();
+    refused.writeBackProblem = &problem;
+
+    EXPECT_FALSE(UploadSecondary(refused, appointments()));
+    EXPECT_EQ(problem, QStringLiteral("The server answered \"550 Not enough privileges.\"."));
+    EXPECT_EQ(readBytes(remote(QStringLiteral("appt.bak"))), "the old backup");
+}
+
 TEST_F(FtpSecondaryTest, ProxyIsUsedOnlyWhenSwitchedOn)
 {
     FtpServer::Options options;

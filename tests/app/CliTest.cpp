@@ -402,11 +402,14 @@ TEST_F(CliTest, ALastSyncThatCannotBeSavedIsSaidAndEndsTheRunWithOne)
     const struct {
         const char* name;
         QString mountSetup;
+        QString cause;
     } cases[] = {
-        { "read-only", QStringLiteral("mount --bind '%1' '%1'; mount -o remount,bind,ro '%1'").arg(folder) },
+        { "read-only", QStringLiteral("mount --bind '%1' '%1'; mount -o remount,bind,ro '%1'").arg(folder),
+            QStringLiteral("Read-only file system") },
         { "full",
             QStringLiteral("mount -t tmpfs -o size=64k tmpfs '%1'; cat /dev/zero > '%1/filler' 2>/dev/null || true")
-                .arg(folder) },
+                .arg(folder),
+            QStringLiteral("the disk holding %1 is full").arg(folder) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -422,7 +425,7 @@ TEST_F(CliTest, ALastSyncThatCannotBeSavedIsSaidAndEndsTheRunWithOne)
                 "The date of this synchronization of the Appointments data could not be written to the settings "
                 "file; Corvane keeps it with the pair's record state, but other programs reading the settings file "
                 "see the date before.\nThe settings file ")
-            + folder + QStringLiteral("/Corvane.ini could not be written")))
+            + folder + QStringLiteral("/Corvane.ini could not be written (") + c.cause + QLatin1Char(')')))
             << describe(result);
         EXPECT_EQ(test::readRecords(secondary + "~appt.isd").size(), 3u) << describe(result);
         QFile log(stateHome() + QStringLiteral("/Corvane/corvane-cli.log"));

@@ -246,6 +246,13 @@ int noteConversation(CURL*, curl_infotype type, char* data, std::size_t size, vo
     return 0;
 }
 
+// Whether the request's TCP connection is made (libcurl notes the moment).
+bool tcpConnected(CURL* curl)
+{
+    curl_off_t connectTime = 0;
+    return curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK && connectTime > 0;
+}
+
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -616,7 +623,9 @@ void ftpClass::setOptions(Request& request)
     const auto left
         = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(left.count(), 1)));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeouts_.connect.count()));
+    // libcurl bounds the whole login by its connect time-out; the TCP
+    // connection alone is bounded by timeouts_.connect in performOnce.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeouts_.login.count()));
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(timeouts_.response.count()));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L); // bytes per second
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts_.stall.count()));
@@ -742,6 +751,10 @@ bool ftpClass::performOnce(Request& request, long& responseCode)
         if (keepWaiting_ && !keepWaiting_(std::chrono::steady_clock::now() - lastHeard_) && !cleaningUp_) {
             cancelled = true;
             result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (!sessionOpen_ && !tcpConnected(curl) && std::chrono::steady_clock::now() - started >= timeouts_.connect) {
+            result = CURLE_OPERATION_TIMEDOUT; // a host that is down or out of reach
             break;
         }
     }

@@ -28,8 +28,8 @@ using KeepWaiting = std::function<bool(std::chrono::steady_clock::duration quiet
 // How long the client waits before it gives a server up. Tests shorten them;
 // the program always uses the defaults.
 struct FtpTimeouts {
-    std::chrono::seconds connect { 20 }; // TCP connect, TLS or SSH handshake, greeting and login
-    std::chrono::seconds response { 20 }; // any one reply on the control connection
+    std::chrono::seconds connect { 20 }; // the TCP connection of a session's first open
+    std::chrono::seconds response { 20 }; // any one reply on the control connection, the greeting included
     std::chrono::seconds stall { 30 }; // a transfer with no byte moving
     // Each of the open (connect, login, directory) and every transfer with
     // its checks, from its start: a session kept open between the steps of
@@ -38,6 +38,11 @@ struct FtpTimeouts {
     // open, the transfer and a retry for one data set) sets one deadline
     // for all of them instead (RemoteClient::setStepDeadline).
     std::chrono::seconds total { 300 };
+    // The whole login (TLS or SSH handshake, greeting, user, password): on
+    // a slow link (a second or more each way) it takes many replies, each
+    // within `response`; a server answering each in time is not given up
+    // on after `connect`. Bounded all the same by `total`.
+    std::chrono::seconds login { 120 };
 };
 
 // Why the last step failed, in the words the person is told.

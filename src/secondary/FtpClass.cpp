@@ -34,6 +34,8 @@ const QString UploadSuffix = QStringLiteral(".corvane-upload");
 // SFTP cannot rename over a file: the old backup steps aside under this name
 // until the new one is in place.
 const QString ReplacedSuffix = QStringLiteral(".corvane-old");
+// After ReplacedSuffix, where a file under that name could not be removed.
+const QString SecondAsideSuffix = QStringLiteral("-2");
 // How often a waiting client lets the window process its events.
 constexpr long WaitSliceMs = 50;
 // A temporary refusal (4xx) is tried again this often, after this pause.
@@ -949,7 +951,9 @@ std::optional<QStringList> ftpClass::listNames()
 // set-aside file is there and cannot be put back.
 ftpClass::LeftOver ftpClass::finishInterruptedReplace(const QString& fileName, const QStringList& names)
 {
-    const QString aside = fileName + ReplacedSuffix;
+    // The second set-aside name is only taken while the first is: it is the newer.
+    const QString second = fileName + ReplacedSuffix + SecondAsideSuffix;
+    const QString aside = names.contains(second) ? second : fileName + ReplacedSuffix;
     const QString uploaded = fileName + UploadSuffix;
     if (!names.contains(aside))
         return LeftOver::None;
@@ -1138,12 +1142,22 @@ bool ftpClass::replaceRemote(const QString& from, const QString& to)
 {
     if (!isSftp())
         return renameRemote(from, to);
-    const QString aside = to + ReplacedSuffix;
-    deleteRemote(aside); // left over from an earlier run that broke off
-    const bool movedAside = renameRemote(to, aside);
+    // Left over from an earlier run that broke off, or that a server
+    // refusing removal kept: the second name is free then.
+    QString aside = to + ReplacedSuffix;
+    deleteRemote(aside);
+    bool movedAside = renameRemote(to, aside);
+    if (!movedAside) {
+        aside = to + ReplacedSuffix + SecondAsideSuffix;
+        deleteRemote(aside);
+        movedAside = renameRemote(to, aside);
+    }
     if (renameRemote(from, to)) {
-        if (movedAside)
-            deleteRemote(aside);
+        // A server that refuses removal keeps the old file: it goes under
+        // the upload's name, which the next upload writes over, so no run
+        // leaves one more file behind, nor a set-aside name taken.
+        if (movedAside && !deleteRemote(aside))
+            renameRemote(aside, from);
         return true;
     }
     const FtpFailure failure = failure_;
@@ -1169,7 +1183,7 @@ bool ftpClass::renameRemote(const QString& from, const QString& to)
     return !rename.url.isEmpty() && perform(rename);
 }
 
-void ftpClass::deleteRemote(const QString& fileName)
+bool ftpClass::deleteRemote(const QString& fileName)
 {
     // the first failure is the one worth telling
     const FtpFailure failure = failure_;
@@ -1179,10 +1193,10 @@ void ftpClass::deleteRemote(const QString& fileName)
     remove.url = urlFor(currentDirectory_, QString());
     remove.headOnly = true;
     remove.postQuote = { isSftp() ? "rm " + remotePath(fileName) : "DELE " + fileName.toUtf8() };
-    if (!remove.url.isEmpty())
-        perform(remove);
+    const bool removed = !remove.url.isEmpty() && perform(remove);
     cleaningUp_ = false;
     fail(failure, text);
+    return removed;
 }
 
 } // namespace corvane

@@ -110,7 +110,8 @@ private:
         QFile& local, const QString& remoteName, const QString& shownName, const TransferProgress& progress);
     bool replaceRemote(const QString& from, const QString& to);
     bool renameRemote(const QString& from, const QString& to);
-    void deleteRemote(const QString& fileName);
+    // False when the server would not remove it (or could not be asked).
+    bool deleteRemote(const QString& fileName);
     bool perform(Request& request);
     bool performOnce(Request& request, long& responseCode);
     void setOptions(Request& request);

@@ -17,7 +17,8 @@ namespace {
 FtpTransfers ftpTransfersOf(const SecondaryContext& context)
 {
     return FtpTransfers { [&context](const DataSetRow& row) { return DownloadSecondary(context, row); },
-        [&context](const DataSetRow& row) { return UploadSecondary(context, row); } };
+        [&context](const DataSetRow& row) { return UploadSecondary(context, row); },
+        [&context](const DataSetRow& row) { return DownloadWholeCopy(context, row); } };
 }
 
 LeftOutReason leftOutReasonOf(

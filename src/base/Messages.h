@@ -48,6 +48,14 @@ inline QString noBackupInSecondary(const QString& caption)
 {
     return QStringLiteral("There are no ") + caption + QStringLiteral(" in the specified Secondary Folder.");
 }
+// A backup on the server cut short by a write in place that broke off,
+// and the whole copy beside it that is used instead.
+inline QString wholeCopyUsed(const QString& backupFile, const QString& copyFile)
+{
+    return QStringLiteral("The backup %1 on the server is damaged (cut short by a write that broke off); the whole "
+                          "copy beside it, %2, is used instead, and this synchronization writes %1 whole again.")
+        .arg(backupFile, copyFile);
+}
 inline QString corruptBackup(const QString& dataFile)
 {
     return QStringLiteral("The ") + dataFile + QStringLiteral(" file appears to be corrupt or damaged.");

@@ -6,6 +6,7 @@
 #include "secondary/BackupArchive.h"
 #include "secondary/FileCopy.h"
 #include "secondary/Location.h"
+#include "secondary/RemoteClient.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,6 +93,34 @@ bool holdsDamagedDatabase(const QString& unpacked)
     return opened == Vmx::Corrupt;
 }
 
+// Whatever unpacking says, only a database file under the data set's own
+// name counts; a damaged archive leaves none.
+bool unpackBackup(const QString& temp, const DataSetRow& row, QString& error, bool& damaged)
+{
+    return BackupArchive::unpack(temp + row.BackupFile, temp, { row.PrimaryFile, companionFileName(row.PrimaryFile) },
+        &error, BackupArchive::DefaultMaxEntrySize, FileDurability::Scratch, &damaged);
+}
+
+// A backup on a server that writes in place (no rename) is cut short by a
+// write that broke off; the whole copy the upload stored first is beside
+// it. That copy is used instead, said so, and the write-back makes the
+// backup whole again. False when there is none that unpacks whole.
+bool takeWholeCopy(const SecondaryContext& ctx, const QString& temp, const DataSetRow& row, const FtpTransfers& ftp)
+{
+    if (!IsFtpLocation(ctx.secondaryPath) || !ftp.downloadWholeCopy || !removeStaleCopies(temp, row)
+        || !ftp.downloadWholeCopy(row))
+        return false;
+    QString error;
+    bool damaged = false;
+    unpackBackup(temp, row, error, damaged);
+    if (!isNormalFile(temp + row.PrimaryFile) || holdsDamagedDatabase(temp + row.PrimaryFile)) {
+        removeStaleCopies(temp, row);
+        return false;
+    }
+    ctx.ui.showMessage(Messages::wholeCopyUsed(row.BackupFile, row.BackupFile + QString::fromLatin1(UploadCopySuffix)));
+    return true;
+}
+
 } // namespace
 
 QString dataSetBaseName(const QString& primaryFile)
@@ -122,15 +151,13 @@ PrepareOutcome PrepareBackupSecondary(const SecondaryContext& ctx, DataSetRow& r
     if (!fetchBackup(ctx, temp, row, ftp) || !isNormalFile(temp + row.BackupFile))
         return PrepareOutcome::Failed;
 
-    // Whatever unpacking says, only a database file under the data set's
-    // own name counts; a damaged archive leaves none.
     QString error;
     bool damaged = false;
-    const bool unpacked
-        = BackupArchive::unpack(temp + row.BackupFile, temp, { row.PrimaryFile, companionFileName(row.PrimaryFile) },
-            &error, BackupArchive::DefaultMaxEntrySize, FileDurability::Scratch, &damaged);
+    const bool unpacked = unpackBackup(temp, row, error, damaged);
     row.SecondaryIsTemp = true;
     if (isNormalFile(temp + row.PrimaryFile) && !holdsDamagedDatabase(temp + row.PrimaryFile))
+        return PrepareOutcome::Ready;
+    if (damaged && takeWholeCopy(ctx, temp, row, ftp))
         return PrepareOutcome::Ready;
     // A whole backup the temporary folder had no room for is not damaged.
     if (!unpacked && !damaged) {

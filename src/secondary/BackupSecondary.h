@@ -25,6 +25,8 @@ namespace corvane {
 struct FtpTransfers {
     std::function<bool(const DataSetRow&)> download; // DownloadSecondary: fetch row.BackupFile into tempPath
     std::function<bool(const DataSetRow&)> upload; // UploadSecondary: send tempPath + row.BackupFile
+    // DownloadWholeCopy: fetch the whole copy an upload left beside a damaged backup
+    std::function<bool(const DataSetRow&)> downloadWholeCopy = {};
 };
 
 enum class PrepareOutcome {

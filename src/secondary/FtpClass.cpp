@@ -30,7 +30,7 @@ constexpr long TransferBlockSize = 256 * 1024;
 const char* const AgentName = "ostrander"; // told to an HTTP proxy
 // An upload lands under this name first and replaces the remote file only
 // once the server holds every byte.
-const QString UploadSuffix = QStringLiteral(".corvane-upload");
+const QString UploadSuffix = QString::fromLatin1(UploadCopySuffix);
 // SFTP cannot rename over a file: the old backup steps aside under this name
 // until the new one is in place.
 const QString ReplacedSuffix = QStringLiteral(".corvane-old");

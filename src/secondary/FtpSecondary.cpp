@@ -379,6 +379,19 @@ bool DownloadSecondary(const SecondaryContext& ctx, const DataSetRow& row)
     return upload(ctx, connection, row);
 }
 
+bool DownloadWholeCopy(const SecondaryContext& ctx, const DataSetRow& row)
+{
+    if (ctx.tempPath.isEmpty())
+        return false;
+    FtpConnection ownConnection;
+    FtpConnection& connection = ctx.connection ? *ctx.connection : ownConnection;
+    const StepResult result = runStep(ctx, connection, [&](RemoteClient& ftp) {
+        return ftp.DownloadFile(row.BackupFile + QString::fromLatin1(UploadCopySuffix), ctx.tempPath + row.BackupFile,
+            progressOn(connection.session(), ctx.ui));
+    });
+    return result.done;
+}
+
 bool UploadSecondary(const SecondaryContext& ctx, const DataSetRow& row)
 {
     FtpConnection ownConnection;

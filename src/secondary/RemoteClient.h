@@ -100,6 +100,11 @@ std::unique_ptr<RemoteClient> makeRemoteClient(FtpTimeouts timeouts, KeepWaiting
 
 // The module's one function: a new ftpClass.
 using MakeRemoteClient = RemoteClient* (*)(const FtpTimeouts& timeouts, const KeepWaiting& keepWaiting);
+// An upload is stored under the file's name with this added, checked whole,
+// and only then put in the file's place; where the server keeps it (an
+// account that may not rename or remove), it is a whole copy.
+inline constexpr const char* UploadCopySuffix = ".corvane-upload";
+
 inline constexpr const char* MakeRemoteClientName = "corvane_make_remote_client";
 inline constexpr const char* RemoteModuleFile = "corvane-remote.so";
 

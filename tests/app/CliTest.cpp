@@ -662,6 +662,45 @@ TEST_F(CliTest, APasswordWithoutATerminalComesFromTheKeyringOrAccessIsDenied)
     EXPECT_FALSE((granted.out + granted.err).contains(QStringLiteral("ecret"))) << describe(granted);
 }
 
+// A store-only account whose backup a write in place that broke off cut
+// short, with the whole copy beside it: the run takes the copy, says so,
+// synchronises, and leaves the backup whole; the next run converges.
+TEST_F(CliTest, AStoreOnlyAccountsBackupCutShortIsRecoveredFromTheWholeCopy)
+{
+    CORVANE_SKIP_WITHOUT_SERVER_PORTS();
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
+    const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
+    ASSERT_TRUE(serveAppointmentBackup(served));
+    QFile backup(served + "appt.bak");
+    ASSERT_TRUE(backup.open(QIODevice::ReadWrite));
+    const QByteArray whole = backup.readAll();
+    ASSERT_TRUE(backup.resize(whole.size() / 2));
+    backup.close();
+    QFile copy(served + "appt.bak.corvane-upload");
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(whole);
+    copy.close();
+    test::FtpServer::Options options;
+    options.root = served;
+    options.storeOnly = true;
+    test::FtpServer server(options);
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    const QStringList arguments { QStringLiteral("run"), QStringLiteral("--primary"), primary,
+        QStringLiteral("--secondary"), server.address(), QStringLiteral("--data-sets=appointments"),
+        QStringLiteral("--smart-delete=no") };
+
+    const CliResult first = run(arguments);
+    EXPECT_EQ(first.exitCode, 0) << describe(first);
+    EXPECT_TRUE(first.err.contains(QStringLiteral("The backup appt.bak on the server is damaged (cut short by a "
+                                                  "write that broke off); the whole copy beside it")))
+        << describe(first);
+    EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 2u);
+    const CliResult second = run(arguments);
+    EXPECT_EQ(second.exitCode, 0) << describe(second);
+    EXPECT_FALSE(second.err.contains(QStringLiteral("damaged"))) << describe(second);
+    EXPECT_TRUE(second.err.contains(QStringLiteral("Database's are Identical"))) << describe(second);
+}
+
 TEST_F(CliTest, RunsAJobFileAndPrintsAnFtpAddressWithItsPasswordMasked)
 {
     CORVANE_SKIP_WITHOUT_SERVER_PORTS();

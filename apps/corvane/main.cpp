@@ -6,6 +6,7 @@
 
 #include "WizardDoc.h"
 
+#include "app/ProcessArguments.h"
 #include "app/Wizard.h"
 #include "engine/RecordEngine.h"
 #include "settings/IniSettingsStore.h"
@@ -95,6 +96,10 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Before anything else: a password in an address on the command line is
+    // kept out of the process list. The wizard reads only a .sync name and
+    // AUTORUN there, which hold none.
+    corvane::takeArgumentsHidingPasswords(argc, argv);
     if (asksFor(argc, argv, { "--help", "-h" })) {
         std::cout << corvane::helpText(corvane::wizardDoc());
         return 0;

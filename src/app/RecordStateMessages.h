@@ -26,18 +26,30 @@ inline QString damaged(const QString& setAside)
         "only are copied to the other.")
         .arg(setAside);
 }
+// The recovery journal was damaged or another program's file: kept aside,
+// never written into.
+inline QString journalSetAside(const QString& setAside)
+{
+    return QStringLiteral(
+        "Corvane's recovery journal was damaged or was not a journal of Corvane's; it was set aside as %1 and a "
+        "new one was started.\n"
+        "The synchronizations it held can no longer be undone.")
+        .arg(setAside);
+}
 inline QString unavailable(const QString& file)
 {
     return QStringLiteral("Corvane's record of the last synchronization (%1) could not be opened.\n"
                           "Smart Delete deletes nothing: records found on one side only are copied to the other.")
         .arg(file.isEmpty() ? QStringLiteral("no state folder") : file);
 }
-inline QString notSaved(const QString& caption, const QString& file)
+// why, where known: "the disk holding ... is full".
+inline QString notSaved(const QString& caption, const QString& file, const QString& why = QString())
 {
     return QStringLiteral(
-        "Corvane's record of this synchronization of the %1 data could not be saved (%2); the pair is not "
+        "Corvane's record of this synchronization of the %1 data could not be saved (%2%3); the pair is not "
         "marked as synchronised.")
-        .arg(caption, file.isEmpty() ? QStringLiteral("no state folder") : file);
+        .arg(caption, file.isEmpty() ? QStringLiteral("no state folder") : file,
+            why.isEmpty() ? QString() : QStringLiteral(": ") + why);
 }
 
 // Why a pair that was synchronised before has no history to trust.

@@ -34,6 +34,7 @@ enum class LoadOutcome {
     BadDataSetValue, // a data-set value is not 0, 1 or 2: the load stopped there
     Missing, // no such file (a message said so); nothing changed
     Unreadable, // not a regular file, too large or unreadable (a message said so); nothing changed
+    NotAJob, // empty, not text, or without a folder entry (a message said what); nothing changed
 };
 
 enum class SaveOutcome {
@@ -68,6 +69,7 @@ enum class LeftOutReason {
     BackupNotAFile, // something else has the backup's name: a pipe, a device, a folder
     BackupDamaged, // the backup held no readable database
     DownloadFailed, // the backup could not be downloaded from the FTP directory
+    LoginRefused, // the server refused the login, so no backup could be downloaded
     DatabaseUnreadable, // a database could not be read to the end
     DatabaseNotOpened, // a database is not a file, is in use by another program, damaged, ...
     UploadDeclined, // the FTP directory has no backup, and the person declined to upload one
@@ -95,6 +97,8 @@ inline QString leftOutReasonText(LeftOutReason reason)
         return QStringLiteral("backup file damaged");
     case LeftOutReason::DownloadFailed:
         return QStringLiteral("download failed");
+    case LeftOutReason::LoginRefused:
+        return QStringLiteral("the server refused the login");
     case LeftOutReason::DatabaseUnreadable:
         return QStringLiteral("database could not be read completely");
     case LeftOutReason::DatabaseNotOpened:

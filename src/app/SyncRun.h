@@ -115,7 +115,8 @@ private:
     // False when the copy could not be made (its messages were shown); the
     // data set is then left out.
     bool prepareBackupSecondary(int row);
-    bool writeBackSecondary(const DataSetRow& row);
+    // problem: why it could not be, where known.
+    bool writeBackSecondary(const DataSetRow& row, QString& problem);
     void removeTemporaryCopies();
 
     // Names each database that took none of its changes, and why.
@@ -265,7 +266,9 @@ private:
 };
 
 // The recovery journal, opened and pruned as the settings say; nullptr with
-// error set when it cannot be.
-std::unique_ptr<RecoveryJournal> openPrunedJournal(const SettingsStore& settings, QString& error);
+// error set when it cannot be. A file that had to be set aside to open it
+// (damaged, or not a journal) is told to ui, once: the next open finds the
+// new journal.
+std::unique_ptr<RecoveryJournal> openPrunedJournal(const SettingsStore& settings, UserInterface& ui, QString& error);
 
 } // namespace corvane

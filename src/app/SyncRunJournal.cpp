@@ -1,5 +1,7 @@
 #include "app/LocationText.h"
+#include "app/RecordStateMessages.h"
 #include "app/SyncRun.h"
+#include "base/UserInterface.h"
 #include "database/DatabaseIdentity.h"
 #include "database/RecordCellText.h"
 #include "settings/SettingsKeys.h"
@@ -19,9 +21,11 @@ int settingNumber(const SettingsStore& settings, const SettingsKeys::Key& key, i
 
 } // namespace
 
-std::unique_ptr<RecoveryJournal> openPrunedJournal(const SettingsStore& settings, QString& error)
+std::unique_ptr<RecoveryJournal> openPrunedJournal(const SettingsStore& settings, UserInterface& ui, QString& error)
 {
     std::unique_ptr<RecoveryJournal> journal = RecoveryJournal::open(error);
+    if (journal && !journal->setAsidePath().isEmpty())
+        ui.showMessage(RecordStateMessages::journalSetAside(journal->setAsidePath()));
     if (journal)
         journal->prune(settingNumber(settings, SettingsKeys::journalKeepRuns(), DefaultJournalKeepRuns),
             settingNumber(settings, SettingsKeys::journalKeepDays(), DefaultJournalKeepDays));

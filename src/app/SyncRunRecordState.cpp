@@ -217,7 +217,7 @@ RecoveryJournal* SyncRun::journalForAnalysis()
     if (!analysisJournalTried_) {
         analysisJournalTried_ = true;
         QString error;
-        analysisJournal_ = openPrunedJournal(settings_, error);
+        analysisJournal_ = openPrunedJournal(settings_, ui_, error);
     }
     return analysisJournal_.get();
 }
@@ -509,8 +509,9 @@ std::array<bool, DataSetTable::RowCount + 1> SyncRun::saveRecordStates()
             saved.at(static_cast<std::size_t>(row)) = true;
         return saved;
     }
+    const QString why = recordStates_ ? recordStates_->problem() : QString();
     for (const int row : rows)
-        ui_.showMessage(RecordStateMessages::notSaved(table_.row(row).Caption, describedStateFile()));
+        ui_.showMessage(RecordStateMessages::notSaved(table_.row(row).Caption, describedStateFile(), why));
     return saved;
 }
 

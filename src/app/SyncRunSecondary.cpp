@@ -17,7 +17,8 @@ namespace {
 FtpTransfers ftpTransfersOf(const SecondaryContext& context)
 {
     return FtpTransfers { [&context](const DataSetRow& row) { return DownloadSecondary(context, row); },
-        [&context](const DataSetRow& row) { return UploadSecondary(context, row); } };
+        [&context](const DataSetRow& row) { return UploadSecondary(context, row); },
+        [&context](const DataSetRow& row) { return DownloadWholeCopy(context, row); } };
 }
 
 LeftOutReason leftOutReasonOf(
@@ -27,6 +28,8 @@ LeftOutReason leftOutReasonOf(
         return LeftOutReason::BackupDamaged;
     if (failure.kind == FetchFailure::Kind::UploadDeclined)
         return LeftOutReason::UploadDeclined;
+    if (failure.kind == FetchFailure::Kind::LoginRefused)
+        return LeftOutReason::LoginRefused;
     if (failure.kind == FetchFailure::Kind::CopyFailed)
         return LeftOutReason::TempCopyFailed;
     if (IsFtpLocation(secondaryPath))
@@ -71,10 +74,10 @@ void SyncRun::addLeftOut(int rowNumber, LeftOutReason reason, const QString& det
     leftOutSets_.push_back(LeftOutDataSet { rowNumber, table_.row(rowNumber).Caption, reason, detail });
 }
 
-bool SyncRun::writeBackSecondary(const DataSetRow& row)
+bool SyncRun::writeBackSecondary(const DataSetRow& row, QString& problem)
 {
     const SecondaryContext context { primaryPath_, secondaryPath_, choices_.tempPath, ui_, settings_,
-        choices_.trustedCertificate, &ftpConnection_ };
+        choices_.trustedCertificate, &ftpConnection_, nullptr, &problem };
     return corvane::WriteBackSecondary(context, row, ftpTransfersOf(context));
 }
 

@@ -88,10 +88,10 @@ SynchronizeOutcome SyncRun::synchronize()
 
     // What the sync replaces is journalled first; without a journal nothing is changed.
     QString journalError;
-    const std::unique_ptr<RecoveryJournal> journal = openPrunedJournal(settings_, journalError);
+    const std::unique_ptr<RecoveryJournal> journal = openPrunedJournal(settings_, ui_, journalError);
     const std::int64_t run = journal ? journal->beginRun(journalJobName()) : 0;
     if (run == 0) {
-        ui_.showMessage(WizardMessages::noJournal(journalError));
+        ui_.showMessage(WizardMessages::noJournal(journal ? journal->problem() : journalError));
         result.status = SynchronizeOutcome::Status::Incomplete;
         result.journalFailed = true;
         return result;
@@ -106,7 +106,7 @@ SynchronizeOutcome SyncRun::synchronize()
     const ApplyOutcome outcome = applySyncRows(engine_, table_, details_, ui_, &target, &marks);
     result.failedRows = outcome.failedRows;
     if (outcome.journalFailed) {
-        ui_.showMessage(WizardMessages::noJournal(QString()));
+        ui_.showMessage(WizardMessages::noJournal(journal->problem()));
         result.journalFailed = true;
     }
     tellBatchFailures(outcome);
@@ -144,10 +144,11 @@ SynchronizeOutcome SyncRun::synchronize()
         }
         // A temporary copy goes back whatever happened: what its batch
         // committed is journalled as done in the backup.
-        const bool wentBack = !row.SecondaryIsTemp || writeBackSecondary(row);
+        QString problem;
+        const bool wentBack = !row.SecondaryIsTemp || writeBackSecondary(row, problem);
         if (!wentBack) {
             result.writeBackFailed = true;
-            ui_.showMessage(WizardMessages::writeBackFailed(row.Caption));
+            ui_.showMessage(WizardMessages::writeBackFailed(row.Caption, problem));
         }
         synchronised.at(index) = wentBack && !outcome.failed.at(index);
         if (synchronised.at(index)) {

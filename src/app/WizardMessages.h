@@ -72,12 +72,14 @@ inline QString leftOutOfAnalysis(const QString& caption, bool primarySide)
     return QStringLiteral("The %1 data in the %2 could not be read completely; it is left out of this analysis.")
         .arg(caption, primarySide ? QStringLiteral("Primary Folder") : QStringLiteral("Secondary Folder"));
 }
-// The repacked copy of a backup could not be returned to its place.
-inline QString writeBackFailed(const QString& caption)
+// The repacked copy of a backup could not be returned to its place, and
+// why, where known (the disk, the server's reply).
+inline QString writeBackFailed(const QString& caption, const QString& why = QString())
 {
-    return QStringLiteral("The synchronized %1 could not be written back to the Secondary Folder; "
-                          "its backup there is unchanged and the pair is not marked as synchronized.")
-        .arg(caption);
+    const QString text = QStringLiteral("The synchronized %1 could not be written back to the Secondary Folder; "
+                                        "its backup there is unchanged and the pair is not marked as synchronized.")
+                             .arg(caption);
+    return why.isEmpty() ? text : text + QLatin1Char('\n') + why;
 }
 inline QString ftpPasswordCannotBeKept()
 {
@@ -87,6 +89,12 @@ inline QString ftpPasswordCannotBeKept()
 inline QString syncFileMissing(const QString& path)
 {
     return QStringLiteral("The settings file %1 could not be found.").arg(path);
+}
+// A settings file that cannot be a job: what is wrong with it ("is not
+// text ...", "has no Primary Folder entry ...").
+inline QString syncFileNotAJob(const QString& path, const QString& fault)
+{
+    return QStringLiteral("The settings file %1 %2; nothing was loaded from it.").arg(path, fault);
 }
 inline QString syncFileNotSaved(const QString& path)
 {

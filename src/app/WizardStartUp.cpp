@@ -88,7 +88,7 @@ void Wizard::startUp(const QString& commandLine)
         // A job file that is not there runs nothing unattended: the pass
         // would only work on empty folder boxes.
         const LoadOutcome loaded = loadSyncFile(found);
-        if (loaded == LoadOutcome::Missing || loaded == LoadOutcome::Unreadable) {
+        if (loaded == LoadOutcome::Missing || loaded == LoadOutcome::Unreadable || loaded == LoadOutcome::NotAJob) {
             d->autoRunRequested = false;
             return;
         }

@@ -1,8 +1,11 @@
 #include "app/CheckStateText.h"
+#include "app/SyncFileFault.h"
 #include "app/WizardMessages.h"
 #include "app/WizardState.h"
+#include "base/RegularFile.h"
 #include "base/UserInterface.h"
 #include "settings/FileTitle.h"
+#include "settings/IniDocument.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsKeys.h"
 
@@ -33,15 +36,22 @@ LoadOutcome Wizard::loadSyncFile(const QString& path)
     // (which would only be refused later as "the same" folders); a file that
     // cannot be read whole is said to be what it is.
     FileProblem problem;
-    const std::optional<IniDocument> file = readIniFile(path, &problem);
-    if (!file || !QFileInfo::exists(path)) {
-        const bool missing = file.has_value();
+    const std::optional<QByteArray> raw = readRegularFile(path, TextFileBound, problem);
+    if (!raw) {
+        const bool missing = problem.kind == FileProblem::Kind::Missing;
         d->ui.showMessage(missing ? WizardMessages::syncFileMissing(path)
                                   : fileProblemText(QStringLiteral("The settings file"), path, problem));
         return missing ? LoadOutcome::Missing : LoadOutcome::Unreadable;
     }
+    // An empty file, a binary one or one in a wide encoding would load as
+    // empty folder boxes, refused later for a reason that is not the cause.
+    const IniDocument file = IniDocument::parse(*raw);
+    if (const std::optional<QString> fault = syncFileFault(*raw, file)) {
+        d->ui.showMessage(WizardMessages::syncFileNotAJob(path, *fault));
+        return LoadOutcome::NotAJob;
+    }
     const auto valueOf = [&file](const QString& key, const QString& defaultValue) {
-        return file->value(kSection, key).value_or(defaultValue);
+        return file.value(kSection, key).value_or(defaultValue);
     };
     d->sourceText = valueOf(SettingsKeys::SyncFilePrimary, QString());
     setDestText(valueOf(SettingsKeys::SyncFileSecondary, QString()));

@@ -18,7 +18,7 @@ bool isUndo(const JournalRun& run)
 UndoPreview Wizard::previewUndoLastSynchronization()
 {
     UndoPreview preview;
-    const std::unique_ptr<RecoveryJournal> journal = openPrunedJournal(d->settings, preview.error);
+    const std::unique_ptr<RecoveryJournal> journal = openPrunedJournal(d->settings, d->ui, preview.error);
     if (!journal)
         return preview;
     const std::vector<JournalRun> runs = journal->runs();
@@ -39,7 +39,7 @@ UndoOutcome Wizard::undoSynchronization(std::int64_t run)
     // they are put back, and the analysis on screen would no longer be true.
     back();
     QString error;
-    const std::unique_ptr<RecoveryJournal> journal = openPrunedJournal(d->settings, error);
+    const std::unique_ptr<RecoveryJournal> journal = openPrunedJournal(d->settings, d->ui, error);
     if (!journal) {
         UndoOutcome outcome;
         outcome.complete = false;

@@ -7,6 +7,11 @@
 // spelling it again.
 namespace corvane::Messages {
 
+// A write refused for want of room (ENOSPC, or the user's quota spent).
+inline QString diskFull(const QString& folder)
+{
+    return QStringLiteral("the disk holding %1 is full").arg(folder);
+}
 inline QString accessDenied()
 {
     return QStringLiteral("Access Denied");
@@ -42,6 +47,14 @@ inline QString wrongDataSet(const QString& file, const QString& caption, const Q
 inline QString noBackupInSecondary(const QString& caption)
 {
     return QStringLiteral("There are no ") + caption + QStringLiteral(" in the specified Secondary Folder.");
+}
+// A backup on the server cut short by a write in place that broke off,
+// and the whole copy beside it that is used instead.
+inline QString wholeCopyUsed(const QString& backupFile, const QString& copyFile)
+{
+    return QStringLiteral("The backup %1 on the server is damaged (cut short by a write that broke off); the whole "
+                          "copy beside it, %2, is used instead, and this synchronization writes %1 whole again.")
+        .arg(backupFile, copyFile);
 }
 inline QString corruptBackup(const QString& dataFile)
 {

@@ -69,7 +69,7 @@ EngineResult DataFile::connect(const std::string& path, bool writable, FileSchem
     const int flags = writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK)
-        return engineResultOf(rc);
+        return resultOf(rc);
     if (writable && sqlite3_db_readonly(db_, "main") == 1)
         return Vmx::ReadOnly;
     writable_ = writable;
@@ -81,7 +81,7 @@ EngineResult DataFile::connect(const std::string& path, bool writable, FileSchem
         return result;
     kind_ = meta.kind;
     if (writable && (rc = FileSchema::applyConnectionSettings(db_, durability)) != SQLITE_OK)
-        return engineResultOf(rc);
+        return resultOf(rc);
     const auto companion = LayoutCompanion::read(LayoutCompanion::pathFor(path));
     switch (companion.status) {
     case LayoutCompanion::ReadStatus::Missing:
@@ -115,7 +115,7 @@ EngineResult DataFile::prepareStatements()
     for (const auto& [statement, sql] : statements) {
         const int rc = statement->prepare(db_, sql);
         if (rc != SQLITE_OK)
-            return engineResultOf(rc); // a table or column missing: not our schema
+            return resultOf(rc); // a table or column missing: not our schema
     }
     return Vmx::Ok;
 }
@@ -144,7 +144,7 @@ EngineResult DataFile::claimWriteAccess(const std::string& path)
     if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_READONLY)
         return Vmx::ReadOnly;
     if (rc != SQLITE_OK)
-        return engineResultOf(rc);
+        return resultOf(rc);
     return execute("ROLLBACK");
 }
 
@@ -167,8 +167,13 @@ EngineResult DataFile::recordCount(std::int32_t& count)
     StatementReset resetOnExit(selectCount_);
     const int rc = selectCount_.step();
     if (rc != SQLITE_ROW)
-        return rc == SQLITE_DONE ? Vmx::Corrupt : engineResultOf(rc);
-    const std::int64_t total = selectCount_.columnInt64(0) + countChange_;
+        return rc == SQLITE_DONE ? Vmx::Corrupt : resultOf(rc);
+    // Another program may have written the count since the file was opened.
+    const std::int64_t stored = selectCount_.columnInt64(0);
+    const EngineResult fits = FileSchema::checkRecordCount(db_, stored);
+    if (fits != Vmx::Ok)
+        return fits;
+    const std::int64_t total = stored + countChange_;
     count = static_cast<std::int32_t>(std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max()));
     return Vmx::Ok;
 }
@@ -206,7 +211,7 @@ EngineResult DataFile::scan(const std::function<bool(std::string_view key, std::
             return Vmx::EndOfRecords;
         }
         if (rc != SQLITE_ROW)
-            return engineResultOf(rc);
+            return resultOf(rc);
         lastKey.assign(seekAfter_.columnBlob(0));
     }
 }
@@ -221,7 +226,7 @@ EngineResult DataFile::readEqual(const std::string& key, RecordData& data)
     if (rc == SQLITE_DONE)
         return Vmx::NotFound;
     if (rc != SQLITE_ROW)
-        return engineResultOf(rc);
+        return resultOf(rc);
     data.assign(selectEqual_.columnBlob(0));
     cursor_.positionAfter(key); // next-record reads go on after this record
     return Vmx::Ok;
@@ -251,7 +256,7 @@ EngineResult DataFile::putRecord(const std::string& key, const RecordData& data)
         insertRecord_.bindBlob(2, data);
         const int rc = insertRecord_.step();
         if (rc != SQLITE_DONE)
-            return engineResultOf(rc);
+            return resultOf(rc);
         if (sqlite3_changes(db_) > 0) {
             ++countChange_;
             return Vmx::Ok;
@@ -261,7 +266,7 @@ EngineResult DataFile::putRecord(const std::string& key, const RecordData& data)
     updateRecord_.bindBlob(1, key);
     updateRecord_.bindBlob(2, data);
     const int rc = updateRecord_.step();
-    return rc == SQLITE_DONE ? Vmx::Ok : engineResultOf(rc);
+    return rc == SQLITE_DONE ? Vmx::Ok : resultOf(rc);
 }
 
 EngineResult DataFile::removeRecord(const std::string& key)
@@ -270,7 +275,7 @@ EngineResult DataFile::removeRecord(const std::string& key)
     deleteRecord_.bindBlob(1, key);
     const int rc = deleteRecord_.step();
     if (rc != SQLITE_DONE)
-        return engineResultOf(rc);
+        return resultOf(rc);
     if (sqlite3_changes(db_) == 0)
         return Vmx::NotFound;
     --countChange_;
@@ -287,7 +292,7 @@ EngineResult DataFile::readDict(const std::string& name, std::string& value)
     if (rc == SQLITE_DONE)
         return Vmx::NotFound;
     if (rc != SQLITE_ROW)
-        return engineResultOf(rc);
+        return resultOf(rc);
     value.assign(selectDict_.columnBlob(0));
     return Vmx::Ok;
 }
@@ -301,7 +306,7 @@ EngineResult DataFile::writeDict(const std::string& name, const std::string& val
         upsertDict_.bindBlob(1, name);
         upsertDict_.bindBlob(2, value);
         const int rc = upsertDict_.step();
-        return rc == SQLITE_DONE ? Vmx::Ok : engineResultOf(rc);
+        return rc == SQLITE_DONE ? Vmx::Ok : resultOf(rc);
     });
 }
 
@@ -313,7 +318,7 @@ EngineResult DataFile::listDict(std::vector<std::pair<std::string, std::string>>
     while ((rc = listDict_.step()) == SQLITE_ROW)
         found.emplace_back(listDict_.columnBlob(0), listDict_.columnBlob(1));
     if (rc != SQLITE_DONE)
-        return engineResultOf(rc);
+        return resultOf(rc);
     entries = std::move(found);
     return Vmx::Ok;
 }
@@ -341,7 +346,7 @@ EngineResult DataFile::commitBatch()
     if (batchLost_) {
         inBatch_ = false;
         batchLost_ = false;
-        return Vmx::IoError; // its writes are gone: say so now
+        return batchLostBy_; // its writes are gone: say so now, and why
     }
     EngineResult result = storeCountChange();
     if (result == Vmx::Ok)
@@ -376,10 +381,10 @@ template <typename Work> EngineResult DataFile::write(Work&& work)
         return Vmx::WriteRefused;
     if (inBatch_) {
         if (batchLost_)
-            return Vmx::IoError;
+            return batchLostBy_;
         const EngineResult result = work();
         if (result != Vmx::Ok)
-            noticeLostBatch();
+            noticeLostBatch(result);
         return result;
     }
     EngineResult result = execute("BEGIN IMMEDIATE");
@@ -406,7 +411,7 @@ void DataFile::releaseCache()
 EngineResult DataFile::execute(const char* sql)
 {
     const int rc = executeSql(db_, sql);
-    return rc == SQLITE_OK ? Vmx::Ok : engineResultOf(rc);
+    return rc == SQLITE_OK ? Vmx::Ok : resultOf(rc);
 }
 
 EngineResult DataFile::storeCountChange()
@@ -417,17 +422,23 @@ EngineResult DataFile::storeCountChange()
     addToCount_.bindInt64(1, countChange_);
     const int rc = addToCount_.step();
     if (rc != SQLITE_DONE)
-        return engineResultOf(rc);
+        return resultOf(rc);
     countChange_ = 0;
     return Vmx::Ok;
 }
 
-void DataFile::noticeLostBatch()
+void DataFile::noticeLostBatch(EngineResult cause)
 {
     if (sqlite3_get_autocommit(db_)) {
         batchLost_ = true;
+        batchLostBy_ = cause;
         countChange_ = 0;
     }
+}
+
+EngineResult DataFile::resultOf(int sqliteCode) const
+{
+    return engineResultOf(sqliteCode, db_ ? sqlite3_system_errno(db_) : 0);
 }
 
 } // namespace corvane::engine

@@ -83,7 +83,10 @@ private:
     // After a failed step inside a batch: SQLite may have rolled the whole
     // batch back; remember that, so later writes are not silently committed
     // one by one.
-    void noticeLostBatch();
+    void noticeLostBatch(EngineResult cause);
+    // The engine result of a failed SQLite call on this file, a full disk
+    // or quota told apart.
+    EngineResult resultOf(int sqliteCode) const;
 
     EngineResult putRecord(const std::string& key, const RecordData& data);
     EngineResult removeRecord(const std::string& key);
@@ -95,6 +98,7 @@ private:
     RecordCursor cursor_;
     bool inBatch_ = false;
     bool batchLost_ = false; // the batch's transaction was rolled back by a failure
+    EngineResult batchLostBy_ = Vmx::IoError; // that failure
     std::int64_t countChange_ = 0; // records added minus removed, not yet in the meta table
 
     SqlStatement seekAfter_;

@@ -31,6 +31,8 @@ std::string engineResultText(EngineResult result)
         return "the database is open read-only";
     case Vmx::Busy:
         return "the file is in use by another program";
+    case Vmx::DiskFull:
+        return "the disk is full (no room left for the file's changes in its folder)";
     default:
         return "engine result " + std::to_string(result);
     }

@@ -30,6 +30,7 @@ inline constexpr EngineResult AlreadyExists = 15; // create found a file in the 
 inline constexpr EngineResult NotPositioned = 16; // a next-record read without VmxBOF first
 inline constexpr EngineResult WriteRefused = 17; // a write on a database opened read-only
 inline constexpr EngineResult Busy = 18; // another program held the file locked beyond the wait
+inline constexpr EngineResult DiskFull = 19; // the disk, or the user's quota on it, has no room for the write
 
 // Open modes.
 inline constexpr std::int16_t OpenReadOnly = 1;

@@ -89,6 +89,11 @@ void takeMetaRow(const SqlStatement& select, MetaRows& rows)
         rows.records = select.columnInt64(1);
 }
 
+// The fewest bytes one record takes in the file: a two-byte cell pointer and
+// a four-byte cell (payload size, and a record header of three bytes for an
+// empty key and empty fields).
+constexpr std::int64_t MinRecordBytes = 6;
+
 } // namespace
 
 int FileSchema::applyConnectionSettings(sqlite3* db, Durability durability)
@@ -136,9 +141,23 @@ EngineResult FileSchema::readMeta(sqlite3* db, Meta& meta)
         return Vmx::NotADatabase;
     if (!rows.records || *rows.records < 0)
         return Vmx::Corrupt; // ours, but the count is damaged
+    const EngineResult fits = checkRecordCount(db, *rows.records);
+    if (fits != Vmx::Ok)
+        return fits;
     meta.kind = static_cast<DataSetKind>(*rows.dataset);
     meta.recordCount = *rows.records;
     return Vmx::Ok;
+}
+
+EngineResult FileSchema::checkRecordCount(sqlite3* db, std::int64_t count)
+{
+    if (count < 0)
+        return Vmx::Corrupt;
+    SqlStatement size;
+    int rc = size.prepare(db, "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
+    if (rc == SQLITE_OK && (rc = size.step()) == SQLITE_ROW)
+        return count <= size.columnInt64(0) / MinRecordBytes ? Vmx::Ok : Vmx::Corrupt;
+    return engineResultOf(rc == SQLITE_DONE ? SQLITE_CORRUPT : rc);
 }
 
 } // namespace corvane::engine

@@ -46,6 +46,10 @@ public:
     // Vmx::NotADatabase for a foreign or unknown-version file, Vmx::Corrupt or
     // Vmx::IoError when it cannot be read.
     static EngineResult readMeta(sqlite3* db, Meta& meta);
+    // Vmx::Ok when the file can hold count records, Vmx::Corrupt when it is
+    // too small for them: a count read from the file is checked before
+    // anything is sized by it.
+    static EngineResult checkRecordCount(sqlite3* db, std::int64_t count);
 };
 
 } // namespace corvane::engine

@@ -8,6 +8,8 @@ namespace corvane::engine {
 // SQLITE_ROW and SQLITE_DONE): damage, a foreign file, or an I/O failure.
 // Never Vmx::Ok, Vmx::NotFound or Vmx::EndOfRecords, so a read error can not
 // pass for the end of the records.
-EngineResult engineResultOf(int sqliteCode);
+// systemErrno, where known (sqlite3_system_errno), tells a write refused
+// for the user's quota from other I/O failures.
+EngineResult engineResultOf(int sqliteCode, int systemErrno = 0);
 
 } // namespace corvane::engine

@@ -2,9 +2,11 @@
 
 #include "base/Messages.h"
 #include "base/UserInterface.h"
+#include "engine/RecordEngine.h"
 #include "secondary/BackupArchive.h"
 #include "secondary/FileCopy.h"
 #include "secondary/Location.h"
+#include "secondary/RemoteClient.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +81,46 @@ bool fetchBackup(const SecondaryContext& ctx, const QString& temp, const DataSet
     return false;
 }
 
+// A database that the backup held whole but that is itself damaged (pages cut
+// short, a record count larger than the file can hold): the backup is
+// damaged, and is named so, not the copy in the temporary folder.
+bool holdsDamagedDatabase(const QString& unpacked)
+{
+    RecordEngine engine;
+    EngineHandle handle = 0;
+    const EngineResult opened = engine.VmxOpen(unpacked.toStdString(), 0, Vmx::OpenReadOnly, handle);
+    engine.VmxClose(handle);
+    return opened == Vmx::Corrupt;
+}
+
+// Whatever unpacking says, only a database file under the data set's own
+// name counts; a damaged archive leaves none.
+bool unpackBackup(const QString& temp, const DataSetRow& row, QString& error, bool& damaged)
+{
+    return BackupArchive::unpack(temp + row.BackupFile, temp, { row.PrimaryFile, companionFileName(row.PrimaryFile) },
+        &error, BackupArchive::DefaultMaxEntrySize, FileDurability::Scratch, &damaged);
+}
+
+// A backup on a server that writes in place (no rename) is cut short by a
+// write that broke off; the whole copy the upload stored first is beside
+// it. That copy is used instead, said so, and the write-back makes the
+// backup whole again. False when there is none that unpacks whole.
+bool takeWholeCopy(const SecondaryContext& ctx, const QString& temp, const DataSetRow& row, const FtpTransfers& ftp)
+{
+    if (!IsFtpLocation(ctx.secondaryPath) || !ftp.downloadWholeCopy || !removeStaleCopies(temp, row)
+        || !ftp.downloadWholeCopy(row))
+        return false;
+    QString error;
+    bool damaged = false;
+    unpackBackup(temp, row, error, damaged);
+    if (!isNormalFile(temp + row.PrimaryFile) || holdsDamagedDatabase(temp + row.PrimaryFile)) {
+        removeStaleCopies(temp, row);
+        return false;
+    }
+    ctx.ui.showMessage(Messages::wholeCopyUsed(row.BackupFile, row.BackupFile + QString::fromLatin1(UploadCopySuffix)));
+    return true;
+}
+
 } // namespace
 
 QString dataSetBaseName(const QString& primaryFile)
@@ -109,15 +151,13 @@ PrepareOutcome PrepareBackupSecondary(const SecondaryContext& ctx, DataSetRow& r
     if (!fetchBackup(ctx, temp, row, ftp) || !isNormalFile(temp + row.BackupFile))
         return PrepareOutcome::Failed;
 
-    // Whatever unpacking says, only a database file under the data set's
-    // own name counts; a damaged archive leaves none.
     QString error;
     bool damaged = false;
-    const bool unpacked
-        = BackupArchive::unpack(temp + row.BackupFile, temp, { row.PrimaryFile, companionFileName(row.PrimaryFile) },
-            &error, BackupArchive::DefaultMaxEntrySize, FileDurability::Scratch, &damaged);
+    const bool unpacked = unpackBackup(temp, row, error, damaged);
     row.SecondaryIsTemp = true;
-    if (isNormalFile(temp + row.PrimaryFile))
+    if (isNormalFile(temp + row.PrimaryFile) && !holdsDamagedDatabase(temp + row.PrimaryFile))
+        return PrepareOutcome::Ready;
+    if (damaged && takeWholeCopy(ctx, temp, row, ftp))
         return PrepareOutcome::Ready;
     // A whole backup the temporary folder had no room for is not damaged.
     if (!unpacked && !damaged) {
@@ -129,7 +169,7 @@ PrepareOutcome PrepareBackupSecondary(const SecondaryContext& ctx, DataSetRow& r
     return PrepareOutcome::Corrupt;
 }
 
-bool CompressToBackup(const DataSetRow& row, const QString& sourceFolder, const QString& targetFolder)
+bool CompressToBackup(const DataSetRow& row, const QString& sourceFolder, const QString& targetFolder, QString* error)
 {
     const QString source = folderPrefix(sourceFolder);
     const QString dataFile = row.PrimaryFile;
@@ -141,7 +181,7 @@ bool CompressToBackup(const DataSetRow& row, const QString& sourceFolder, const 
         files << source + companion;
     if (files.isEmpty())
         return true;
-    return BackupArchive::pack(files, folderPrefix(targetFolder) + row.BackupFile);
+    return BackupArchive::pack(files, folderPrefix(targetFolder) + row.BackupFile, error);
 }
 
 bool WriteBackSecondary(const SecondaryContext& ctx, const DataSetRow& row, const FtpTransfers& ftp)
@@ -153,11 +193,11 @@ bool WriteBackSecondary(const SecondaryContext& ctx, const DataSetRow& row, cons
     // the backup fetched before the sync would only put old data back.
     if (!isNormalFile(temp + row.PrimaryFile))
         return false;
-    if (!CompressToBackup(row, temp, temp))
+    if (!CompressToBackup(row, temp, temp, ctx.writeBackProblem))
         return false;
     if (IsFtpLocation(ctx.secondaryPath))
         return ftp.upload && ftp.upload(row);
-    return copyFileIntoFolder(temp + row.BackupFile, ctx.secondaryPath);
+    return copyFileIntoFolder(temp + row.BackupFile, ctx.secondaryPath, ctx.writeBackProblem);
 }
 
 void removeTemporaryCopies(const QString& tempPath, const DataSetTable& table)

@@ -25,6 +25,8 @@ namespace corvane {
 struct FtpTransfers {
     std::function<bool(const DataSetRow&)> download; // DownloadSecondary: fetch row.BackupFile into tempPath
     std::function<bool(const DataSetRow&)> upload; // UploadSecondary: send tempPath + row.BackupFile
+    // DownloadWholeCopy: fetch the whole copy an upload left beside a damaged backup
+    std::function<bool(const DataSetRow&)> downloadWholeCopy = {};
 };
 
 enum class PrepareOutcome {
@@ -42,7 +44,8 @@ PrepareOutcome PrepareBackupSecondary(const SecondaryContext& ctx, DataSetRow& r
 // Packs sourceFolder's database file and companion (those that exist) into
 // targetFolder + row.BackupFile. With neither file there, succeeds without
 // writing anything.
-bool CompressToBackup(const DataSetRow& row, const QString& sourceFolder, const QString& targetFolder);
+bool CompressToBackup(
+    const DataSetRow& row, const QString& sourceFolder, const QString& targetFolder, QString* error = nullptr);
 
 // After a sync: packs the temporary copy and returns it to the secondary
 // folder (replacing the old backup there) or uploads it. Answers whether the

@@ -1,5 +1,6 @@
 #include "secondary/FileCopy.h"
 
+#include "base/Messages.h"
 #include "base/RegularFile.h"
 
 #include <QDir>
@@ -9,6 +10,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace corvane {
@@ -22,6 +26,17 @@ bool fail(QString* error, const QString& reason)
     return false;
 }
 
+// "<file> cannot be written: the disk holding <folder> is full" where the
+// system said there is no room (Qt's resource error, or a spent quota),
+// the system's words otherwise.
+template <typename Output> bool failWriting(QString* error, const Output& out, const QString& reason)
+{
+    const bool full = out.error() == QFileDevice::ResourceError || reason == QString::fromLocal8Bit(strerror(EDQUOT));
+    return fail(error,
+        QStringLiteral("%1 cannot be written: %2")
+            .arg(out.fileName(), full ? Messages::diskFull(QFileInfo(out.fileName()).absolutePath()) : reason));
+}
+
 template <typename Output> bool copyContent(QFile& in, Output& out, QString* error)
 {
     constexpr qint64 BlockSize = 256 * 1024;
@@ -33,7 +48,7 @@ template <typename Output> bool copyContent(QFile& in, Output& out, QString* err
         if (got == 0)
             return true;
         if (out.write(block.data(), got) != got)
-            return fail(error, QStringLiteral("%1 cannot be written: %2").arg(out.fileName(), out.errorString()));
+            return failWriting(error, out, out.errorString());
     }
 }
 
@@ -41,7 +56,7 @@ template <typename Output> bool copyContent(QFile& in, Output& out, QString* err
 template <typename Output> bool writeCopy(QFile& in, Output& out, QString* error)
 {
     if (!out.open(QIODevice::WriteOnly))
-        return fail(error, QStringLiteral("%1 cannot be written: %2").arg(out.fileName(), out.errorString()));
+        return failWriting(error, out, out.errorString());
     if (!copyContent(in, out, error)) {
         out.cancelWriting();
         return false;
@@ -50,8 +65,9 @@ template <typename Output> bool writeCopy(QFile& in, Output& out, QString* error
     // bytes a full disk refused at its own flush.
     if (!out.flush() || !out.commit()) {
         const QString reason = out.errorString();
+        const bool failed = failWriting(error, out, reason);
         out.cancelWriting();
-        return fail(error, QStringLiteral("%1 cannot be written: %2").arg(out.fileName(), reason));
+        return failed;
     }
     return true;
 }

@@ -30,10 +30,12 @@ constexpr long TransferBlockSize = 256 * 1024;
 const char* const AgentName = "ostrander"; // told to an HTTP proxy
 // An upload lands under this name first and replaces the remote file only
 // once the server holds every byte.
-const QString UploadSuffix = QStringLiteral(".corvane-upload");
+const QString UploadSuffix = QString::fromLatin1(UploadCopySuffix);
 // SFTP cannot rename over a file: the old backup steps aside under this name
 // until the new one is in place.
 const QString ReplacedSuffix = QStringLiteral(".corvane-old");
+// After ReplacedSuffix, where a file under that name could not be removed.
+const QString SecondAsideSuffix = QStringLiteral("-2");
 // How often a waiting client lets the window process its events.
 constexpr long WaitSliceMs = 50;
 // A temporary refusal (4xx) is tried again this often, after this pause.
@@ -244,6 +246,13 @@ int noteConversation(CURL*, curl_infotype type, char* data, std::size_t size, vo
     else if (const qsizetype at = line.indexOf(KeyHashNote); at >= 0)
         *heard->keyFingerprint = QString::fromLatin1(line.mid(at + KeyHashNote.size()).trimmed());
     return 0;
+}
+
+// Whether the request's TCP connection is made (libcurl notes the moment).
+bool tcpConnected(CURL* curl)
+{
+    curl_off_t connectTime = 0;
+    return curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK && connectTime > 0;
 }
 
 struct SlistDeleter {
@@ -616,7 +625,9 @@ void ftpClass::setOptions(Request& request)
     const auto left
         = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(left.count(), 1)));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeouts_.connect.count()));
+    // libcurl bounds the whole login by its connect time-out; the TCP
+    // connection alone is bounded by timeouts_.connect in performOnce.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeouts_.login.count()));
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(timeouts_.response.count()));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L); // bytes per second
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts_.stall.count()));
@@ -744,6 +755,10 @@ bool ftpClass::performOnce(Request& request, long& responseCode)
             result = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
+        if (!sessionOpen_ && !tcpConnected(curl) && std::chrono::steady_clock::now() - started >= timeouts_.connect) {
+            result = CURLE_OPERATION_TIMEDOUT; // a host that is down or out of reach
+            break;
+        }
     }
     curl_multi_remove_handle(multi, curl);
 
@@ -822,7 +837,20 @@ void ftpClass::failFrom(
     if (isSftp() && hostKeyVerdict_ == CURLKHMATCH_MISSING)
         return fail(FtpFailure::HostKeyUnknown,
             QStringLiteral("The server's host key is not in ~/.ssh/known_hosts (connect once with ssh to add it)."));
-    fail(FtpFailure::Other, detail);
+    fail(FtpFailure::Other, refusalText(responseCode, detail));
+}
+
+// An FTP server's refusal in its own words ("451 Failure writing to local
+// file."), said to be a full disk where its code says so; libcurl's text
+// (which holds the SFTP status) otherwise.
+QString ftpClass::refusalText(long responseCode, const QString& detail) const
+{
+    if (isSftp() || responseCode < 400 || lastReply_.isEmpty())
+        return detail;
+    // 452 and 552: no room for the file, by RFC 959.
+    if (responseCode == 452 || responseCode == 552)
+        return QStringLiteral("The disk on the server is full (the server answered \"%1\").").arg(lastReply_);
+    return QStringLiteral("The server answered \"%1\".").arg(lastReply_);
 }
 
 // "The server ftp.example.org did not answer within 20 s (connection timed
@@ -923,7 +951,9 @@ std::optional<QStringList> ftpClass::listNames()
 // set-aside file is there and cannot be put back.
 ftpClass::LeftOver ftpClass::finishInterruptedReplace(const QString& fileName, const QStringList& names)
 {
-    const QString aside = fileName + ReplacedSuffix;
+    // The second set-aside name is only taken while the first is: it is the newer.
+    const QString second = fileName + ReplacedSuffix + SecondAsideSuffix;
+    const QString aside = names.contains(second) ? second : fileName + ReplacedSuffix;
     const QString uploaded = fileName + UploadSuffix;
     if (!names.contains(aside))
         return LeftOver::None;
@@ -1112,12 +1142,22 @@ bool ftpClass::replaceRemote(const QString& from, const QString& to)
 {
     if (!isSftp())
         return renameRemote(from, to);
-    const QString aside = to + ReplacedSuffix;
-    deleteRemote(aside); // left over from an earlier run that broke off
-    const bool movedAside = renameRemote(to, aside);
+    // Left over from an earlier run that broke off, or that a server
+    // refusing removal kept: the second name is free then.
+    QString aside = to + ReplacedSuffix;
+    deleteRemote(aside);
+    bool movedAside = renameRemote(to, aside);
+    if (!movedAside) {
+        aside = to + ReplacedSuffix + SecondAsideSuffix;
+        deleteRemote(aside);
+        movedAside = renameRemote(to, aside);
+    }
     if (renameRemote(from, to)) {
-        if (movedAside)
-            deleteRemote(aside);
+        // A server that refuses removal keeps the old file: it goes under
+        // the upload's name, which the next upload writes over, so no run
+        // leaves one more file behind, nor a set-aside name taken.
+        if (movedAside && !deleteRemote(aside))
+            renameRemote(aside, from);
         return true;
     }
     const FtpFailure failure = failure_;
@@ -1143,7 +1183,7 @@ bool ftpClass::renameRemote(const QString& from, const QString& to)
     return !rename.url.isEmpty() && perform(rename);
 }
 
-void ftpClass::deleteRemote(const QString& fileName)
+bool ftpClass::deleteRemote(const QString& fileName)
 {
     // the first failure is the one worth telling
     const FtpFailure failure = failure_;
@@ -1153,10 +1193,10 @@ void ftpClass::deleteRemote(const QString& fileName)
     remove.url = urlFor(currentDirectory_, QString());
     remove.headOnly = true;
     remove.postQuote = { isSftp() ? "rm " + remotePath(fileName) : "DELE " + fileName.toUtf8() };
-    if (!remove.url.isEmpty())
-        perform(remove);
+    const bool removed = !remove.url.isEmpty() && perform(remove);
     cleaningUp_ = false;
     fail(failure, text);
+    return removed;
 }
 
 } // namespace corvane

@@ -110,7 +110,8 @@ private:
         QFile& local, const QString& remoteName, const QString& shownName, const TransferProgress& progress);
     bool replaceRemote(const QString& from, const QString& to);
     bool renameRemote(const QString& from, const QString& to);
-    void deleteRemote(const QString& fileName);
+    // False when the server would not remove it (or could not be asked).
+    bool deleteRemote(const QString& fileName);
     bool perform(Request& request);
     bool performOnce(Request& request, long& responseCode);
     void setOptions(Request& request);
@@ -118,6 +119,7 @@ private:
     void fail(FtpFailure failure, const QString& text);
     void failFrom(int curlCode, long responseCode, std::chrono::steady_clock::duration waited, const Request& request);
     QString unansweredText(std::chrono::steady_clock::duration waited) const;
+    QString refusalText(long responseCode, const QString& detail) const;
     QByteArray urlFor(const QString& directory, const QString& fileName) const;
     QByteArray remotePath(const QString& fileName) const;
     void forgetSession();

@@ -305,6 +305,8 @@ bool upload(const SecondaryContext& ctx, FtpConnection& connection, const DataSe
     });
     if (result.supportMissing)
         ctx.ui.showMessage(result.error); // nothing else would say why the backup did not go back
+    else if (!result.done && ctx.writeBackProblem)
+        *ctx.writeBackProblem = result.error;
     if (inPlace && !session.inPlaceSaid) {
         session.inPlaceSaid = true;
         ctx.ui.showMessage(Messages::noSafeReplace());
@@ -350,6 +352,8 @@ bool DownloadSecondary(const SecondaryContext& ctx, const DataSetRow& row)
     });
     if (result.done)
         return true;
+    if (result.failure == FtpFailure::LoginRefused && ctx.fetchFailure)
+        ctx.fetchFailure->kind = FetchFailure::Kind::LoginRefused;
     if (result.failure == FtpFailure::Cancelled || result.alreadySaid)
         return false; // the person stopped it, or the run told this refusal before
     // A backup the server holds but will not send is no missing backup: the
@@ -373,6 +377,19 @@ bool DownloadSecondary(const SecondaryContext& ctx, const DataSetRow& row)
     CompressToBackup(row, ctx.primaryPath, ctx.tempPath);
     // On the same connection: a server allowing one per client accepts no other.
     return upload(ctx, connection, row);
+}
+
+bool DownloadWholeCopy(const SecondaryContext& ctx, const DataSetRow& row)
+{
+    if (ctx.tempPath.isEmpty())
+        return false;
+    FtpConnection ownConnection;
+    FtpConnection& connection = ctx.connection ? *ctx.connection : ownConnection;
+    const StepResult result = runStep(ctx, connection, [&](RemoteClient& ftp) {
+        return ftp.DownloadFile(row.BackupFile + QString::fromLatin1(UploadCopySuffix), ctx.tempPath + row.BackupFile,
+            progressOn(connection.session(), ctx.ui));
+    });
+    return result.done;
 }
 
 bool UploadSecondary(const SecondaryContext& ctx, const DataSetRow& row)

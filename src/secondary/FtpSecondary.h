@@ -58,4 +58,9 @@ bool DownloadSecondary(const SecondaryContext& ctx, const DataSetRow& row);
 // that the FTP support of this installation is missing.
 bool UploadSecondary(const SecondaryContext& ctx, const DataSetRow& row);
 
+// Brings the whole copy an upload left beside the backup (its name and
+// UploadCopySuffix) into tempPath under the backup's name, for a backup
+// found damaged. False, silently, when there is none or it cannot be had.
+bool DownloadWholeCopy(const SecondaryContext& ctx, const DataSetRow& row);
+
 } // namespace corvane

@@ -153,6 +153,23 @@ std::optional<PasswordSpan> passwordSpanOf(const QString& text)
     return PasswordSpan { colon + 1, at };
 }
 
+std::vector<PasswordSpan> passwordSpansIn(const QString& text)
+{
+    std::vector<PasswordSpan> spans;
+    for (qsizetype at = 0; (at = text.indexOf(QLatin1String("://"), at)) >= 0; at += 3)
+        for (const SchemeText& s : Schemes) {
+            const auto length = qsizetype(qstrlen(s.prefix));
+            const qsizetype start = at + 3 - length;
+            if (start < 0
+                || !QStringView(text).mid(start, length).startsWith(QLatin1String(s.prefix), Qt::CaseInsensitive))
+                continue;
+            if (const std::optional<PasswordSpan> span = passwordSpanOf(text.mid(start)))
+                spans.push_back(PasswordSpan { start + span->start, start + span->end });
+            break;
+        }
+    return spans;
+}
+
 std::optional<RemoteAddress> parseRemoteAddress(const QString& text)
 {
     const SchemeText* scheme = schemeOf(text);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace corvane {
 
@@ -56,6 +57,9 @@ struct PasswordSpan {
     qsizetype end = 0;
 };
 std::optional<PasswordSpan> passwordSpanOf(const QString& text);
+// The password of every address that begins anywhere in text: after an
+// option's "=", inside a path, one after another.
+std::vector<PasswordSpan> passwordSpansIn(const QString& text);
 
 // Takes an address apart; nullopt when it is not one (no known scheme, no
 // host, a port that is not a number from 1 to 65535).

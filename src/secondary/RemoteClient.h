@@ -28,8 +28,8 @@ using KeepWaiting = std::function<bool(std::chrono::steady_clock::duration quiet
 // How long the client waits before it gives a server up. Tests shorten them;
 // the program always uses the defaults.
 struct FtpTimeouts {
-    std::chrono::seconds connect { 20 }; // TCP connect, TLS or SSH handshake, greeting and login
-    std::chrono::seconds response { 20 }; // any one reply on the control connection
+    std::chrono::seconds connect { 20 }; // the TCP connection of a session's first open
+    std::chrono::seconds response { 20 }; // any one reply on the control connection, the greeting included
     std::chrono::seconds stall { 30 }; // a transfer with no byte moving
     // Each of the open (connect, login, directory) and every transfer with
     // its checks, from its start: a session kept open between the steps of
@@ -38,6 +38,11 @@ struct FtpTimeouts {
     // open, the transfer and a retry for one data set) sets one deadline
     // for all of them instead (RemoteClient::setStepDeadline).
     std::chrono::seconds total { 300 };
+    // The whole login (TLS or SSH handshake, greeting, user, password): on
+    // a slow link (a second or more each way) it takes many replies, each
+    // within `response`; a server answering each in time is not given up
+    // on after `connect`. Bounded all the same by `total`.
+    std::chrono::seconds login { 120 };
 };
 
 // Why the last step failed, in the words the person is told.
@@ -95,6 +100,11 @@ std::unique_ptr<RemoteClient> makeRemoteClient(FtpTimeouts timeouts, KeepWaiting
 
 // The module's one function: a new ftpClass.
 using MakeRemoteClient = RemoteClient* (*)(const FtpTimeouts& timeouts, const KeepWaiting& keepWaiting);
+// An upload is stored under the file's name with this added, checked whole,
+// and only then put in the file's place; where the server keeps it (an
+// account that may not rename or remove), it is a whole copy.
+inline constexpr const char* UploadCopySuffix = ".corvane-upload";
+
 inline constexpr const char* MakeRemoteClientName = "corvane_make_remote_client";
 inline constexpr const char* RemoteModuleFile = "corvane-remote.so";
 

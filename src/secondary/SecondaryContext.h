@@ -19,6 +19,7 @@ struct FetchFailure {
         Unknown,
         UploadDeclined, // the FTP directory has none, and the person declined to upload one
         CopyFailed, // the copy into the temporary folder failed (no room, ...): detail says why
+        LoginRefused, // the server refused the login (or the password typed for it)
     };
     Kind kind = Kind::Unknown;
     QString detail;
@@ -40,6 +41,9 @@ struct SecondaryContext {
     FtpConnection* connection = nullptr;
     // Filled in when a backup could not be fetched, if given.
     FetchFailure* fetchFailure = nullptr;
+    // Why a synchronised copy could not be written back (a full disk, the
+    // server's reply), if given.
+    QString* writeBackProblem = nullptr;
 };
 
 } // namespace corvane

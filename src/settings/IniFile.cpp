@@ -1,5 +1,6 @@
 #include "settings/IniFile.h"
 
+#include "base/Messages.h"
 #include "base/RegularFile.h"
 
 #include <QFile>
@@ -55,8 +56,18 @@ bool replaceUnflushed(const QString& path, const QByteArray& text, QString* erro
     if (fd >= 0)
         ::unlink(temporary.constData());
     if (error)
-        *error = QString::fromLocal8Bit(std::strerror(problem));
+        *error = problem == ENOSPC || problem == EDQUOT ? Messages::diskFull(QFileInfo(path).absolutePath())
+                                                        : QString::fromLocal8Bit(std::strerror(problem));
     return false;
+}
+
+// Qt says no room as a resource error (ENOSPC); a spent quota in the
+// system's words, which are taken for the same.
+QString writeProblem(const QSaveFile& file, const QString& path)
+{
+    const bool full = file.error() == QFileDevice::ResourceError
+        || file.errorString() == QString::fromLocal8Bit(std::strerror(EDQUOT));
+    return full ? Messages::diskFull(QFileInfo(path).absolutePath()) : file.errorString();
 }
 
 } // namespace
@@ -66,9 +77,9 @@ bool writeIniFile(const QString& path, const IniDocument& document, QString* err
     if (flush == IniFlush::Deferred)
         return replaceUnflushed(path, document.serialise(), error);
     QSaveFile file(path);
-    const auto failed = [&file, error] {
+    const auto failed = [&file, &path, error] {
         if (error)
-            *error = file.errorString();
+            *error = writeProblem(file, path);
         file.cancelWriting();
         return false;
     };
@@ -84,7 +95,7 @@ bool writeIniFile(const QString& path, const IniDocument& document, QString* err
         return failed();
     if (!file.commit()) {
         if (error)
-            *error = file.errorString();
+            *error = writeProblem(file, path);
         return false;
     }
     return true;

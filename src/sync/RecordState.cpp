@@ -4,6 +4,8 @@
 #include "database/RecordDigest.h"
 #include "engine/SqlStatement.h"
 #include "settings/PrivateFolder.h"
+#include "sync/KeptFileProblem.h"
+#include "sync/KeptFileShape.h"
 #include "sync/WriteAheadLog.h"
 
 #include <QByteArray>
@@ -42,6 +44,17 @@ constexpr const char* Schema
       " PRIMARY KEY(pair, key)) WITHOUT ROWID;"
       "CREATE TRIGGER IF NOT EXISTS base_goes_with_record AFTER DELETE ON records"
       " BEGIN DELETE FROM bases WHERE pair = old.pair AND key = old.key; END;";
+
+// All a record-state file holds, in every version so far.
+const KeptFileShape StateShape {
+    {
+        { "pairs", { "id", "section", "saved" },
+            { "primary_mark", "secondary_mark", "primary_file", "secondary_file", "bases_complete", "last_sync" } },
+        { "records", { "pair", "key", "stamp", "digest" } },
+        { "bases", { "pair", "key", "data" } },
+    },
+    { "base_goes_with_record" },
+};
 
 // A base version as stored: a first byte 0 and the data, or 1 and the data
 // compressed, whichever is shorter. Most records are too short for
@@ -230,7 +243,7 @@ int RecordStateStore::openFile()
     // block the first read or swallow every write.
     if (const auto problem = regularFileProblem(path_); problem && problem->kind != FileProblem::Kind::Missing)
         return SQLITE_CANTOPEN;
-    int rc = openKeptLogFile(path_, 0, BusyTimeoutMs, &db_);
+    int rc = openKeptLogFile(path_, StateShape, 0, BusyTimeoutMs, &db_);
     if (rc != SQLITE_OK)
         return rc;
     // WAL: a run reading its pair's state never waits for another run's save.
@@ -296,18 +309,8 @@ int RecordStateStore::addColumns()
 void RecordStateStore::setAsideDamaged()
 {
     close();
-    // Kept, not overwritten: what it held may still be worth a look.
-    setAside_ = path_ + QStringLiteral(".damaged");
-    for (int n = 2; QFile::exists(setAside_); ++n)
-        setAside_ = path_ + QStringLiteral(".damaged-%1").arg(n);
-    const bool moved = QFile::rename(path_, setAside_);
-    for (const char* companion : { "-wal", "-shm" }) {
-        const QString name = path_ + QLatin1String(companion);
-        if (QFile::exists(name))
-            QFile::rename(name, setAside_ + QLatin1String(companion));
-    }
-    if (!moved) {
-        setAside_.clear();
+    setAside_ = setKeptFileAside(path_);
+    if (setAside_.isEmpty()) {
         opened_ = Opened::Unavailable;
         return;
     }
@@ -376,12 +379,15 @@ bool RecordStateStore::inTransaction(const std::function<bool(int& rc)>& body)
         return false;
     int rc = SQLITE_OK;
     bool ok = false;
+    problem_.clear();
     const std::int64_t changesBefore = sqlite3_total_changes64(db_);
     {
         SqlTransaction transaction(db_);
         rc = transaction.begin();
-        if (rc != SQLITE_OK)
+        if (rc != SQLITE_OK) {
+            problem_ = keptFileProblem(db_, rc, path_);
             return false;
+        }
         ok = body(rc);
         if (ok) {
             rc = transaction.commit();
@@ -390,6 +396,10 @@ bool RecordStateStore::inTransaction(const std::function<bool(int& rc)>& body)
             // (flushCommit).
             ok = rc == SQLITE_OK && (sqlite3_total_changes64(db_) == changesBefore || flushCommit(db_, path_));
         }
+        // Said before the rollback, which may fail for the same cause.
+        if (!ok)
+            problem_ = rc == SQLITE_OK ? QStringLiteral("it could not be flushed to the disk")
+                                       : keptFileProblem(db_, rc, path_);
     } // rolled back here unless committed, before a damaged file is set aside
     if (isDamage(rc))
         setAsideDamaged();

@@ -114,7 +114,7 @@ public:
     enum class Opened {
         Existing, // the file was there and readable
         Created, // there was no file: a new, empty one was made
-        Replaced, // the file was damaged: it was set aside and a new one made
+        Replaced, // the file was damaged or another program's: it was set aside and a new one made
         Unavailable, // no file could be opened or made: no state this run
     };
 
@@ -124,6 +124,9 @@ public:
     RecordStateStore& operator=(const RecordStateStore&) = delete;
 
     Opened opened() const { return opened_; }
+    // Why the last save (or removal) could not be written: "the disk
+    // holding ... is full", SQLite's words; empty after one that was.
+    const QString& problem() const { return problem_; }
     // Where a damaged file was moved to (Replaced only).
     const QString& setAsidePath() const { return setAside_; }
 
@@ -165,6 +168,7 @@ private:
 
     QString path_;
     QString setAside_;
+    QString problem_;
     sqlite3* db_ = nullptr;
     Opened opened_ = Opened::Unavailable;
 };

@@ -4,12 +4,16 @@
 #include "database/RecordDigest.h"
 #include "engine/SqlStatement.h"
 #include "settings/PrivateFolder.h"
+#include "sync/KeptFileProblem.h"
+#include "sync/KeptFileShape.h"
 #include "sync/WriteAheadLog.h"
 
 #include <QDateTime>
 #include <QFile>
 
 #include <sqlite3.h>
+
+#include <cerrno>
 
 namespace corvane {
 
@@ -71,6 +75,28 @@ CREATE TABLE IF NOT EXISTS marks (
 );
 CREATE INDEX IF NOT EXISTS marks_by_pair ON marks(pair, mark);
 )";
+
+// All a journal holds, in every version so far: the first kept each change
+// in one table (entries), later ones added columns.
+const KeptFileShape JournalShape {
+    {
+        { "runs", { "number", "started", "job", "outcome", "overwritten", "deleted", "created" } },
+        { "entries",
+            { "id", "run", "data_set", "caption", "secondary", "identity", "file", "pair", "from_backup", "record_key",
+                "change", "before", "after" } },
+        { "sides", { "id", "run", "data_set", "caption", "secondary", "identity", "file", "pair", "from_backup" } },
+        { "changes", { "id", "side", "record_key", "change", "before", "after_digest" },
+            { "state_stamp", "state_digest", "state_base" } },
+        { "marks", { "run", "pair", "mark" }, { "history_trusted" } },
+    },
+    { "entries_by_run", "sides_by_run", "changes_by_side", "marks_by_pair" },
+};
+
+bool isDamage(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
 
 // The first journals kept each change with its side's names and the whole
 // record the run wrote, in one table; their runs move into the tables above.
@@ -199,13 +225,32 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::openAt(const QString& path, QS
         error = fileProblemText(QStringLiteral("The recovery journal"), path, *problem);
         return nullptr;
     }
+    const bool existed = QFile::exists(path);
+    int rc = SQLITE_OK;
+    std::unique_ptr<RecoveryJournal> journal = openFile(path, error, rc);
+    if (journal || !existed || !isDamage(rc))
+        return journal;
+    // Damaged, or not a journal at all: never written into. The runs it
+    // held are lost to Undo and to the trust in marks, as with no journal.
+    const QString setAside = setKeptFileAside(path);
+    if (setAside.isEmpty())
+        return nullptr;
+    error.clear();
+    journal = openFile(path, error, rc);
+    if (journal)
+        journal->setAside_ = setAside;
+    return journal;
+}
+
+std::unique_ptr<RecoveryJournal> RecoveryJournal::openFile(const QString& path, QString& error, int& rc)
+{
     // It holds the records themselves: the owner's alone (openKeptLogFile).
     // One thread uses it.
     sqlite3* db = nullptr;
-    const int opened = openKeptLogFile(path, SQLITE_OPEN_NOMUTEX, 10'000, &db);
-    if (opened != SQLITE_OK) {
+    rc = openKeptLogFile(path, JournalShape, SQLITE_OPEN_NOMUTEX, 10'000, &db);
+    if (rc != SQLITE_OK) {
         error = QStringLiteral("The recovery journal %1 could not be opened: %2")
-                    .arg(path, QString::fromUtf8(sqlite3_errstr(opened)));
+                    .arg(path, keptFileProblem(nullptr, rc, path));
         return nullptr;
     }
     sqlite3_create_function(
@@ -221,8 +266,12 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::openAt(const QString& path, QS
     // (WriteAheadLog.h).
     if (!journal->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;")
         || !journal->exec(Schema) || !journal->migrate()) {
-        error = QStringLiteral("The recovery journal %1 could not be read: %2")
-                    .arg(path, QString::fromUtf8(sqlite3_errmsg(db)));
+        rc = sqlite3_extended_errcode(db);
+        const bool full
+            = (rc & 0xFF) == SQLITE_FULL || sqlite3_system_errno(db) == ENOSPC || sqlite3_system_errno(db) == EDQUOT;
+        error = QStringLiteral("The recovery journal %1 could not be %2: %3")
+                    .arg(path, full ? QStringLiteral("written") : QStringLiteral("read"),
+                        full ? keptFileProblem(db, rc, path) : QString::fromUtf8(sqlite3_errmsg(db)));
         return nullptr;
     }
     return journal;
@@ -239,6 +288,11 @@ RecoveryJournal::~RecoveryJournal()
     insert_.finalize();
     insertSide_.finalize();
     closeKeepingSmallLog(db_, path_);
+}
+
+QString RecoveryJournal::problem() const
+{
+    return keptFileProblem(db_, sqlite3_extended_errcode(db_), path_);
 }
 
 bool RecoveryJournal::exec(const char* sql)

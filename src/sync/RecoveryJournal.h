@@ -73,10 +73,19 @@ public:
     static std::unique_ptr<RecoveryJournal> open(QString& error);
     // The journal's file in the state folder; empty when there is no state folder.
     static QString defaultPath();
+    // A journal found damaged, or another program's file under its name, is
+    // set aside (setAsidePath) and a new one made.
     static std::unique_ptr<RecoveryJournal> openAt(const QString& path, QString& error);
     ~RecoveryJournal();
     RecoveryJournal(const RecoveryJournal&) = delete;
     RecoveryJournal& operator=(const RecoveryJournal&) = delete;
+
+    // Where the file found at the journal's place was moved to, because it
+    // was damaged or another program's; empty when it was the journal.
+    const QString& setAsidePath() const { return setAside_; }
+    // Why the last call that failed could not write: "the disk holding ...
+    // is full", or SQLite's words.
+    QString problem() const;
 
     // Drops runs beyond both limits: more than keepRuns back and older than keepDays.
     bool prune(int keepRuns, int keepDays);
@@ -129,6 +138,8 @@ public:
 
 private:
     RecoveryJournal(sqlite3* db, QString path);
+    // Opens the file at path as the journal; rc is SQLite's answer.
+    static std::unique_ptr<RecoveryJournal> openFile(const QString& path, QString& error, int& rc);
     bool exec(const char* sql);
     bool migrate();
     // The id of the entry's side in this run, made on first use.
@@ -137,6 +148,7 @@ private:
 
     sqlite3* db_ = nullptr;
     QString path_;
+    QString setAside_;
     engine::SqlStatement insert_; // prepared at the first use, then reused
     engine::SqlStatement insertSide_;
     std::vector<std::pair<JournalEntry, std::int64_t>> sides_; // made so far, with their ids

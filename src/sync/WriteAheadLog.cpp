@@ -1,6 +1,7 @@
 #include "sync/WriteAheadLog.h"
 
 #include "engine/SqlStatement.h"
+#include "sync/KeptFileShape.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -127,12 +128,22 @@ Copy copyLogBack(sqlite3* db)
 
 } // namespace
 
-int openKeptLogFile(const QString& path, int extraFlags, int busyTimeoutMs, sqlite3** db)
+int openKeptLogFile(const QString& path, const KeptFileShape& shape, int extraFlags, int busyTimeoutMs, sqlite3** db)
 {
     registerKeptLogVfs();
     const QByteArray file = QFile::encodeName(path);
-    const int rc
-        = sqlite3_open_v2(file.constData(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | extraFlags, nullptr);
+    int rc = sqlite3_open_v2(file.constData(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | extraFlags, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(*db, busyTimeoutMs);
+        sqlite3_extended_result_codes(*db, 1);
+        // A file in WAL mode is not copied into by the close either.
+        sqlite3_db_config(*db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // Looked at before anything (its mode included) is changed.
+        bool ours = false;
+        rc = checkKeptFileShape(*db, shape, ours);
+        if (rc == SQLITE_OK && !ours)
+            rc = SQLITE_NOTADB;
+    }
     if (rc != SQLITE_OK) {
         sqlite3_close(*db);
         *db = nullptr;
@@ -140,10 +151,24 @@ int openKeptLogFile(const QString& path, int extraFlags, int busyTimeoutMs, sqli
     }
     // The side files SQLite makes next to it take the file's mode.
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    sqlite3_busy_timeout(*db, busyTimeoutMs);
-    sqlite3_extended_result_codes(*db, 1);
     keepWriteAheadLog(*db);
     return SQLITE_OK;
+}
+
+QString setKeptFileAside(const QString& path)
+{
+    // Kept, not overwritten: what it held may still be worth a look.
+    QString setAside = path + QStringLiteral(".damaged");
+    for (int n = 2; QFile::exists(setAside); ++n)
+        setAside = path + QStringLiteral(".damaged-%1").arg(n);
+    if (!QFile::rename(path, setAside))
+        return QString();
+    for (const char* companion : { "-wal", "-shm" }) {
+        const QString name = path + QLatin1String(companion);
+        if (QFile::exists(name))
+            QFile::rename(name, setAside + QLatin1String(companion));
+    }
+    return setAside;
 }
 
 bool flushCommit(sqlite3* db, const QString& path)

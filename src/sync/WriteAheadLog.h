@@ -6,6 +6,8 @@ struct sqlite3;
 
 namespace corvane {
 
+struct KeptFileShape;
+
 // Corvane's own SQLite files in the state folder (the recovery journal, the
 // record state) use a write-ahead log. Closing the last connection would copy
 // the log into the file and remove it every run: two flushes to the disk,
@@ -25,9 +27,15 @@ namespace corvane {
 // Opens, creating it if need be, one of Corvane's own SQLite files at path
 // (read-write, with extraFlags) for use with a kept log: the file owner-only,
 // extended result codes on, and a wait of up to busyTimeoutMs for another
-// connection's lock. The caller sets the journal mode and its schema. The
-// SQLite result code; on failure *db is closed and null.
-int openKeptLogFile(const QString& path, int extraFlags, int busyTimeoutMs, sqlite3** db);
+// connection's lock. The caller sets the journal mode and its schema. A file
+// that holds more than shape allows is another program's: it is left as it
+// was, and the answer is SQLITE_NOTADB, as for a file that is no database.
+// The SQLite result code; on failure *db is closed and null.
+int openKeptLogFile(const QString& path, const KeptFileShape& shape, int extraFlags, int busyTimeoutMs, sqlite3** db);
+// Moves a damaged file (or another program's) at path aside, with its log,
+// as path.damaged (path.damaged-2 and on when that is taken); the name it
+// now has, or empty when it could not be moved.
+QString setKeptFileAside(const QString& path);
 // Closes the connection; copies the log into the file first when it still
 // holds more than KeptLogLimit bytes (a run whose flushed commit did not
 // copy it; only the last connection does; others leave it alone and never

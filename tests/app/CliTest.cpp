@@ -104,14 +104,27 @@ protected:
     }
 
     // appt.bak in a served folder, holding appointment 2.
-    bool serveAppointmentBackup(const QString& served)
+    // A backup of one appointment; damage, when given, is SQL run on its
+    // database before it is packed.
+    bool serveAppointmentBackup(const QString& served, const char* damage = nullptr)
     {
         DataSetTable table;
         const QString staging = makeDir(QStringLiteral("staging")) + QLatin1Char('/');
         for (const char* name : { "~appt.isd", "~appt.ism" })
             QFile::remove(staging + name); // from an earlier case
         writeDatabase(staging + "~appt.isd", DataSetKind::Appointments, { { "2", stampOf(45000.5) } });
+        if (damage && !execute(staging + "~appt.isd", damage))
+            return false;
         return CompressToBackup(table.row(1), staging, served);
+    }
+
+    static bool execute(const QString& database, const char* sql)
+    {
+        sqlite3* db = nullptr;
+        const bool done = sqlite3_open(database.toUtf8().constData(), &db) == SQLITE_OK
+            && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return done;
     }
 
     // A fingerprint of every file below the folders, to prove nothing changed.
@@ -326,6 +339,57 @@ TEST_F(CliTest, EachRunAppendsOneLineToTheOwnerOnlyRunLog)
             << lines[i].toStdString() << "\n  expected " << expected[i].toStdString();
 }
 
+// A job file that cannot be a job is named with what is wrong with it; the
+// run is not run (exit 2, logged not-run), as for a job file that is not there.
+TEST_F(CliTest, AJobFileThatIsNoJobIsNamedWithItsFaultAndNotRun)
+{
+    writeDifferingFolders();
+    const QByteArray job
+        = "[Corvane]\r\nPrimary Folder=" + primary.toUtf8() + "\r\nSecondary Folder=" + secondary.toUtf8() + "\r\n";
+    QByteArray utf16;
+    for (const char c : job)
+        utf16.append(c).append('\0');
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString fault;
+    } cases[] = {
+        { "empty.sync", QByteArray(), QStringLiteral("is empty, so it has no Primary Folder entry") },
+        { "blank.sync", QByteArray("\r\n  \n"), QStringLiteral("is empty, so it has no Primary Folder entry") },
+        { "utf16-marked.sync", QByteArray("\xFF\xFE", 2) + utf16,
+            QStringLiteral("is in UTF-16, not in 8-bit text; save it as UTF-8") },
+        { "utf16-unmarked.sync", utf16, QStringLiteral("is in UTF-16, not in 8-bit text; save it as UTF-8") },
+        { "binary.sync", QByteArray("PK\x03\x04\x14\0\0\0\x08\0", 10) + job,
+            QStringLiteral("is not text (it holds NUL bytes or control characters)") },
+        { "notes.sync", QByteArray("Remember to back up the phone book.\n"),
+            QStringLiteral("has no Primary Folder entry (nor a Secondary Folder entry) in a [Corvane] section") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.bytes);
+        out.close();
+        const auto before = fingerprints();
+        const CliResult result = run({ QStringLiteral("run"), file, QStringLiteral("--json") });
+        EXPECT_EQ(result.exitCode, 2) << describe(result);
+        EXPECT_TRUE(result.err.contains(QStringLiteral("The settings file %1 %2; nothing was loaded from it.")
+                                            .arg(QFileInfo(file).absoluteFilePath(), c.fault)))
+            << describe(result);
+        EXPECT_FALSE(result.err.contains(QStringLiteral("MUST be different"))) << describe(result);
+        EXPECT_TRUE(result.out.contains(QStringLiteral("\"outcome\": \"not-run\""))) << describe(result);
+        EXPECT_EQ(fingerprints(), before);
+    }
+    // The same job as 8-bit text runs.
+    const QString good = path(QStringLiteral("good.sync"));
+    QFile out(good);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(job);
+    out.close();
+    EXPECT_EQ(run({ QStringLiteral("run"), good, QStringLiteral("--smart-delete=no") }).exitCode, 0);
+}
+
 // A settings folder that takes no writes, read-only or full: the records
 // are copied and the record state keeps the moment, but the settings file
 // cannot show it. The run says so, naming the data set and the settings
@@ -338,11 +402,14 @@ TEST_F(CliTest, ALastSyncThatCannotBeSavedIsSaidAndEndsTheRunWithOne)
     const struct {
         const char* name;
         QString mountSetup;
+        QString cause;
     } cases[] = {
-        { "read-only", QStringLiteral("mount --bind '%1' '%1'; mount -o remount,bind,ro '%1'").arg(folder) },
+        { "read-only", QStringLiteral("mount --bind '%1' '%1'; mount -o remount,bind,ro '%1'").arg(folder),
+            QStringLiteral("Read-only file system") },
         { "full",
             QStringLiteral("mount -t tmpfs -o size=64k tmpfs '%1'; cat /dev/zero > '%1/filler' 2>/dev/null || true")
-                .arg(folder) },
+                .arg(folder),
+            QStringLiteral("the disk holding %1 is full").arg(folder) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,12 +425,95 @@ TEST_F(CliTest, ALastSyncThatCannotBeSavedIsSaidAndEndsTheRunWithOne)
                 "The date of this synchronization of the Appointments data could not be written to the settings "
                 "file; Corvane keeps it with the pair's record state, but other programs reading the settings file "
                 "see the date before.\nThe settings file ")
-            + folder + QStringLiteral("/Corvane.ini could not be written")))
+            + folder + QStringLiteral("/Corvane.ini could not be written (") + c.cause + QLatin1Char(')')))
             << describe(result);
         EXPECT_EQ(test::readRecords(secondary + "~appt.isd").size(), 3u) << describe(result);
         QFile log(stateHome() + QStringLiteral("/Corvane/corvane-cli.log"));
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
         EXPECT_TRUE(log.readAll().trimmed().endsWith("applied=2 failed=0 outcome=failed exit=1"));
+    }
+}
+
+// Another program's SQLite file where the journal belongs is set aside
+// untouched and told once; the run goes on with a new journal.
+TEST_F(CliTest, AForeignFileInThePlaceOfTheJournalIsSetAsideAndToldOnce)
+{
+    writeDifferingFolders();
+    const QString journal = stateHome() + QStringLiteral("/Corvane/journal.db");
+    ASSERT_TRUE(QDir().mkpath(stateHome() + QStringLiteral("/Corvane")));
+    writeDatabase(journal, DataSetKind::TelephoneBook, { { "7", stampOf(45000.5) } });
+    QFile foreign(journal);
+    ASSERT_TRUE(foreign.open(QIODevice::ReadOnly));
+    const QByteArray before = foreign.readAll();
+    foreign.close();
+
+    const CliResult result = runFolders({ QStringLiteral("--smart-delete=no") });
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    const QString told = QStringLiteral("Corvane's recovery journal was damaged or was not a journal of Corvane's; it "
+                                        "was set aside as %1.damaged and a new one was started.")
+                             .arg(journal);
+    EXPECT_EQ(result.err.count(told), 1) << describe(result);
+    QFile setAside(journal + QStringLiteral(".damaged"));
+    ASSERT_TRUE(setAside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(setAside.readAll(), before);
+    const CliResult history = run({ QStringLiteral("history") });
+    EXPECT_EQ(history.exitCode, 0) << describe(history);
+    EXPECT_FALSE(history.err.contains(QStringLiteral("set aside"))) << describe(history);
+}
+
+// The shell commands that put a full file system of its own over folder,
+// holding what the folder held (see run()).
+QString fullFileSystemOver(const QString& folder)
+{
+    return QStringLiteral("keep=$(mktemp -d); cp -a '%1/.' \"$keep\"; mount -t tmpfs -o size=1m tmpfs '%1'; "
+                          "cp -a \"$keep/.\" '%1'; cat /dev/zero > '%1/filler' 2>/dev/null || true")
+        .arg(folder);
+}
+
+// A full disk is named as such, with the folder, wherever it strikes: the
+// data files, the state folder (journal and record state), the backups.
+// Nothing is changed where nothing could be kept, and the run exits 1.
+TEST_F(CliTest, AFullDiskIsNamedWithItsFolderWhereverItStrikes)
+{
+    if (!mountNamespaces())
+        GTEST_SKIP() << "no user and mount namespaces here";
+    const QString stateFolder = stateHome() + QStringLiteral("/Corvane");
+    const QString secondaryFolder = QDir::cleanPath(secondary);
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        QString full; // the folder on the full file system
+        QStringList said;
+    } cases[] = {
+        { "secondary data folder", [this] { writeDifferingFolders(); }, secondaryFolder,
+            { QStringLiteral("No change was made to ") + secondary
+                + QStringLiteral("~appt.isd (the Appointments data): the disk is full") } },
+        { "state folder", [this] { writeDifferingFolders(); }, stateFolder,
+            { QStringLiteral("The recovery journal could not be written, so no record was changed."),
+                QStringLiteral("the disk holding %1 is full").arg(stateFolder) } },
+        { "backup folder",
+            [this] {
+                writeDatabase(primary + "~appt.isd", DataSetKind::Appointments,
+                    { { "1", stampOf(45000.5) }, { "5", stampOf(45001.5) } });
+                ASSERT_TRUE(serveAppointmentBackup(secondary));
+            },
+            secondaryFolder,
+            { QStringLiteral("The synchronized Appointments could not be written back to the Secondary Folder; its "
+                             "backup there is unchanged"),
+                QStringLiteral("appt.bak cannot be written: the disk holding %1 is full").arg(secondaryFolder) } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFolders();
+        QDir(stateFolder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(stateFolder));
+        c.arrange();
+        const CliResult result
+            = runFolders({ QStringLiteral("--smart-delete=no"), QStringLiteral("--data-sets=appointments") }, 120'000,
+                fullFileSystemOver(c.full));
+        EXPECT_EQ(result.exitCode, 1) << describe(result);
+        for (const QString& text : c.said)
+            EXPECT_TRUE(result.err.contains(text)) << text.toStdString() << "\n" << describe(result);
     }
 }
 
@@ -512,6 +662,45 @@ TEST_F(CliTest, APasswordWithoutATerminalComesFromTheKeyringOrAccessIsDenied)
     EXPECT_FALSE((granted.out + granted.err).contains(QStringLiteral("ecret"))) << describe(granted);
 }
 
+// A store-only account whose backup a write in place that broke off cut
+// short, with the whole copy beside it: the run takes the copy, says so,
+// synchronises, and leaves the backup whole; the next run converges.
+TEST_F(CliTest, AStoreOnlyAccountsBackupCutShortIsRecoveredFromTheWholeCopy)
+{
+    CORVANE_SKIP_WITHOUT_SERVER_PORTS();
+    writeDatabase(primary + "~appt.isd", DataSetKind::Appointments, { { "1", stampOf(45000.5) } });
+    const QString served = makeDir(QStringLiteral("ftp-root")) + QLatin1Char('/');
+    ASSERT_TRUE(serveAppointmentBackup(served));
+    QFile backup(served + "appt.bak");
+    ASSERT_TRUE(backup.open(QIODevice::ReadWrite));
+    const QByteArray whole = backup.readAll();
+    ASSERT_TRUE(backup.resize(whole.size() / 2));
+    backup.close();
+    QFile copy(served + "appt.bak.corvane-upload");
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(whole);
+    copy.close();
+    test::FtpServer::Options options;
+    options.root = served;
+    options.storeOnly = true;
+    test::FtpServer server(options);
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    const QStringList arguments { QStringLiteral("run"), QStringLiteral("--primary"), primary,
+        QStringLiteral("--secondary"), server.address(), QStringLiteral("--data-sets=appointments"),
+        QStringLiteral("--smart-delete=no") };
+
+    const CliResult first = run(arguments);
+    EXPECT_EQ(first.exitCode, 0) << describe(first);
+    EXPECT_TRUE(first.err.contains(QStringLiteral("The backup appt.bak on the server is damaged (cut short by a "
+                                                  "write that broke off); the whole copy beside it")))
+        << describe(first);
+    EXPECT_EQ(test::readRecords(primary + "~appt.isd").size(), 2u);
+    const CliResult second = run(arguments);
+    EXPECT_EQ(second.exitCode, 0) << describe(second);
+    EXPECT_FALSE(second.err.contains(QStringLiteral("damaged"))) << describe(second);
+    EXPECT_TRUE(second.err.contains(QStringLiteral("Database's are Identical"))) << describe(second);
+}
+
 TEST_F(CliTest, RunsAJobFileAndPrintsAnFtpAddressWithItsPasswordMasked)
 {
     CORVANE_SKIP_WITHOUT_SERVER_PORTS();
@@ -578,6 +767,23 @@ TEST_F(CliTest, ARunThatLeftADataSetOutSynchronisesTheOthersAndExitsWithOne)
                 bad.write("this is not a zip archive");
             },
             QStringLiteral("backup file damaged (appt.bak)") },
+        // A count no file of its size can hold, which memory was once sized by.
+        { "backup holding a database with an impossible record count",
+            [&] {
+                writeOthers();
+                ASSERT_TRUE(
+                    serveAppointmentBackup(secondary, "UPDATE meta SET value = 2147483647 WHERE name = 'records'"));
+            },
+            QStringLiteral("backup file damaged (appt.bak)") },
+        { "database with an impossible record count",
+            [&] {
+                writeOthers();
+                writeDatabase(secondary + "~appt.isd", DataSetKind::Appointments, { { "2", stampOf(45000.5) } });
+                ASSERT_TRUE(
+                    execute(secondary + "~appt.isd", "UPDATE meta SET value = 2147483647 WHERE name = 'records'"));
+            },
+            QStringLiteral("database could not be opened (") + secondary
+                + "~appt.isd: the file is damaged or truncated)" },
         { "pipe as secondary data file",
             [&] {
                 writeOthers();
@@ -1251,15 +1457,18 @@ TEST_F(CliTest, AnAddressWithoutAnyPasswordSaysTheLoginWasRefused)
     const CliResult result
         = run({ QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"),
             QStringLiteral("ftp://corvane@%1/").arg(server.host()), QStringLiteral("--data-sets=appointments") });
-    EXPECT_EQ(result.exitCode, 1) << describe(result);
+    // Access denied, as for a refused database password.
+    EXPECT_EQ(result.exitCode, 3) << describe(result);
     EXPECT_TRUE(result.err.contains(
         QStringLiteral("Error opening ftp site.\nThe server %1 refused the login.").arg(server.host())))
         << describe(result);
-    EXPECT_TRUE(result.err.contains(QStringLiteral("Appointments left out"))) << describe(result);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Appointments left out: the server refused the login")))
+        << describe(result);
 }
 
 // A password written in the address on the command line is blanked in the
-// process list as soon as the program has read it.
+// process list before the program does anything else, whichever form the
+// option takes.
 TEST_F(CliTest, APasswordOnTheCommandLineLeavesTheProcessList)
 {
     CORVANE_SKIP_WITHOUT_SERVER_PORTS();
@@ -1272,23 +1481,32 @@ TEST_F(CliTest, APasswordOnTheCommandLineLeavesTheProcessList)
     test::FtpServer server(options);
     ASSERT_TRUE(server.start()) << server.errorString().toStdString();
 
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-cli/corvane-cli"),
-        { QStringLiteral("run"), QStringLiteral("--primary"), primary, QStringLiteral("--secondary"), server.address(),
-            QStringLiteral("--data-sets=appointments") });
-    ASSERT_TRUE(process.waitForStarted());
-    // Once the server has seen the login, the program has long read its arguments.
-    for (int i = 0; i < 200 && !server.commandLog().contains(QStringLiteral("PASS")); ++i)
-        process.waitForFinished(50);
-    ASSERT_TRUE(server.commandLog().contains(QStringLiteral("PASS"))) << server.commandLog().toStdString();
-    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(process.processId()));
-    ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
-    const QByteArray shown = commandLine.readAll();
-    EXPECT_FALSE(shown.contains(options.password.toUtf8())) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(server.host().toUtf8())) << "the rest of the address stays readable";
-    process.kill();
-    process.waitForFinished();
+    const QStringList forms[] = {
+        { QStringLiteral("--secondary"), server.address() },
+        { QStringLiteral("--secondary=") + server.address() },
+    };
+    for (const QStringList& form : forms) {
+        SCOPED_TRACE(form.join(' ').toStdString());
+        const qsizetype loginsBefore = server.commandLog().count(QStringLiteral("PASS"));
+        QProcess process;
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-cli/corvane-cli"),
+            QStringList { QStringLiteral("run"), QStringLiteral("--primary"), primary } + form
+                + QStringList { QStringLiteral("--data-sets=appointments") });
+        ASSERT_TRUE(process.waitForStarted());
+        // Once the server has seen the login, the program has long read its arguments.
+        const auto loggedIn = [&] { return server.commandLog().count(QStringLiteral("PASS")) > loginsBefore; };
+        for (int i = 0; i < 200 && !loggedIn(); ++i)
+            process.waitForFinished(50);
+        ASSERT_TRUE(loggedIn()) << server.commandLog().toStdString();
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(process.processId()));
+        ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
+        const QByteArray shown = commandLine.readAll();
+        EXPECT_FALSE(shown.contains(options.password.toUtf8())) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(server.host().toUtf8())) << "the rest of the address stays readable";
+        process.kill();
+        process.waitForFinished();
+    }
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 
 #include "sync/RecordState.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <functional>
 
 namespace corvane {
 namespace {
@@ -213,37 +216,66 @@ TEST_F(RecordStateFlowTest, WithoutAStateNothingIsDeletedAndTheRunSaysWhatItKept
     EXPECT_EQ(appointmentKeys(primary), (std::set<std::string> { "1", "2", "5" }));
 }
 
-TEST_F(RecordStateFlowTest, ADamagedStateIsSetAsideAndANewOneStarted)
+// A damaged state file, and another program's SQLite file in its place, are
+// set aside as they are, told once, and the run goes on as without a state.
+TEST_F(RecordStateFlowTest, ADamagedOrForeignStateIsSetAsideAndANewOneStarted)
 {
-    writeFolder(primary, { { "1", stampOf(old) }, { "2", stampOf(old) } });
-    writeFolder(secondary, { { "1", stampOf(old) } });
-    run(false);
-    wizard.reset(); // no run has the file open, as when it is damaged on disk
-    const QString file = recordStateFile();
-    {
-        QFile damaged(file);
-        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        damaged.write("this is no database, but somebody's bytes");
+    struct Case {
+        const char* name;
+        std::function<void(const QString& file)> replace;
+    };
+    const Case cases[] = {
+        { "damaged",
+            [](const QString& file) {
+                QFile damaged(file);
+                ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                damaged.write("this is no database, but somebody's bytes");
+            } },
+        { "a Telephone Book database",
+            [](const QString& file) {
+                ASSERT_TRUE(QFile::remove(file));
+                writeDatabase(file, DataSetKind::TelephoneBook, { { "7", stampOf(45000.5) } });
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& folder : { primary, secondary })
+            for (const QString& name : QDir(folder).entryList(QDir::Files))
+                QFile::remove(folder + name);
+        const QString file = recordStateFile();
+        for (const char* suffix : { "", "-wal", "-shm", ".damaged", ".damaged-wal", ".damaged-shm" })
+            QFile::remove(file + QLatin1String(suffix));
+        writeFolder(primary, { { "1", stampOf(old) }, { "2", stampOf(old) } });
+        writeFolder(secondary, { { "1", stampOf(old) } });
+        run(false);
+        wizard.reset(); // no run has the file open, as when it is replaced on disk
+        QFile::remove(file + QStringLiteral("-wal"));
+        QFile::remove(file + QStringLiteral("-shm"));
+        c.replace(file);
+        QFile original(file);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray before = original.readAll();
+        original.close();
+
+        putAppointment(primary + "~appt.isd", "5", old, "new, older than the last sync");
+        ui.expectMessageStarting(
+            QStringLiteral("Corvane's record of the last synchronization was damaged; it was set aside as %1 and a "
+                           "new one was started.\n")
+                .arg(file + QStringLiteral(".damaged")));
+        ui.expectMessageStarting(
+            QStringLiteral("There is no record of the last synchronization of the Appointments data."));
+        // As without a state: copied, not deleted.
+        EXPECT_EQ(run(true, false), (std::vector<Row> { { "A5", "--->", "" } }));
+        ui.verifyScriptDone();
+
+        QFile setAside(file + QStringLiteral(".damaged"));
+        ASSERT_TRUE(setAside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(setAside.readAll(), before);
+        RecordStateStore fresh(file);
+        EXPECT_EQ(fresh.opened(), RecordStateStore::Opened::Existing);
+        EXPECT_EQ(
+            QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     }
-    QFile::remove(file + QStringLiteral("-wal"));
-    QFile::remove(file + QStringLiteral("-shm"));
-
-    putAppointment(primary + "~appt.isd", "5", old, "new, older than the last sync");
-    ui.expectMessageStarting(
-        QStringLiteral("Corvane's record of the last synchronization was damaged; it was set aside as %1 and a new "
-                       "one was started.\n")
-            .arg(file + QStringLiteral(".damaged")));
-    ui.expectMessageStarting(
-        QStringLiteral("There is no record of the last synchronization of the Appointments data."));
-    // As without a state: copied, not deleted.
-    EXPECT_EQ(run(true, false), (std::vector<Row> { { "A5", "--->", "" } }));
-
-    QFile setAside(file + QStringLiteral(".damaged"));
-    ASSERT_TRUE(setAside.open(QIODevice::ReadOnly));
-    EXPECT_EQ(setAside.readAll(), QByteArray("this is no database, but somebody's bytes"));
-    RecordStateStore fresh(file);
-    EXPECT_EQ(fresh.opened(), RecordStateStore::Opened::Existing);
-    EXPECT_EQ(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 }
 
 // A sync commits its moment with the pair's state and only then writes the

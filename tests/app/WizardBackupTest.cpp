@@ -157,8 +157,11 @@ TEST_F(WizardBackupTest, ABackupThatCannotGoBackKeepsItsPairUnsynchronisedAndSay
         QFile blocker(folder);
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
+    // With the cause.
     ui.expectMessage(QStringLiteral("The synchronized Appointments could not be written back to the Secondary Folder; "
-                                    "its backup there is unchanged and the pair is not marked as synchronized."));
+                                    "its backup there is unchanged and the pair is not marked as synchronized.\n"
+                                    "The folder %1 does not exist.")
+                         .arg(secondary));
     const SynchronizeOutcome outcome = w.synchronize();
     EXPECT_EQ(outcome.status, SynchronizeOutcome::Status::Incomplete);
     EXPECT_TRUE(outcome.writeBackFailed);

@@ -141,6 +141,15 @@ INSTANTIATE_TEST_SUITE_P(Faults, DamagedFileOpenTest,
         DamageCase { "RecordsTableMissing", healthyThen("DROP TABLE records"), NotOurs },
         DamageCase {
             "CountNotANumber", healthyThen("UPDATE meta SET value = 'many' WHERE name = 'records'"), { Vmx::Corrupt } },
+        // Counts no file of this size can hold: memory is never sized by them.
+        DamageCase { "CountOfTheLargest32BitNumber",
+            healthyThen("UPDATE meta SET value = 2147483647 WHERE name = 'records'"), { Vmx::Corrupt } },
+        DamageCase { "CountOfTheLargest64BitNumber",
+            healthyThen("UPDATE meta SET value = 9223372036854775807 WHERE name = 'records'"), { Vmx::Corrupt } },
+        DamageCase { "CountJustBeyondTheFileSize",
+            healthyThen("UPDATE meta SET value = (SELECT page_count * page_size FROM pragma_page_count(), "
+                        "pragma_page_size()) / 6 + 1 WHERE name = 'records'"),
+            { Vmx::Corrupt } },
         DamageCase { "TruncatedToHalf", truncateToHalf, { Vmx::Corrupt } },
         DamageCase { "TruncatedInsideTheHeader", truncateInsideTheHeader, Damaged }),
     [](const auto& info) { return std::string(info.param.fault); });
@@ -190,6 +199,21 @@ TEST_F(DamagedFileTest, DamagedRecordDataIsCorruptNotEmpty)
     ASSERT_EQ(engine.VmxGet(handle, 0, Vmx::GetEqual, key, {}, recordKey, record), Vmx::Ok);
     std::string stamp;
     EXPECT_EQ(engine.VmxFetchField(handle, "", record, 6, "$", stamp), Vmx::Corrupt);
+}
+
+// A count written by another program after the open is checked as well
+// before a reader sizes anything by it.
+TEST_F(DamagedFileTest, ACountGrownBeyondTheFileAfterTheOpenIsCorrupt)
+{
+    const auto data = file();
+    makeHealthyFile(data);
+    EngineHandle handle = 0;
+    ASSERT_EQ(engine.VmxOpen(data, 0, Vmx::OpenReadOnly, handle), Vmx::Ok);
+    VmxInfoRecord info;
+    ASSERT_EQ(engine.VmxInfo(handle, info), Vmx::Ok);
+    EXPECT_EQ(info.RecordCount, RecordCount);
+    ASSERT_EQ(rawExec(data, "UPDATE meta SET value = 2147483647 WHERE name = 'records'"), SQLITE_OK);
+    EXPECT_EQ(engine.VmxInfo(handle, info), Vmx::Corrupt);
 }
 
 std::string integrityOf(const std::string& data)

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 
 #include <gmock/gmock.h>
@@ -391,6 +392,32 @@ private:
     int fillers_[2] = { -1, -1 };
     std::uint16_t port_ = 0;
 };
+
+// A server behind a slow link answers every command within the wait for
+// one reply, but its login as a whole takes longer than the wait for the
+// connection: it is not taken for silent, and the open succeeds.
+TEST_F(FtpClassTest, ASlowLinkWhoseRepliesEachComeInTimeLogsIn)
+{
+    startServer();
+    QProcess relay;
+    relay.start(QStringLiteral("python3"),
+        { QStringLiteral(CORVANE_SOURCE_DIR "/tests/support/delay_relay.py"), QStringLiteral("--target-host"),
+            server->host(), QStringLiteral("--target-port"), QString::number(server->port()), QStringLiteral("--delay"),
+            QStringLiteral("0.6") });
+    ASSERT_TRUE(relay.waitForReadyRead(20'000)) << relay.readAllStandardError().toStdString();
+    const QString relayPort = QString::fromLatin1(relay.readLine().trimmed());
+    // Each reply takes 1.2 s there and back; the greeting, user, password and
+    // directory together some 5 s, beyond the 2 s for the connection.
+    QString address = server->address();
+    address.replace(
+        QLatin1Char('@') + server->host() + QLatin1Char('/'), QStringLiteral("@127.0.0.1:%1/").arg(relayPort));
+    ASSERT_NE(address, server->address());
+
+    ftpClass ftp(ShortTimeouts);
+    EXPECT_TRUE(openClient(ftp, address)) << ftp.lastError().toStdString();
+    relay.kill();
+    relay.waitForFinished();
+}
 
 // A server that does not answer fails the open instead of hanging, ended by
 // the bound of the connection or of the greeting. The failure names the

@@ -233,6 +233,24 @@ TEST_F(FtpSecondaryTest, UploadFailuresShowNothing)
     EXPECT_EQ(readBytes(remote(QStringLiteral("appt.bak"))), "the old backup");
 }
 
+// An upload the server refuses says why in the server's own words, and
+// leaves the backup there as it was.
+TEST_F(FtpSecondaryTest, ARefusedUploadNamesTheServersReply)
+{
+    FtpServer::Options options;
+    options.noWriteIn = QStringLiteral("backup");
+    startServer(options);
+    writeBytes(remote(QStringLiteral("appt.bak")), "the old backup");
+    writeBytes(temp + QStringLiteral("appt.bak"), makeBackupBytes(noiseBytes(2500, 5)));
+    QString problem;
+    SecondaryContext refused = context();
+    refused.writeBackProblem = &problem;
+
+    EXPECT_FALSE(UploadSecondary(refused, appointments()));
+    EXPECT_EQ(problem, QStringLiteral("The server answered \"550 Not enough privileges.\"."));
+    EXPECT_EQ(readBytes(remote(QStringLiteral("appt.bak"))), "the old backup");
+}
+
 TEST_F(FtpSecondaryTest, ProxyIsUsedOnlyWhenSwitchedOn)
 {
     FtpServer::Options options;
@@ -272,6 +290,39 @@ TEST_F(FtpSecondaryTest, BackupSecondaryRoundTripOverFtp)
     writeBytes(temp + row.PrimaryFile, changed); // what a sync would have done
     EXPECT_TRUE(WriteBackSecondary(ctx, row, ftp));
     EXPECT_EQ(databaseIn(remote(QStringLiteral("appt.bak"))), changed);
+}
+
+// A store-only account (no rename, no delete) writes the backup in place
+// after storing a whole, checked copy beside it. A write in place that
+// broke off left the backup cut short: the next run takes the whole copy,
+// says so, and its write-back makes the backup whole again.
+TEST_F(FtpSecondaryTest, ABackupCutShortBesideAWholeCopyIsTakenFromTheCopyAndMadeWholeAgain)
+{
+    FtpServer::Options options;
+    options.storeOnly = true;
+    startServer(options);
+    const QByteArray database = noiseBytes(60000, 31);
+    const QByteArray whole = makeBackupBytes(database);
+    writeBytes(remote(QStringLiteral("appt.bak")), whole.left(whole.size() / 2));
+    writeBytes(remote(QStringLiteral("appt.bak.corvane-upload")), whole);
+    DataSetRow row = appointments();
+    const SecondaryContext ctx = context();
+    const FtpTransfers ftp { [&ctx](const DataSetRow& r) { return DownloadSecondary(ctx, r); },
+        [&ctx](const DataSetRow& r) { return UploadSecondary(ctx, r); },
+        [&ctx](const DataSetRow& r) { return DownloadWholeCopy(ctx, r); } };
+
+    ui.expectMessage(QStringLiteral("The backup appt.bak on the server is damaged (cut short by a write that broke "
+                                    "off); the whole copy beside it, appt.bak.corvane-upload, is used instead, and "
+                                    "this synchronization writes appt.bak whole again."));
+    ASSERT_EQ(PrepareBackupSecondary(ctx, row, ftp), PrepareOutcome::Ready);
+    EXPECT_EQ(readBytes(temp + row.PrimaryFile), database);
+
+    const QByteArray changed = noiseBytes(61000, 32);
+    writeBytes(temp + row.PrimaryFile, changed); // what a sync would have done
+    ui.expectMessageStarting(QStringLiteral("The FTP server does not allow a safe replace"));
+    EXPECT_TRUE(WriteBackSecondary(ctx, row, ftp));
+    EXPECT_EQ(databaseIn(remote(QStringLiteral("appt.bak"))), changed);
+    ui.verifyScriptDone();
 }
 
 } // namespace

@@ -59,9 +59,10 @@ protected:
         localDir = makeDir(QStringLiteral("local")) + QLatin1Char('/');
     }
 
-    SshServer& startSsh(bool knownKey = true)
+    SshServer& startSsh(bool knownKey = true, const QString& refusedRequests = QString())
     {
         ssh = std::make_unique<SshServer>(serverRoot);
+        ssh->refuseRequests(refusedRequests);
         EXPECT_TRUE(ssh->start()) << ssh->errorString().toStdString();
         EXPECT_TRUE(ssh->installClientFiles(homeDir(), knownKey));
         return *ssh;
@@ -189,6 +190,60 @@ TEST_F(RemoteServersTest, SftpSecondaryDownloadsAndUploads)
     ASSERT_TRUE(writeBytes(ctx.tempPath + QStringLiteral("phone.bak"), "synchronised"));
     ASSERT_TRUE(UploadSecondary(ctx, table.row(3)));
     EXPECT_EQ(readBytes(serverRoot + QStringLiteral("/backups/phone.bak")), "synchronised");
+}
+
+// An SFTP server that refuses to rename: the write-back fails with the
+// server's status, and the backup there stays as it was.
+TEST_F(RemoteServersTest, SftpServerThatRefusesRenameNamesItsRefusal)
+{
+    startSsh(true, QStringLiteral("rename,posix-rename"));
+    ASSERT_TRUE(writeBytes(serverRoot + QStringLiteral("/backups/phone.bak"), "the old backup"));
+    ScriptedUserInterface ui;
+    IniSettingsStore settings(configHome());
+    DataSetTable table;
+    table.BuildDataSetTable();
+    QString problem;
+    SecondaryContext ctx { localDir, ssh->address(QStringLiteral("backups")), makeDir(QStringLiteral("temp")) + '/', ui,
+        settings };
+    ctx.writeBackProblem = &problem;
+    ASSERT_TRUE(writeBytes(ctx.tempPath + QStringLiteral("phone.bak"), "synchronised"));
+
+    EXPECT_FALSE(UploadSecondary(ctx, table.row(3)));
+    EXPECT_EQ(problem, QStringLiteral("rename command failed: Permission denied"));
+    EXPECT_EQ(readBytes(serverRoot + QStringLiteral("/backups/phone.bak")), "the old backup");
+}
+
+// An SFTP server that refuses to remove: every write-back replaces the
+// backup all the same, run after run, and leaves no more than one file
+// beside it (the backup before, under the upload's name, which the next
+// upload writes over); a set-aside file an older version could not remove
+// is no obstacle.
+TEST_F(RemoteServersTest, SftpServerThatRefusesRemoveReplacesRunAfterRun)
+{
+    startSsh(true, QStringLiteral("remove"));
+    const QString backups = serverRoot + QStringLiteral("/backups/");
+    ASSERT_TRUE(writeBytes(backups + QStringLiteral("phone.bak"), "first"));
+    ASSERT_TRUE(writeBytes(backups + QStringLiteral("phone.bak.corvane-old"), "left by an older version"));
+    ScriptedUserInterface ui;
+    IniSettingsStore settings(configHome());
+    DataSetTable table;
+    table.BuildDataSetTable();
+    QString problem;
+    SecondaryContext ctx { localDir, ssh->address(QStringLiteral("backups")), makeDir(QStringLiteral("temp")) + '/', ui,
+        settings };
+    ctx.writeBackProblem = &problem;
+    for (const char* content : { "second", "third", "fourth" }) {
+        SCOPED_TRACE(content);
+        ASSERT_TRUE(writeBytes(ctx.tempPath + QStringLiteral("phone.bak"), content));
+        EXPECT_TRUE(UploadSecondary(ctx, table.row(3))) << problem.toStdString();
+        EXPECT_EQ(readBytes(backups + QStringLiteral("phone.bak")), content);
+        EXPECT_EQ(entriesOf(backups),
+            (QStringList { QStringLiteral("phone.bak"), QStringLiteral("phone.bak.corvane-old"),
+                QStringLiteral("phone.bak.corvane-upload") }));
+    }
+    QFile::remove(ctx.tempPath + QStringLiteral("phone.bak"));
+    ASSERT_TRUE(DownloadSecondary(ctx, table.row(3)));
+    EXPECT_EQ(readBytes(ctx.tempPath + QStringLiteral("phone.bak")), "fourth");
 }
 
 // A password login: no key, no agent; sshd checks the password against the

@@ -68,6 +68,8 @@ std::optional<FtpServer::Command> FtpServer::command(const QString& host, int /*
         arguments << QStringLiteral("--silent-after-login");
     if (!options_.noReadIn.isEmpty())
         arguments << QStringLiteral("--no-read-in") << options_.noReadIn;
+    if (!options_.noWriteIn.isEmpty())
+        arguments << QStringLiteral("--no-write-in") << options_.noWriteIn;
     if (options_.storeOnly)
         arguments << QStringLiteral("--store-only");
     if (options_.maxPerIp > 0)

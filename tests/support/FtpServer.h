@@ -28,6 +28,7 @@ public:
         int maxPerIp = 0; // connections one client may hold at once; 0: any number
         int idleTimeout = 0; // seconds a control connection may idle before the server drops it; 0: 300
         QString noReadIn; // a folder below root whose files the user may list and size but not retrieve
+        QString noWriteIn; // a folder below root where the user may list and retrieve but not store
         bool storeOnly = false; // the user may list, read and store, but not rename or delete
         // FTPS: explicit TLS required, with a certificate made for the
         // server's address, signed by a test authority (caFile()) or by itself

@@ -108,7 +108,8 @@ std::optional<SshServer::Command> SshServer::command(const QString& host, int at
           "KbdInteractiveAuthentication no\nSubsystem sftp internal-sftp\n"
         + (passwordLogin_ ? "PasswordAuthentication yes\nPermitRootLogin yes\n"
                           : "PasswordAuthentication no\nPermitRootLogin prohibit-password\n")
-        + "ForceCommand internal-sftp -d " + root_.toUtf8() + "\n";
+        + "ForceCommand internal-sftp " + (refused_.isEmpty() ? QByteArray() : "-P " + refused_.toUtf8() + " ") + "-d "
+        + root_.toUtf8() + "\n";
     if (!writeWhole(config, text))
         return std::nullopt;
     Command command;

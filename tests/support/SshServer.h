@@ -24,6 +24,9 @@ public:
     // Before start(): also accept this password for the user. False when
     // the program cannot lay a shadow file of its own (no mount namespace).
     bool acceptPassword(const QString& password);
+    // Before start(): the SFTP requests the server refuses, as sftp-server's
+    // -P takes them ("rename,posix-rename", "remove").
+    void refuseRequests(const QString& requests) { refused_ = requests; }
 
     // Gives home/.ssh a user key the server accepts and a known_hosts entry
     // for the server: its own host key, or (knownKey false) another one.
@@ -40,6 +43,7 @@ private:
 
     QString root_;
     bool passwordLogin_ = false;
+    QString refused_;
     bool shadowLaid_ = false;
 };
 

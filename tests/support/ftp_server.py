@@ -68,6 +68,8 @@ def parse_arguments():
                         help="the user may list, read and store, but not rename or delete")
     parser.add_argument("--no-read-in", action="append", default=[],
                         help="a folder below the root whose files the user may list and size, not retrieve")
+    parser.add_argument("--no-write-in", action="append", default=[],
+                        help="a folder below the root where the user may list and read, not store")
     parser.add_argument("--tls-cert")
     parser.add_argument("--tls-key")
     parser.add_argument("--only-from")
@@ -198,6 +200,9 @@ def make_handler(args):
         # pyftpdlib's own permission: RETR there answers "550 Not enough privileges."
         for folder in args.no_read_in:
             authorizer.override_perm(args.user, os.path.join(args.root, folder), perm="eladfmwMT")
+        # STOR there answers "550 Not enough privileges."
+        for folder in args.no_write_in:
+            authorizer.override_perm(args.user, os.path.join(args.root, folder), perm="elr")
     if args.anonymous:
         authorizer.add_anonymous(args.root, perm="elradfmwMT")
     TestHandler.authorizer = authorizer

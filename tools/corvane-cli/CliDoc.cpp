@@ -73,7 +73,9 @@ ProgramDoc makeDoc()
         { 0, "synchronised, identical, or (with --dry-run) analysed" },
         { 1, "a failure; its message was printed" },
         { 2, "bad usage" },
-        { 3, "cancelled, access denied, or an answer was needed" },
+        { 3,
+            "cancelled, access denied (a database password or the server's login refused), or an answer was "
+            "needed" },
     };
     // The settings, state and journal are the wizard's: both programs share them.
     doc.files = keptFileDocs({ KeptFile::Settings, KeptFile::RecordState, KeptFile::Journal, KeptFile::RunLog });

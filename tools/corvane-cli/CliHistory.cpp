@@ -3,6 +3,7 @@
 #include "CliRun.h"
 
 #include "app/BackupUndoCopies.h"
+#include "app/RecordStateMessages.h"
 #include "engine/RecordEngine.h"
 #include "settings/IniSettingsStore.h"
 #include "sync/RecoveryJournal.h"
@@ -131,6 +132,8 @@ int runJournalCommand(const ParsedCommandLine& parsed)
         std::cerr << "corvane-cli: " << error.toStdString() << std::endl;
         return ExitFailure;
     }
+    if (!journal->setAsidePath().isEmpty())
+        std::cerr << RecordStateMessages::journalSetAside(journal->setAsidePath()).toStdString() << std::endl;
     switch (parsed.request) {
     case CliRequest::Show:
         return show(*journal, parsed.run);

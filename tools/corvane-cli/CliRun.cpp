@@ -229,9 +229,13 @@ void noteSynchronised(const Wizard& wizard, RunReport& report, const Synchronize
 }
 
 // Names each data set that took no part in the run, and why; a run that
-// left one out did not do all it was asked to, however the others went.
+// left one out did not do all it was asked to, however the others went. A
+// server that refused the login is access denied, as a database whose
+// password was refused: someone must give the right one, and trying again
+// as it is will not help.
 int leftOutExit(const Wizard& wizard, int code)
 {
+    bool loginRefused = false;
     const std::vector<LeftOutDataSet>& leftOut = wizard.leftOutDataSets();
     for (const LeftOutDataSet& set : leftOut) {
         std::cerr << "corvane-cli: " << set.caption.toStdString()
@@ -239,8 +243,11 @@ int leftOutExit(const Wizard& wizard, int code)
         if (!set.detail.isEmpty())
             std::cerr << " (" << set.detail.toStdString() << ')';
         std::cerr << '\n';
+        loginRefused = loginRefused || set.reason == LeftOutReason::LoginRefused;
     }
     std::cerr << std::flush;
+    if (loginRefused && (code == ExitSuccess || code == ExitFailure))
+        return ExitCancelled;
     return leftOut.empty() || code != ExitSuccess ? code : ExitFailure;
 }
 

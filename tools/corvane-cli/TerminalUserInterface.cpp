@@ -1,6 +1,7 @@
 #include "TerminalUserInterface.h"
 
-#include <termios.h>
+#include "QuietTerminal.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,23 +32,14 @@ std::optional<std::string> readLine()
 }
 
 // Shows the prompt and reads one line with the terminal's echo off,
-// restoring it afterwards. The echo goes off before the prompt shows, so
-// that nothing typed at once is echoed.
+// restoring it afterwards, also when a signal ends the program meanwhile
+// (QuietTerminal). The echo goes off before the prompt shows, so that
+// nothing typed at once is echoed.
 std::optional<std::string> readHiddenLine(const char* prompt)
 {
-    termios saved {};
-    const bool isTerminal = tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (isTerminal) {
-        termios quiet = saved;
-        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-        quiet.c_lflag |= ECHONL;
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
+    const QuietTerminal quiet;
     std::cerr << prompt << std::flush;
-    std::optional<std::string> line = readLine();
-    if (isTerminal)
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    return line;
+    return readLine();
 }
 
 } // namespace

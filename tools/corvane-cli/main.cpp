@@ -8,41 +8,23 @@
 #include "RunJson.h"
 #include "RunLog.h"
 
-#include "secondary/RemoteAddress.h"
+#include "app/ProcessArguments.h"
 
 #include <QCoreApplication>
 
-#include <cstring>
 #include <iostream>
-
-namespace {
-
-// Blanks the password of a remote address given on the command line
-// ("ftp://user:password@host/") in the process's own argument memory, so
-// that other local users no longer read it in the process list. The
-// address form without a password (README) is the safe one; this narrows
-// the window for the other.
-void hidePasswordsFromProcessList(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        // Read as Latin-1, each byte one character: the span's offsets are
-        // the argument's byte offsets.
-        const std::optional<corvane::PasswordSpan> span = corvane::passwordSpanOf(QString::fromLatin1(argv[i]));
-        if (span)
-            std::memset(argv[i] + span->start, '*', static_cast<std::size_t>(span->end - span->start));
-    }
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
+    // Before anything else: from here on no other local user reads a
+    // password given on the command line in the process list. Giving none
+    // there (README) is still the safe form.
+    const QStringList arguments = corvane::takeArgumentsHidingPasswords(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("corvane-cli"));
 
     using namespace corvane::cli;
-    const ParsedCommandLine parsed = parseCommandLine(app.arguments().mid(1));
-    hidePasswordsFromProcessList(argc, argv);
+    const ParsedCommandLine parsed = parseCommandLine(arguments.mid(1));
     switch (parsed.request) {
     case CliRequest::Help:
         std::cout << helpText(parsed.command).toStdString();

@@ -87,7 +87,7 @@ bool SyncRun::primaryCopiedFromElsewhere(const DataSetRow& row)
     if (mark.empty())
         return false;
     QString error;
-    const std::unique_ptr<RecoveryJournal> journal = openPrunedJournal(settings_, error);
+    const std::unique_ptr<RecoveryJournal> journal = openPrunedJournal(settings_, ui_, error);
     return journal && !journal->runOfMark(pairSection_, mark, false);
 }
 

@@ -230,7 +230,7 @@ int main(int argc, char** argv)
     WidgetUserInterface ui;
     Wizard wizard(engine, settings, vault, ui);
     frmMain window(wizard, ui);
-    window.startUp(job);
+    window.startUp({ job });
     settle();
     bool ok = save(&window, output, QStringLiteral("selection-page.png"));
     reportPage("light", window);

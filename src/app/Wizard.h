@@ -7,6 +7,7 @@
 #include "sync/ResultGrids.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 namespace corvane {
 
+struct CommandLine;
 class PasswordVault;
 class RecordEngine;
 class SettingsStore;
@@ -44,9 +46,9 @@ public:
 
     // --- start and end ---------------------------------------------------
     // The start-up steps that are not drawing: temporary folder, data-set
-    // table, restored settings, the command line (text after the program's
-    // name: a .sync file and/or AUTORUN).
-    void startUp(const QString& commandLine);
+    // table, restored settings, the command line (the words after the
+    // program's name: a .sync file and/or AUTORUN).
+    void startUp(const QStringList& arguments);
     // The command line asked for the unattended pass.
     bool autoRunRequested() const;
     // A settings file could not be read at start-up (a message named it):
@@ -189,6 +191,7 @@ public:
 
 private:
     const DetailsRow* detailsRow(int row) const;
+    void reportStrayWords(const CommandLine& parsed);
     void reportSettingsProblems();
 
     struct State;

@@ -80,6 +80,16 @@ inline QString syncFileMissing(const QString& path)
 {
     return QStringLiteral("The settings file %1 could not be found.").arg(path);
 }
+// Words of the command line that name no .sync file and are not AUTORUN
+// (an unquoted path with blanks comes apart into such words).
+inline QString commandLineWordsLeftOut(const QStringList& words, bool autoRunAsked)
+{
+    QString text = QStringLiteral("These words of the command line were left out: \"%1\".")
+                       .arg(words.join(QStringLiteral("\", \"")));
+    if (autoRunAsked)
+        text += QStringLiteral("\nNothing runs unattended from a command line that was not understood in full.");
+    return text;
+}
 inline QString syncFileNotSaved(const QString& path)
 {
     return QStringLiteral("The settings could not be saved to %1.").arg(path);

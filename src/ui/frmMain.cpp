@@ -534,9 +534,9 @@ void frmMain::setTabOrders()
         setTabOrder(order[i - 1], order[i]);
 }
 
-void frmMain::startUp(const QString& commandLine)
+void frmMain::startUp(const QStringList& arguments)
 {
-    wizard_.startUp(commandLine);
+    wizard_.startUp(arguments);
     buildDataSetBoxes();
     const QSize savedSize(twipsToPixels(wizard_.windowWidth()), twipsToPixels(wizard_.windowHeight()));
     if (savedSize.width() > 0 && savedSize.height() > 0)

@@ -54,7 +54,7 @@ public:
     // The start-up: the wizard's own steps (settings or the .sync file of
     // the command line), then the window is shown and painted, and with
     // AUTORUN the unattended pass runs; the window closes when it has ended.
-    void startUp(const QString& commandLine);
+    void startUp(const QStringList& arguments);
 
     // The FTP information dialog, shown modally over the window by the "Ftp"
     // button. Until one is set the button only tidies the folder boxes.

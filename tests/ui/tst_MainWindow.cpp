@@ -105,7 +105,7 @@ private slots:
         store(RecentFiles, QStringLiteral("DeleteOpt"), QStringLiteral("1"));
 
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         QCOMPARE(window.pos(), QPoint(twipsToPixels(1500), twipsToPixels(750)));
         QVERIFY(window.mEncrypt()->isChecked());
         QCOMPARE(window.txtSource()->text(), QStringLiteral("/home/anna/pim/"));
@@ -125,7 +125,7 @@ private slots:
     void firstRunStartsWithTheDesignedDefaults()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         QCOMPARE(window.pos(), QPoint(0, 0));
         QVERIFY(!window.mEncrypt()->isChecked());
         for (int row = 1; row <= 3; ++row)
@@ -142,7 +142,7 @@ private slots:
     void aLargerWindowGivesTheRoomToTheGridsAndKeepsItsSize()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         const QSize designed = window.size();
         const QRect next = window.btnOpen()->geometry();
         const QRect source = window.txtSource()->geometry();
@@ -168,7 +168,7 @@ private slots:
         // The next start opens at that size.
         app_.reset();
         app_ = std::make_unique<uitest::WizardHarness>();
-        app_->window.startUp(QString());
+        app_->window.startUp({});
         QCOMPARE(app_->window.size(), designed + grow);
         // A size stored smaller than designed opens at the designed size.
         app_->window.resize(10, 10);
@@ -187,7 +187,7 @@ private slots:
         QFETCH(QString, wayOut);
         store(RecentFiles, QStringLiteral("DeleteOpt"), QStringLiteral("1"));
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
 
         QTest::keyClicks(window.txtSource(), QStringLiteral("/home/anna/pim"));
         QTest::keyClicks(window.txtDest(), FtpAddress);
@@ -237,7 +237,7 @@ private slots:
         QFETCH(QString, dest);
         QFETCH(bool, masked);
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         QTest::keyClicks(window.txtDest(), dest);
         QCOMPARE(window.txtDest()->echoMode(), QLineEdit::Normal);
         window.mEncrypt()->trigger();
@@ -252,7 +252,7 @@ private slots:
     void saveAsThenOpenRoundTripsTheFirstPage()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         QTest::keyClicks(window.txtSource(), QStringLiteral("/home/anna/pim/"));
         QTest::keyClicks(window.txtDest(), QStringLiteral("/media/usb/backup/"));
         window.DataType(2)->click();
@@ -288,7 +288,7 @@ private slots:
     void fileDialogsStartInTheFolderOfTheLastSyncFile()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         ModalAnswerer answerer;
         QString firstFolder;
         answerer.expect([&](QWidget* dialog) {
@@ -326,7 +326,7 @@ private slots:
         file.close();
 
         frmMain& window = app_->window;
-        window.startUp(job);
+        window.startUp({ job });
         QCOMPARE(window.txtSource()->text(), deep);
         QCOMPARE(window.txtDest()->text(), deep + QStringLiteral("backup/"));
         // Saved back whole.
@@ -342,7 +342,7 @@ private slots:
         ModalAnswerer answerer;
         answerer.expectMessage();
         const QString missing = folder_->path(QStringLiteral("nothere.sync"));
-        app_->window.startUp(missing + QStringLiteral(" AUTORUN"));
+        app_->window.startUp({ missing, QStringLiteral("AUTORUN") });
         QCOMPARE(answerer.messages(),
             QStringList { QStringLiteral("The settings file %1 could not be found.").arg(missing) });
         QVERIFY(!app_->wizard.ended());
@@ -368,7 +368,7 @@ private slots:
         store(Settings, QStringLiteral("Left"), QString::number(left));
         store(Settings, QStringLiteral("Top"), QString::number(top));
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY2(screen.contains(QRect(window.pos(), window.size())),
             qPrintable(QStringLiteral("window at %1,%2").arg(window.x()).arg(window.y())));
@@ -377,7 +377,7 @@ private slots:
         app_ = std::make_unique<uitest::WizardHarness>();
         store(Settings, QStringLiteral("Left"), QStringLiteral("1500"));
         store(Settings, QStringLiteral("Top"), QStringLiteral("750"));
-        app_->window.startUp(QString());
+        app_->window.startUp({});
         QCOMPARE(app_->window.pos(), QPoint(twipsToPixels(1500), twipsToPixels(750)));
     }
 
@@ -419,7 +419,7 @@ private slots:
     void theKeyringIsNotAskedAtExitUnlessThePersonAsked()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         QTest::keyClicks(window.txtDest(), FtpAddress);
         window.close();
         QVERIFY(app_->wizard.ended());
@@ -431,7 +431,7 @@ private slots:
     {
         app_->vault.reachable = false;
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         QTest::keyClicks(window.txtDest(), FtpAddress);
         ModalAnswerer answerer;
         answerer.expectMessage();
@@ -447,7 +447,7 @@ private slots:
     void cancellingOpenOrSaveChangesNothing()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         QTest::keyClicks(window.txtSource(), QStringLiteral("/home/anna/pim/"));
         const QString caption = window.windowTitle();
         ModalAnswerer answerer;
@@ -463,7 +463,7 @@ private slots:
     void browseFillsTheBoxAndEveryBrowseEndsBothBoxesWithASeparator()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         const QString chosen = folder_->makeDir(QStringLiteral("pim data"));
         QTest::keyClicks(window.txtDest(), QStringLiteral("ftp://anna:pw@host/backup"));
 
@@ -487,7 +487,7 @@ private slots:
     void ftpButtonShowsItsDialogThenTidiesTheBoxes()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         QWidget* owner = nullptr;
         window.setFtpDialog([&](QWidget* ownerWindow) {
             owner = ownerWindow;
@@ -501,7 +501,7 @@ private slots:
     void helpOpensTheHelpFileAtItsContents()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         QVERIFY(QFileInfo::exists(HelpWindow::helpFilePath()));
         QTest::mouseClick(window.btnHelp(), Qt::LeftButton);
         auto* help = window.findChild<HelpWindow*>();
@@ -527,7 +527,7 @@ private slots:
     void aboutShowsTheVersion()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         ModalAnswerer answerer;
         QString version;
         QString title;
@@ -547,7 +547,7 @@ private slots:
     void smartDeleteTipShowsLeftOfThePointerAndHidesElsewhere()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         // Only an enabled box shows the tip; Next enables it.
         window.CheckDelete()->setEnabled(true);
         window.pages()->setCurrentWidget(window.resultsPage());
@@ -604,7 +604,7 @@ private slots:
         // Texts that do not fit are cut off on screen: every label, box and
         // button of both pages must hold its caption whole.
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         window.iTab(0)->show();
         window.iTab(1)->show();
         for (QWidget* page : { window.selectionPage(), window.resultsPage() }) {

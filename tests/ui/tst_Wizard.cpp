@@ -172,7 +172,7 @@ private:
     // Next and Analyze.
     void analyzeDemo()
     {
-        app_->window.startUp(QString());
+        app_->window.startUp({});
         QTest::keyClicks(app_->window.txtSource(), primary_);
         QTest::keyClicks(app_->window.txtDest(), secondary_);
         QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
@@ -263,7 +263,7 @@ private slots:
     {
         ModalAnswerer answerer;
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QCOMPARE(focused(), window.txtSource());
@@ -431,7 +431,7 @@ private slots:
         app_.reset();
         app_ = std::make_unique<uitest::WizardHarness>();
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QCOMPARE(window.txtSource()->text(), primary_);
@@ -483,7 +483,7 @@ private slots:
         app_.reset();
         app_ = std::make_unique<uitest::WizardHarness>();
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         QTest::mouseClick(window.btnOpen(), Qt::LeftButton);
         answerer.expect([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); }); // Smart Delete: No
         QTest::mouseClick(window.btnAnalyze(), Qt::LeftButton);
@@ -562,7 +562,7 @@ private slots:
             answerer.recordMessage(qobject_cast<QMessageBox*>(box));
             uitest::pressButton(box, QMessageBox::Ok);
         });
-        app_->window.startUp(QString());
+        app_->window.startUp({});
         QTest::keyClicks(app_->window.txtSource(), primary_);
         QTest::keyClicks(app_->window.txtDest(), secondary_);
         QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
@@ -585,7 +585,7 @@ private slots:
             answerer.recordMessage(qobject_cast<QMessageBox*>(box));
             uitest::pressButton(box, QMessageBox::Ok);
         });
-        app_->window.startUp(QString());
+        app_->window.startUp({});
         QTest::keyClicks(app_->window.txtSource(), primary_);
         QTest::keyClicks(app_->window.txtDest(), secondary_);
         QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
@@ -697,7 +697,7 @@ private slots:
         ModalAnswerer answerer;
         frmMain& window = app_->window;
         answerer.expectMessage();
-        window.startUp(QString());
+        window.startUp({});
         window.mUndoLast()->trigger();
         QCOMPARE(answerer.messages(),
             QStringList { QStringLiteral("No synchronisation has been journalled yet, so there is nothing to undo.") });
@@ -760,7 +760,7 @@ private slots:
 
         ModalAnswerer answerer;
         answerer.expectMessage();
-        app_->window.startUp(QString());
+        app_->window.startUp({});
         QTest::keyClicks(app_->window.txtSource(), primary_);
         QTest::keyClicks(app_->window.txtDest(), secondary_);
         QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
@@ -774,7 +774,7 @@ private slots:
     {
         ModalAnswerer answerer;
         answerer.expectMessage();
-        app_->window.startUp(QString());
+        app_->window.startUp({});
         QTest::keyClicks(app_->window.txtSource(), primary_);
         QTest::keyClicks(app_->window.txtDest(), primary_ + QStringLiteral("/"));
         QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
@@ -795,7 +795,7 @@ private slots:
         file.close();
 
         ModalAnswerer answerer;
-        app_->window.startUp(job + QStringLiteral(" AUTORUN"));
+        app_->window.startUp({ job, QStringLiteral("AUTORUN") });
         QVERIFY(app_->wizard.ended());
         QVERIFY(!app_->window.isVisible());
         QCOMPARE(answerer.unexpected(), 0);
@@ -818,7 +818,7 @@ private slots:
             prompt->close();
         });
         answerer.expectMessage();
-        app_->window.startUp(QString());
+        app_->window.startUp({});
         app_->window.DataType(2)->click();
         app_->window.DataType(3)->click();
         QCOMPARE(app_->wizard.dataSetCheck(2), CheckState::Unticked);
@@ -842,7 +842,7 @@ private slots:
         answerer.expect(enterPassword(QStringLiteral("wrong")));
         answerer.expectMessage(); // Invalid Password
         answerer.expect(enterPassword(QStringLiteral("sECRET"), true));
-        app_->window.startUp(QString());
+        app_->window.startUp({});
         QTest::keyClicks(app_->window.txtSource(), primary_);
         QTest::keyClicks(app_->window.txtDest(), secondary_);
         QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
@@ -868,7 +868,7 @@ private slots:
         }
         answerer.expectMessage(); // Too many password attempts
         answerer.expectMessage(); // Access Denied
-        app_->window.startUp(QString());
+        app_->window.startUp({});
         QTest::keyClicks(app_->window.txtSource(), primary_);
         QTest::keyClicks(app_->window.txtDest(), secondary_);
         QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
@@ -893,7 +893,7 @@ private slots:
             answerer.recordMessage(qobject_cast<QMessageBox*>(window));
             uitest::pressButton(window, QMessageBox::Ok);
         });
-        app_->window.startUp(QString());
+        app_->window.startUp({});
         QTest::keyClicks(app_->window.txtSource(), primary_);
         QTest::keyClicks(app_->window.txtDest(), secondary_);
         QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -192,6 +193,14 @@ void settle()
 
 int main(int argc, char** argv)
 {
+    const char usage[] = "usage: corvane-screenshots OUTPUT-FOLDER\n";
+    // Asked for help, it writes nothing: no demo data, no pictures.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("%sTakes the README's pictures of the wizard's pages, light and dark, "
+                    "on demo data of its own.\n",
+            usage);
+        return 0;
+    }
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/corvane-demo-XXXXXX"));
     // Settings and temporary copies of the tour stay in its own folder.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(work.filePath(QStringLiteral("config"))));
@@ -204,8 +213,8 @@ int main(int argc, char** argv)
     QApplication::setPalette(QApplication::style()->standardPalette());
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setWindowIcon(Icons::application());
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: corvane-screenshots OUTPUT-FOLDER\n");
+    if (argc < 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
     const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();

@@ -135,6 +135,14 @@ public:
     // is one side's content, a merge otherwise.
     void setFieldChoice(int detailsRow, std::int16_t field, RecordSide side);
     void preferSide(int detailsRow, RecordSide side);
+    // Conflict rows nobody decided yet. A direction, a side, a value for
+    // every conflicting field or acceptRecommendation decides one; with any
+    // left, synchronize() asks first whether the newer side's values win
+    // (the default leaves those records as they are on both sides), except
+    // in the unattended pass, where they do.
+    int undecidedConflicts() const;
+    // The row keeps the direction the analysis recommended, as decided.
+    void acceptRecommendation(int detailsRow);
     // The content of one side's record of a Details row (date and text,
     // to-do text, title and names); empty where that side lacks it.
     QString recordContent(int detailsRow, RecordSide side) const;
@@ -193,6 +201,10 @@ private:
     const DetailsRow* detailsRow(int row) const;
     void reportStrayWords(const CommandLine& parsed);
     void reportSettingsProblems();
+    // Marks a conflict row decided and counts the Summary's conflicts again.
+    void decide(int detailsRow);
+    // Asks about the undecided conflicts before Synchronize and applies the answer.
+    void settleUndecidedConflicts();
 
     struct State;
     std::unique_ptr<State> d;

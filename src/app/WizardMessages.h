@@ -24,6 +24,23 @@ inline QString pairsUnchanged(const QStringList& captions)
     return captions.join(QStringLiteral(", "))
         + QStringLiteral(": both files unchanged since the last synchronization; their records were not read.");
 }
+// Beside Synchronize: the conflict rows nobody decided yet.
+inline QString undecidedConflictCount(int count)
+{
+    return count == 1 ? QStringLiteral("1 conflict undecided") : QStringLiteral("%1 conflicts undecided").arg(count);
+}
+// Synchronize with conflicts nobody decided: Yes lets the newer side's
+// value win, No (the default) leaves those records as they are.
+inline QString undecidedConflictsQuestion(int count)
+{
+    const QString what = count == 1
+        ? QStringLiteral("1 record was changed differently on both sides, and no side was chosen for it.")
+        : QStringLiteral("%1 records were changed differently on both sides, and no side was chosen for them.")
+              .arg(count);
+    return what
+        + QStringLiteral("\n\nLet the newer side's value win?\n"
+                         "No leaves those records as they are on both sides; the other records are synchronized.");
+}
 inline QString sameFolders()
 {
     return QStringLiteral("The Primary Folder and the Secondary Folder MUST be different from one another!");

@@ -312,6 +312,21 @@ QString Wizard::recordContent(int detailsRow, RecordSide side) const
     return corvane::recordSummary(row->dataSet, field, userLocale());
 }
 
+QString Wizard::differingContent(int detailsRow, RecordSide side) const
+{
+    const DetailsRow* row = this->detailsRow(detailsRow);
+    if (row == nullptr || !row->primaryKey || !row->secondaryKey)
+        return recordContent(detailsRow, side);
+    QStringList differing;
+    for (const ComparedField& compared : d->run->compareRecord(*row).fields) {
+        if (compared.field.outcome == FieldOutcome::Stamp || compared.field.primary == compared.field.secondary)
+            continue;
+        const std::string& value = side == RecordSide::Primary ? compared.field.primary : compared.field.secondary;
+        differing << compared.name + QStringLiteral(": ") + QString::fromStdString(value).simplified();
+    }
+    return differing.isEmpty() ? recordContent(detailsRow, side) : differing.join(QStringLiteral("; "));
+}
+
 QString Wizard::recordSummary(int detailsRow, int column) const
 {
     const DetailsRow* found = this->detailsRow(detailsRow);

@@ -146,6 +146,11 @@ public:
     // The content of one side's record of a Details row (date and text,
     // to-do text, title and names); empty where that side lacks it.
     QString recordContent(int detailsRow, RecordSide side) const;
+    // What the grid shows of one side's record: for a record on both sides,
+    // the fields in which the sides differ, named ("Subject: Review"), the
+    // stamp aside; recordContent where it is on one side only or only its
+    // stamp differs.
+    QString differingContent(int detailsRow, RecordSide side) const;
 
     // --- .sync files -----------------------------------------------------
     LoadOutcome loadSyncFile(const QString& path);

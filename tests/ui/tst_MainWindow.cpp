@@ -6,6 +6,7 @@
 #include "ui/HelpWindow.h"
 #include "ui/HoverButton.h"
 #include "ui/ReadableColour.h"
+#include "ui/RecordComparisonPane.h"
 #include "ui/ScreenPlacement.h"
 #include "ui/SummaryGridModel.h"
 #include "ui/Twips.h"
@@ -139,7 +140,7 @@ private slots:
         QVERIFY(window.windowFlags() & Qt::WindowMaximizeButtonHint);
     }
 
-    void aLargerWindowGivesTheRoomToTheGridsAndKeepsItsSize()
+    void aLargerWindowGivesTheRoomToTheGrids()
     {
         frmMain& window = app_->window;
         window.startUp({});
@@ -163,14 +164,13 @@ private slots:
             twipsRect(5880, 3600, 1335, 495).bottomRight() + QPoint(grow.width(), grow.height()));
 
         window.close();
-        QCOMPARE(app_->setting(QStringLiteral("Settings"), QStringLiteral("Width")),
-            QString::number(pixelsToTwips(designed.width() + grow.width())));
-        // The next start opens at that size.
+        // Only the size given to the results page is kept (tst_OpeningSize):
+        // the selection page opens as designed again.
         app_.reset();
         app_ = std::make_unique<uitest::WizardHarness>();
         app_->window.startUp({});
-        QCOMPARE(app_->window.size(), designed + grow);
-        // A size stored smaller than designed opens at the designed size.
+        QCOMPARE(app_->window.size(), designed);
+        // Never smaller than designed.
         app_->window.resize(10, 10);
         QCOMPARE(app_->window.size(), designed);
     }
@@ -597,6 +597,40 @@ private slots:
         QVERIFY(model.index(SummaryGrid::Header, 0).data(Qt::FontRole).value<QFont>().bold());
         QVERIFY(model.index(SummaryGrid::Actual, 1).data(Qt::FontRole).value<QFont>().bold());
         QVERIFY(!model.index(SummaryGrid::Actual, 0).data(Qt::FontRole).isValid());
+    }
+
+    // Disabled decision controls stay readable, yet dimmer than enabled
+    // ones: at least 3:1 on their face, enabled captions 4.5:1, in a light
+    // palette and in a dark one, also after switching between them.
+    void disabledDecisionControlsStayReadable()
+    {
+        frmMain& window = app_->window;
+        window.startUp({});
+        const QList<QWidget*> controls { window.comparisonPane()->findChild<QPushButton*>(
+                                             QStringLiteral("keepPrimary")),
+            window.comparisonPane()->findChild<QPushButton*>(QStringLiteral("keepSecondary")), window.CheckDelete() };
+        const QPalette before = QApplication::palette();
+        for (const QPalette& palette : { before, corvane::darkerPalette(), before }) {
+            QApplication::setPalette(palette);
+            for (QWidget* control : controls) {
+                QVERIFY(control != nullptr);
+                QVERIFY(!control->isEnabled());
+                const bool box = qobject_cast<QCheckBox*>(control) != nullptr;
+                const QPalette::ColorRole text = box ? QPalette::WindowText : QPalette::ButtonText;
+                const QPalette::ColorRole face = box ? QPalette::Window : QPalette::Button;
+                const QPalette& shown = control->palette();
+                const double disabled = corvane::contrastRatio(
+                    shown.color(QPalette::Disabled, text), shown.color(QPalette::Disabled, face));
+                const double enabled
+                    = corvane::contrastRatio(shown.color(QPalette::Active, text), shown.color(QPalette::Active, face));
+                const QString what
+                    = control->objectName() + QStringLiteral(" on ") + palette.color(QPalette::Window).name();
+                QVERIFY2(disabled >= 3.0, qPrintable(what + QStringLiteral(": %1").arg(disabled)));
+                QVERIFY2(enabled >= 4.5, qPrintable(what + QStringLiteral(": %1").arg(enabled)));
+                QVERIFY2(disabled < enabled, qPrintable(what));
+            }
+        }
+        QApplication::setPalette(before);
     }
 
     void everyCaptionFitsItsControl()

@@ -251,11 +251,10 @@ int main(int argc, char** argv)
     ok = save(&window, output, QStringLiteral("results-summary.png")) && ok;
     reportPage("light", window);
 
-    // The Details in a window grown wider and taller: the records' contents
-    // take the room, and the pane below shows the first record field by field.
-    const QSize designed = window.size();
+    // The Details at the size the results page opens at: the records'
+    // contents take the room, and the pane below shows the first record
+    // field by field.
     const auto showDetails = [&](const QString& file, const char* scheme) {
-        window.resize(designed + QSize(340, 260));
         window.iTab(1)->click();
         settle();
         chooseRow(window, 1);
@@ -302,13 +301,11 @@ int main(int argc, char** argv)
     // The same pages on a dark palette: arrows, title and progress bar must
     // read there too.
     QApplication::setPalette(darkerPalette());
-    window.resize(designed);
     window.iTab(0)->click();
     settle();
     ok = save(&window, output, QStringLiteral("results-summary-dark.png")) && ok;
     reportPage("dark", window);
     showDetails(QStringLiteral("results-details-dark.png"), "dark");
-    window.resize(designed);
     frmAbout darkAbout(&window);
     QTimer::singleShot(300, &darkAbout, [&] {
         ok = save(&darkAbout, output, QStringLiteral("about-dark.png")) && ok;

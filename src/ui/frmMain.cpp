@@ -16,6 +16,7 @@
 #include "ui/ReadableColour.h"
 #include "ui/RecordComparisonPane.h"
 #include "ui/ScreenPlacement.h"
+#include "ui/SelectionColours.h"
 #include "ui/SummaryGridModel.h"
 #include "ui/Twips.h"
 #include "ui/WidgetUserInterface.h"
@@ -480,9 +481,11 @@ void frmMain::buildDetailsPage()
         [this](int row, RecordSide side) { return wizard_.differingContent(row, side); }, grid_);
     detailsModel_->setFont(grid_->font());
     grid_->setDetailsModel(detailsModel_);
+    showFocusInSelection(grid_);
     grid_->layOutColumns(twipsToPixels(2895) / 9);
     detailsSplitter_->addWidget(grid_);
     comparison_ = new RecordComparisonPane(wizard_, detailsSplitter_);
+    showFocusInSelection(comparison_->table());
     detailsSplitter_->addWidget(comparison_);
     detailsSplitter_->setStretchFactor(0, 2); // the grid keeps most of the room as the window grows
     detailsSplitter_->setStretchFactor(1, 1);
@@ -766,6 +769,8 @@ void frmMain::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange && title_[0] != nullptr) {
         showTitleColours();
         keepDisabledTextReadable(checkDelete_);
+        showFocusInSelection(grid_);
+        showFocusInSelection(comparison_->table());
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "ui/DarkerPalette.h"
 #include "ui/DataSetCheckBox.h"
+#include "ui/DetailsGridView.h"
 #include "ui/HelpWindow.h"
 #include "ui/HoverButton.h"
 #include "ui/ReadableColour.h"
@@ -27,6 +28,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -628,6 +630,28 @@ private slots:
                 QVERIFY2(disabled >= 3.0, qPrintable(what + QStringLiteral(": %1").arg(disabled)));
                 QVERIFY2(enabled >= 4.5, qPrintable(what + QStringLiteral(": %1").arg(enabled)));
                 QVERIFY2(disabled < enabled, qPrintable(what));
+            }
+        }
+        QApplication::setPalette(before);
+    }
+
+    // The grid's and the pane's selection looks different while another
+    // control has the keyboard, readable either way, on both palettes.
+    void aSelectionShowsWhetherItsViewHasTheKeyboard()
+    {
+        frmMain& window = app_->window;
+        window.startUp({});
+        const QPalette before = QApplication::palette();
+        for (const QPalette& palette : { before, corvane::darkerPalette() }) {
+            QApplication::setPalette(palette);
+            const std::array<QAbstractItemView*, 2> views { window.Grid(), window.comparisonPane()->table() };
+            for (QAbstractItemView* view : views) {
+                const QPalette& shown = view->palette();
+                QVERIFY(shown.color(QPalette::Inactive, QPalette::Highlight)
+                    != shown.color(QPalette::Active, QPalette::Highlight));
+                QVERIFY(corvane::contrastRatio(shown.color(QPalette::Inactive, QPalette::HighlightedText),
+                            shown.color(QPalette::Inactive, QPalette::Highlight))
+                    >= 4.5);
             }
         }
         QApplication::setPalette(before);

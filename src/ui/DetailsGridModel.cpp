@@ -84,7 +84,8 @@ QVariant DetailsGridModel::data(const QModelIndex& index, int role) const
             return font;
         }
     }
-    if (role != Qt::DisplayRole && !(role == Qt::ToolTipRole && contentColumn))
+    // A key or content cut short by its column is whole in the tooltip.
+    if (role != Qt::DisplayRole && !(role == Qt::ToolTipRole && index.column() != DirectionColumn))
         return {};
     switch (index.column()) {
     case 0:

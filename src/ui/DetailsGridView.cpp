@@ -77,6 +77,9 @@ DetailsGridView::DetailsGridView(QWidget* parent)
     // Uniform rows let the view skip measuring each of 100,000 rows.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
+    // A caption cut short by a narrow column ends in an ellipsis (the model
+    // gives the whole caption as tooltip).
+    horizontalHeader()->setTextElideMode(Qt::ElideRight);
     horizontalHeader()->setMouseTracking(true);
     horizontalHeader()->installEventFilter(this);
 }

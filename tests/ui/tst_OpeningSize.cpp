@@ -133,6 +133,13 @@ private slots:
             }
         }
         QHeaderView* header = grid->horizontalHeader();
+        QCOMPARE(header->textElideMode(), Qt::ElideRight);
+        for (int row = 0; row < 10; ++row)
+            for (int column : { 0, 2 }) {
+                const QModelIndex key = grid->model()->index(row, column);
+                QVERIFY(wholeOrElided(metrics, key.data().toString(), grid->columnWidth(column) - padding,
+                    key.data(Qt::ToolTipRole).toString()));
+            }
         QFont bold = header->font();
         bold.setBold(true);
         for (int column = 0; column < grid->model()->columnCount(); ++column) {

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -192,6 +193,14 @@ void settle()
 
 int main(int argc, char** argv)
 {
+    const char usage[] = "usage: corvane-screenshots OUTPUT-FOLDER\n";
+    // Asked for help, it writes nothing: no demo data, no pictures.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("%sTakes the README's pictures of the wizard's pages, light and dark, "
+                    "on demo data of its own.\n",
+            usage);
+        return 0;
+    }
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/corvane-demo-XXXXXX"));
     // Settings and temporary copies of the tour stay in its own folder.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(work.filePath(QStringLiteral("config"))));
@@ -204,8 +213,8 @@ int main(int argc, char** argv)
     QApplication::setPalette(QApplication::style()->standardPalette());
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setWindowIcon(Icons::application());
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: corvane-screenshots OUTPUT-FOLDER\n");
+    if (argc < 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
     const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
@@ -230,7 +239,7 @@ int main(int argc, char** argv)
     WidgetUserInterface ui;
     Wizard wizard(engine, settings, vault, ui);
     frmMain window(wizard, ui);
-    window.startUp(job);
+    window.startUp({ job });
     settle();
     bool ok = save(&window, output, QStringLiteral("selection-page.png"));
     reportPage("light", window);
@@ -242,11 +251,10 @@ int main(int argc, char** argv)
     ok = save(&window, output, QStringLiteral("results-summary.png")) && ok;
     reportPage("light", window);
 
-    // The Details in a window grown wider and taller: the records' contents
-    // take the room, and the pane below shows the first record field by field.
-    const QSize designed = window.size();
+    // The Details at the size the results page opens at: the records'
+    // contents take the room, and the pane below shows the first record
+    // field by field.
     const auto showDetails = [&](const QString& file, const char* scheme) {
-        window.resize(designed + QSize(340, 260));
         window.iTab(1)->click();
         settle();
         chooseRow(window, 1);
@@ -293,13 +301,11 @@ int main(int argc, char** argv)
     // The same pages on a dark palette: arrows, title and progress bar must
     // read there too.
     QApplication::setPalette(darkerPalette());
-    window.resize(designed);
     window.iTab(0)->click();
     settle();
     ok = save(&window, output, QStringLiteral("results-summary-dark.png")) && ok;
     reportPage("dark", window);
     showDetails(QStringLiteral("results-details-dark.png"), "dark");
-    window.resize(designed);
     frmAbout darkAbout(&window);
     QTimer::singleShot(300, &darkAbout, [&] {
         ok = save(&darkAbout, output, QStringLiteral("about-dark.png")) && ok;

@@ -1,8 +1,8 @@
 // corvane: the synchronisation wizard. Started as
 //     corvane [FILE.sync] [AUTORUN]
-// the text after the program's name is the wizard's command line: a .sync
-// file fills the first page, and AUTORUN runs the whole pass unattended and
-// ends the program. --help and --version are answered first, without a window.
+// the words after the program's name are the wizard's command line: a .sync
+// file fills the first page, and the word AUTORUN runs the whole pass
+// unattended and ends the program. --help and --version are answered first, without a window.
 
 #include "WizardDoc.h"
 
@@ -128,7 +128,7 @@ int main(int argc, char** argv)
     corvane::frmMain window(wizard, ui);
     window.setFtpDialog([&](QWidget* owner) { corvane::frmFtpInfo::Show(wizard, settings, owner); });
 
-    window.startUp(QApplication::arguments().mid(1).join(QLatin1Char(' ')));
+    window.startUp(QApplication::arguments().mid(1));
     // An unattended pass (or "Access Denied") may have ended the program already.
     if (wizard.ended())
         return 0;

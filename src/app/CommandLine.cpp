@@ -2,13 +2,20 @@
 
 namespace corvane {
 
-CommandLine parseCommandLine(const QString& commandLine)
+CommandLine parseCommandLine(const QStringList& words)
 {
     CommandLine parsed;
-    const qsizetype dot = commandLine.indexOf(QStringLiteral(".sync"), 0, Qt::CaseInsensitive);
-    if (dot >= 0)
-        parsed.syncFile = commandLine.left(dot + 1) + QStringLiteral("sync");
-    parsed.autoRun = commandLine.contains(QStringLiteral("AUTORUN"), Qt::CaseInsensitive);
+    for (const QString& word : words) {
+        // An empty argument ("") names nothing.
+        if (word.isEmpty())
+            continue;
+        if (word.compare(QLatin1String("AUTORUN"), Qt::CaseInsensitive) == 0)
+            parsed.autoRunAsked = true;
+        else if (parsed.syncFile.isEmpty() && word.endsWith(QLatin1String(".sync"), Qt::CaseInsensitive))
+            parsed.syncFile = word.chopped(4) + QLatin1String("sync");
+        else
+            parsed.strayWords.append(word);
+    }
     return parsed;
 }
 

@@ -1,20 +1,29 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace corvane {
 
-// What the program's command line asks for: a .sync file to load and the
-// unattended pass.
+// What the program's command line asks for, read word by word as the system
+// passes the words (a quoted path with blanks is one word): at most one .sync
+// file and the word AUTORUN. A path that merely contains the letters
+// "autorun" is a path, never a request to synchronise unattended, because a
+// double-click on such a file must not change any record.
 struct CommandLine {
-    // The text up to the "." of the first ".sync" (any letter case),
-    // followed by "sync": "C:/Jobs/Daily.SYNC AUTORUN" names
-    // "C:/Jobs/Daily.sync". Quotes stay part of it. Empty when none is named.
+    // The first word ending in ".sync" (any letter case), its extension
+    // written in lower case as job files have always been named
+    // ("Daily.SYNC" names "Daily.sync"). Empty when none is named.
     QString syncFile;
-    // "AUTORUN" appears anywhere, in any letter case.
-    bool autoRun = false;
+    // The word AUTORUN stands alone (any letter case).
+    bool autoRunAsked = false;
+    // Words that are neither AUTORUN nor the first .sync file.
+    QStringList strayWords;
+
+    // An unattended pass never starts from a command line read only in part.
+    bool autoRun() const { return autoRunAsked && strayWords.isEmpty(); }
 };
 
-CommandLine parseCommandLine(const QString& commandLine);
+CommandLine parseCommandLine(const QStringList& words);
 
 } // namespace corvane

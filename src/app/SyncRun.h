@@ -88,6 +88,7 @@ public:
     const QString& secondaryPath() const { return secondaryPath_; }
     const QString& pairSection() const { return pairSection_; }
     const SummaryGrid& summary() const { return summary_; }
+    SummaryGrid& summary() { return summary_; }
     const DetailsGrid& details() const { return details_; }
     DetailsGrid& details() { return details_; }
     // The ticked data sets that open and analyze left out, and why.

@@ -12,6 +12,8 @@
 #include "sync/RecordSummary.h"
 #include "sync/ResultGridsSetUp.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 Wizard::Wizard(RecordEngine& engine, SettingsStore& settings, PasswordVault& vault, UserInterface& ui)
@@ -215,8 +217,32 @@ void Wizard::setDirection(int detailsRow, Direction direction)
 {
     const DetailsRow* row = this->detailsRow(detailsRow);
     // Only a row whose record can merge takes "MERGE".
-    if (row != nullptr && (direction != Direction::Merge || row->merge >= 0))
+    if (row != nullptr && (direction != Direction::Merge || row->merge >= 0)) {
         d->run->details().rows[static_cast<std::size_t>(detailsRow - 1)].direction = direction;
+        decide(detailsRow);
+    }
+}
+
+int Wizard::undecidedConflicts() const
+{
+    const std::vector<DetailsRow>& rows = details().rows;
+    return static_cast<int>(std::count_if(rows.begin(), rows.end(),
+        [](const DetailsRow& row) { return row.conflict != Conflict::None && !row.decided; }));
+}
+
+void Wizard::acceptRecommendation(int detailsRow)
+{
+    if (this->detailsRow(detailsRow) != nullptr)
+        decide(detailsRow);
+}
+
+void Wizard::decide(int detailsRow)
+{
+    DetailsRow& row = d->run->details().rows[static_cast<std::size_t>(detailsRow - 1)];
+    if (row.conflict == Conflict::None || row.decided)
+        return;
+    row.decided = true;
+    ShowConflictCount(d->run->summary(), d->run->details());
 }
 
 RecordComparison Wizard::compareRecord(int detailsRow) const
@@ -246,6 +272,15 @@ void Wizard::setFieldChoice(int detailsRow, std::int16_t field, RecordSide side)
     merge->choices.push_back(FieldChoice { field, side });
     // Choosing a field's value is asking for the merge.
     d->run->details().rows[static_cast<std::size_t>(detailsRow - 1)].direction = Direction::Merge;
+    // Decided once every field changed differently on both sides has its value chosen.
+    const RecordComparison comparison = compareRecord(detailsRow);
+    const bool allChosen = std::all_of(comparison.fields.begin(), comparison.fields.end(), [&](const ComparedField& f) {
+        return f.field.outcome != FieldOutcome::Conflict
+            || std::any_of(merge->choices.begin(), merge->choices.end(),
+                [&](const FieldChoice& choice) { return choice.field == f.field.number; });
+    });
+    if (allChosen)
+        decide(detailsRow);
 }
 
 void Wizard::preferSide(int detailsRow, RecordSide side)
@@ -257,6 +292,7 @@ void Wizard::preferSide(int detailsRow, RecordSide side)
     merge->choices.clear();
     merge->preferred = side;
     d->run->details().rows[static_cast<std::size_t>(detailsRow - 1)].direction = mergeDirection(*merge);
+    decide(detailsRow);
 }
 
 QString Wizard::recordContent(int detailsRow, RecordSide side) const
@@ -274,6 +310,21 @@ QString Wizard::recordContent(int detailsRow, RecordSide side) const
         return std::string();
     };
     return corvane::recordSummary(row->dataSet, field, userLocale());
+}
+
+QString Wizard::differingContent(int detailsRow, RecordSide side) const
+{
+    const DetailsRow* row = this->detailsRow(detailsRow);
+    if (row == nullptr || !row->primaryKey || !row->secondaryKey)
+        return recordContent(detailsRow, side);
+    QStringList differing;
+    for (const ComparedField& compared : d->run->compareRecord(*row).fields) {
+        if (compared.field.outcome == FieldOutcome::Stamp || compared.field.primary == compared.field.secondary)
+            continue;
+        const std::string& value = side == RecordSide::Primary ? compared.field.primary : compared.field.secondary;
+        differing << compared.name + QStringLiteral(": ") + QString::fromStdString(value).simplified();
+    }
+    return differing.isEmpty() ? recordContent(detailsRow, side) : differing.join(QStringLiteral("; "));
 }
 
 QString Wizard::recordSummary(int detailsRow, int column) const

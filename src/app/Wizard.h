@@ -7,6 +7,7 @@
 #include "sync/ResultGrids.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 namespace corvane {
 
+struct CommandLine;
 class PasswordVault;
 class RecordEngine;
 class SettingsStore;
@@ -44,9 +46,9 @@ public:
 
     // --- start and end ---------------------------------------------------
     // The start-up steps that are not drawing: temporary folder, data-set
-    // table, restored settings, the command line (text after the program's
-    // name: a .sync file and/or AUTORUN).
-    void startUp(const QString& commandLine);
+    // table, restored settings, the command line (the words after the
+    // program's name: a .sync file and/or AUTORUN).
+    void startUp(const QStringList& arguments);
     // The command line asked for the unattended pass.
     bool autoRunRequested() const;
     // A settings file could not be read at start-up (a message named it):
@@ -133,9 +135,22 @@ public:
     // is one side's content, a merge otherwise.
     void setFieldChoice(int detailsRow, std::int16_t field, RecordSide side);
     void preferSide(int detailsRow, RecordSide side);
+    // Conflict rows nobody decided yet. A direction, a side, a value for
+    // every conflicting field or acceptRecommendation decides one; with any
+    // left, synchronize() asks first whether the newer side's values win
+    // (the default leaves those records as they are on both sides), except
+    // in the unattended pass, where they do.
+    int undecidedConflicts() const;
+    // The row keeps the direction the analysis recommended, as decided.
+    void acceptRecommendation(int detailsRow);
     // The content of one side's record of a Details row (date and text,
     // to-do text, title and names); empty where that side lacks it.
     QString recordContent(int detailsRow, RecordSide side) const;
+    // What the grid shows of one side's record: for a record on both sides,
+    // the fields in which the sides differ, named ("Subject: Review"), the
+    // stamp aside; recordContent where it is on one side only or only its
+    // stamp differs.
+    QString differingContent(int detailsRow, RecordSide side) const;
 
     // --- .sync files -----------------------------------------------------
     LoadOutcome loadSyncFile(const QString& path);
@@ -189,7 +204,12 @@ public:
 
 private:
     const DetailsRow* detailsRow(int row) const;
+    void reportStrayWords(const CommandLine& parsed);
     void reportSettingsProblems();
+    // Marks a conflict row decided and counts the Summary's conflicts again.
+    void decide(int detailsRow);
+    // Asks about the undecided conflicts before Synchronize and applies the answer.
+    void settleUndecidedConflicts();
 
     struct State;
     std::unique_ptr<State> d;

@@ -24,6 +24,23 @@ inline QString pairsUnchanged(const QStringList& captions)
     return captions.join(QStringLiteral(", "))
         + QStringLiteral(": both files unchanged since the last synchronization; their records were not read.");
 }
+// Beside Synchronize: the conflict rows nobody decided yet.
+inline QString undecidedConflictCount(int count)
+{
+    return count == 1 ? QStringLiteral("1 conflict undecided") : QStringLiteral("%1 conflicts undecided").arg(count);
+}
+// Synchronize with conflicts nobody decided: Yes lets the newer side's
+// value win, No (the default) leaves those records as they are.
+inline QString undecidedConflictsQuestion(int count)
+{
+    const QString what = count == 1
+        ? QStringLiteral("1 record was changed differently on both sides, and no side was chosen for it.")
+        : QStringLiteral("%1 records were changed differently on both sides, and no side was chosen for them.")
+              .arg(count);
+    return what
+        + QStringLiteral("\n\nLet the newer side's value win?\n"
+                         "No leaves those records as they are on both sides; the other records are synchronized.");
+}
 inline QString sameFolders()
 {
     return QStringLiteral("The Primary Folder and the Secondary Folder MUST be different from one another!");
@@ -95,6 +112,16 @@ inline QString syncFileMissing(const QString& path)
 inline QString syncFileNotAJob(const QString& path, const QString& fault)
 {
     return QStringLiteral("The settings file %1 %2; nothing was loaded from it.").arg(path, fault);
+}
+// Words of the command line that name no .sync file and are not AUTORUN
+// (an unquoted path with blanks comes apart into such words).
+inline QString commandLineWordsLeftOut(const QStringList& words, bool autoRunAsked)
+{
+    QString text = QStringLiteral("These words of the command line were left out: \"%1\".")
+                       .arg(words.join(QStringLiteral("\", \"")));
+    if (autoRunAsked)
+        text += QStringLiteral("\nNothing runs unattended from a command line that was not understood in full.");
+    return text;
 }
 inline QString syncFileNotSaved(const QString& path)
 {

@@ -38,9 +38,9 @@ std::optional<bool> booleanFrom(const QString& text)
 
 } // namespace
 
-void Wizard::startUp(const QString& commandLine)
+void Wizard::startUp(const QStringList& arguments)
 {
-    const CommandLine parsed = parseCommandLine(commandLine);
+    const CommandLine parsed = parseCommandLine(arguments);
     d->tempFolder = GetTempFolder();
     d->tempPath = d->tempFolder->path();
     d->syncFileTitle.clear();
@@ -76,11 +76,13 @@ void Wizard::startUp(const QString& commandLine)
         d->destText = joinFtpPassword(storedDest, password.value_or(QString()));
         d->trustedCertificate = readSetting(settings, SettingsKeys::lastUsedDestCertificate());
         reportSettingsProblems();
+        reportStrayWords(parsed);
         // A password kept before was asked for then: it stays wanted.
         d->ftpPasswordWasKept = password.has_value() && !password->isEmpty();
         d->keepFtpPassword = d->ftpPasswordWasKept;
     } else {
         reportSettingsProblems();
+        reportStrayWords(parsed);
         const QString inCurrentFolder = AddPathSeparator(QDir::currentPath()) + parsed.syncFile;
         const QString found = QFileInfo(parsed.syncFile).isFile() || !QFileInfo(inCurrentFolder).isFile()
             ? parsed.syncFile
@@ -93,7 +95,13 @@ void Wizard::startUp(const QString& commandLine)
             return;
         }
     }
-    d->autoRunRequested = parsed.autoRun;
+    d->autoRunRequested = parsed.autoRun();
+}
+
+void Wizard::reportStrayWords(const CommandLine& parsed)
+{
+    if (!parsed.strayWords.isEmpty())
+        d->ui.showMessage(WizardMessages::commandLineWordsLeftOut(parsed.strayWords, parsed.autoRunAsked));
 }
 
 void Wizard::reportSettingsProblems()

@@ -77,6 +77,10 @@ SynchronizeOutcome Wizard::synchronize()
     // Nor Synchronize: without a run nothing is written.
     if (!d->run)
         return SynchronizeOutcome { SynchronizeOutcome::Status::Stopped };
+    // The unattended pass lets the newer side win, as documented for it;
+    // a person is asked, and Enter or Escape leaves the records as they are.
+    if (!d->autoRunMode)
+        settleUndecidedConflicts();
     d->stage = WizardStage::Synchronizing;
     const SynchronizeOutcome outcome = d->run->synchronize();
     if (outcome.status == SynchronizeOutcome::Status::Stopped)
@@ -88,6 +92,26 @@ SynchronizeOutcome Wizard::synchronize()
     if (d->stage == WizardStage::Synchronized)
         d->tab = ResultTab::Summary;
     return outcome;
+}
+
+void Wizard::settleUndecidedConflicts()
+{
+    const int undecided = undecidedConflicts();
+    if (undecided == 0)
+        return;
+    const bool newerWins
+        = d->ui.ask(Question::UndecidedConflicts, WizardMessages::undecidedConflictsQuestion(undecided), false)
+        == UserInterface::Answer::Yes;
+    const std::vector<DetailsRow>& rows = d->run->details().rows;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r].conflict == Conflict::None || rows[r].decided)
+            continue;
+        const int gridRow = static_cast<int>(r) + 1;
+        if (newerWins)
+            acceptRecommendation(gridRow);
+        else
+            setDirection(gridRow, Direction::Ignore);
+    }
 }
 
 void Wizard::back()

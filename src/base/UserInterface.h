@@ -17,6 +17,7 @@ enum class Question {
     SmartDelete, // enable Smart Delete for pairs synchronised before
     UploadOffer, // an FTP directory lacks the backup: upload the primary's data?
     MassDeletion, // a run would empty or mostly delete a data set's side: go on?
+    UndecidedConflicts, // records changed differently on both sides, none chosen: let the newer side win?
 };
 
 // A message a view may answer by what it is rather than by its text.

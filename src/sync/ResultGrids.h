@@ -82,6 +82,10 @@ struct DetailsRow {
     // that one: a copy over it overwrites what may be an edit.
     bool primaryChanged = false;
     bool secondaryChanged = false;
+    // Someone chose what happens to a conflict row (a direction, a side, the
+    // value of every conflicting field, or the run's --conflicts): only an
+    // undecided conflict is held up before Synchronize.
+    bool decided = false;
     // Where the row's record can be merged field by field: its index in
     // DetailsGrid::merges; -1 for none.
     std::int32_t merge = -1;
@@ -118,7 +122,7 @@ DirectionChoices directionChoicesFor(const DetailsRow& row);
 
 // The Summary grid: 11 rows by 3 columns; column 0 the primary side, 1 the
 // row labels, 2 the secondary side. Conflicts counts the records changed on
-// both sides, the same number in both columns.
+// both sides that nobody decided yet, the same number in both columns.
 struct SummaryGrid {
     enum Row {
         Header = 0,

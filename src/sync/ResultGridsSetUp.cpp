@@ -78,8 +78,8 @@ void ShowAnalysisCounts(SummaryGrid& summary, const AnalysisCounts& counts)
 
 void ShowConflictCount(SummaryGrid& summary, const DetailsGrid& details)
 {
-    const auto conflicts = std::count_if(
-        details.rows.begin(), details.rows.end(), [](const DetailsRow& row) { return row.conflict != Conflict::None; });
+    const auto conflicts = std::count_if(details.rows.begin(), details.rows.end(),
+        [](const DetailsRow& row) { return row.conflict != Conflict::None && !row.decided; });
     setCounts(summary, SummaryGrid::Conflicts, conflicts, conflicts);
 }
 

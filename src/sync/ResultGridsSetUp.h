@@ -25,8 +25,8 @@ void clearResultGrids(SummaryGrid& summary, DetailsGrid& details);
 void ShowAnalysisCounts(SummaryGrid& summary, const AnalysisCounts& counts);
 
 // The Conflicts row: how many Details rows are records changed on both
-// sides (or with equal stamps and different contents), which a person
-// should look at before Synchronize.
+// sides (or with equal stamps and different contents) that nobody decided
+// yet, which a person should look at before Synchronize.
 void ShowConflictCount(SummaryGrid& summary, const DetailsGrid& details);
 
 // The Actual Results row: the record counts of both sides after the sync.

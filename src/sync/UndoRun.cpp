@@ -118,7 +118,7 @@ private:
             const std::optional<RecordData> now = currentRecord(engine_, handle, entry.key, ok);
             if (!ok)
                 return unreachableEntry(entry);
-            outcome_.items.push_back(UndoItem { entry, actionFor(entry, now), QString() });
+            outcome_.items.push_back(UndoItem { entry, actionFor(entry, now), QString(), now });
             count(outcome_.items.back().action);
         }
         return true;
@@ -138,7 +138,7 @@ private:
             bool read = false;
             const std::optional<RecordData> now = currentRecord(engine_, handle, entry.key, read);
             const UndoAction action = read ? actionFor(entry, now) : UndoAction::Unreachable;
-            outcome_.items.push_back(UndoItem { entry, action, read ? QString() : QStringLiteral("unreadable") });
+            outcome_.items.push_back(UndoItem { entry, action, read ? QString() : QStringLiteral("unreadable"), now });
             if (action != UndoAction::Restore && action != UndoAction::Remove) {
                 ok = ok && read;
                 continue;

@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace corvane {
@@ -27,6 +29,10 @@ struct UndoItem {
     JournalEntry entry;
     UndoAction action = UndoAction::Unreachable;
     QString why; // for Unreachable
+    // The record as its database held it when the undo was planned or
+    // applied, before any change; none where it lacked the record or could
+    // not be read.
+    std::optional<std::string> now = {};
 };
 
 struct UndoOutcome {

@@ -67,21 +67,25 @@ QVariant DetailsGridModel::data(const QModelIndex& index, int role) const
     const DetailsRow& row = source_().rows[static_cast<std::size_t>(index.row())];
     if (role == KindRole)
         return kindOf(row);
-    // A conflict stands out before Synchronize by a warning sign by its
-    // direction and a word in it, not by a colour that could pass for the
-    // selection.
+    // An undecided conflict stands out before Synchronize by a warning sign
+    // by its direction and a word in it, not by a colour that could pass for
+    // the selection; once decided it reads like any other row.
     if (row.conflict != Conflict::None) {
+        if (role == Qt::AccessibleDescriptionRole || (role == Qt::ToolTipRole && !contentColumn))
+            return QString::fromLatin1(conflictText(row.conflict))
+                + (row.decided ? QStringLiteral(" - decided") : QStringLiteral(" - undecided"));
+    }
+    if (row.conflict != Conflict::None && !row.decided) {
         if (role == Qt::DecorationRole && index.column() == DirectionColumn)
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
-        if (role == Qt::AccessibleDescriptionRole || (role == Qt::ToolTipRole && !contentColumn))
-            return QString::fromLatin1(conflictText(row.conflict));
         if (role == Qt::FontRole) {
             QFont font = font_;
             font.setBold(true);
             return font;
         }
     }
-    if (role != Qt::DisplayRole && !(role == Qt::ToolTipRole && contentColumn))
+    // A key or content cut short by its column is whole in the tooltip.
+    if (role != Qt::DisplayRole && !(role == Qt::ToolTipRole && index.column() != DirectionColumn))
         return {};
     switch (index.column()) {
     case 0:
@@ -105,6 +109,7 @@ QVariant DetailsGridModel::headerData(int section, Qt::Orientation orientation, 
         return {};
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::ToolTipRole: // whole where a narrow column cuts the caption short
         if (section >= PrimaryContentColumn)
             return QString::fromLatin1(ContentCaptions.at(static_cast<std::size_t>(section - PrimaryContentColumn)));
         return QString::fromLatin1(DetailsGrid::Captions.at(static_cast<std::size_t>(section)));

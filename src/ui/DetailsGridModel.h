@@ -16,9 +16,10 @@ namespace corvane {
 // header, one table row per differing record (table row r is grid row r + 1),
 // every cell centred. Reads the core's rows on demand, so 100,000 rows cost
 // no copies. Beside the three columns of keys and direction, two columns
-// show each side's record by its content (an appointment's date and text, a
-// to-do item's text, a phone entry's title and names), read when first shown
-// and kept until the rows are rebuilt.
+// show each side's record by what differs in it (or, for a record on one
+// side only, by its content: an appointment's date and text, a to-do item's
+// text, a phone entry's title and names), read when first shown and kept
+// until the rows are rebuilt.
 class DetailsGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QSortFilterProxyModel>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -62,8 +64,9 @@ DetailsGridView::DetailsGridView(QWidget* parent)
     setObjectName(QStringLiteral("Grid"));
     setMouseTracking(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectItems);
+    // Shift and Ctrl select several rows, to give them one direction.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
     // Tab leaves the grid for the next control, as everywhere on the page;
     // the arrows move within it.
     setTabKeyNavigation(false);
@@ -74,6 +77,9 @@ DetailsGridView::DetailsGridView(QWidget* parent)
     // Uniform rows let the view skip measuring each of 100,000 rows.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
+    // A caption cut short by a narrow column ends in an ellipsis (the model
+    // gives the whole caption as tooltip).
+    horizontalHeader()->setTextElideMode(Qt::ElideRight);
     horizontalHeader()->setMouseTracking(true);
     horizontalHeader()->installEventFilter(this);
 }
@@ -104,10 +110,10 @@ void DetailsGridView::layOutColumns(int captionHeight)
     // As wide as their bold captions; the content columns take the rest.
     QFont bold = horizontalHeader()->font();
     bold.setBold(true);
-    const int keyWidth = QFontMetrics(bold).horizontalAdvance(QStringLiteral("Secondary Record #")) + 12;
+    keyCaptionWidth_ = QFontMetrics(bold).horizontalAdvance(QStringLiteral("Secondary Record #")) + 12;
     for (int column : { 0, 2 }) {
         header->setSectionResizeMode(column, QHeaderView::Interactive);
-        header->resizeSection(column, keyWidth);
+        header->resizeSection(column, keyCaptionWidth_);
     }
     header->setSectionResizeMode(DetailsGridModel::DirectionColumn, QHeaderView::Fixed);
     header->resizeSection(
@@ -119,6 +125,29 @@ void DetailsGridView::layOutColumns(int captionHeight)
     // Shown as: key, its content, direction, the other content, its key.
     header->moveSection(header->visualIndex(DetailsGridModel::PrimaryContentColumn), 1);
     header->moveSection(header->visualIndex(DetailsGridModel::SecondaryContentColumn), 3);
+    fitKeyColumns();
+}
+
+void DetailsGridView::fitKeyColumns()
+{
+    if (keyCaptionWidth_ == 0 || model() == nullptr
+        || model()->columnCount() <= DetailsGridModel::SecondaryContentColumn)
+        return;
+    // Each content column wants room for a date and a short text.
+    const int contentWanted
+        = fontMetrics().horizontalAdvance(QStringLiteral("05-Mar-01 ")) + 28 * fontMetrics().averageCharWidth();
+    const int keyLeast = fontMetrics().horizontalAdvance(QStringLiteral("A0000000")) + 12;
+    const int room = viewport()->width() - columnWidth(DetailsGridModel::DirectionColumn) - 2 * contentWanted;
+    const int key = std::clamp(room / 2, keyLeast, std::max(keyLeast, keyCaptionWidth_));
+    for (int column : { 0, 2 })
+        if (columnWidth(column) != key)
+            horizontalHeader()->resizeSection(column, key);
+}
+
+void DetailsGridView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    fitKeyColumns();
 }
 
 void DetailsGridView::setFilter(Filter filter)
@@ -152,6 +181,39 @@ void DetailsGridView::setCurrentDetailsRow(int detailsRow, int column)
         setCurrentIndex(shown);
 }
 
+bool DetailsGridView::goToNext(const std::function<bool(int detailsRow)>& wanted)
+{
+    if (model() == nullptr)
+        return false;
+    const int rows = model()->rowCount();
+    const int from = currentIndex().isValid() ? currentIndex().row() : -1;
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    for (int step = 1; step <= rows; ++step) {
+        const QModelIndex candidate = model()->index((from + step + rows) % rows, column);
+        if (wanted(detailsRowOf(candidate))) {
+            setCurrentIndex(candidate);
+            scrollTo(candidate);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<int> DetailsGridView::selectedDetailsRows() const
+{
+    std::vector<int> rows;
+    if (selectionModel() != nullptr) {
+        QModelIndexList selected = selectionModel()->selectedRows();
+        std::sort(selected.begin(), selected.end(),
+            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+        for (const QModelIndex& index : selected)
+            rows.push_back(detailsRowOf(index));
+    }
+    if (rows.empty() && currentDetailsRow() != 0)
+        rows.push_back(currentDetailsRow());
+    return rows;
+}
+
 std::pair<int, int> DetailsGridView::cellAt(const QPoint& viewportPosition) const
 {
     const QModelIndex index = indexAt(viewportPosition);
@@ -177,7 +239,11 @@ void DetailsGridView::mousePressEvent(QMouseEvent* event)
     const QModelIndex index = indexAt(event->position().toPoint());
     if (!index.isValid() || index.column() != DetailsGridModel::DirectionColumn)
         return;
-    setCurrentIndex(index);
+    // On a row of a selection the selection stays: the direction goes to all of it.
+    if (selectionModel()->isRowSelected(index.row(), index.parent()))
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    else
+        setCurrentIndex(index);
     emit directionMenuRequested(detailsRowOf(index), event->globalPosition().toPoint());
 }
 
@@ -192,7 +258,10 @@ void DetailsGridView::keyPressEvent(QKeyEvent* event)
     event->accept();
     const int row = currentIndex().isValid() ? currentIndex().row() : 0;
     const QModelIndex cell = model()->index(row, DetailsGridModel::DirectionColumn);
-    setCurrentIndex(cell);
+    if (selectionModel()->isRowSelected(row, QModelIndex()))
+        selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+    else
+        setCurrentIndex(cell);
     scrollTo(cell);
     emit directionMenuRequested(detailsRowOf(cell), viewport()->mapToGlobal(visualRect(cell).center()));
 }

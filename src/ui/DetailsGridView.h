@@ -2,6 +2,9 @@
 
 #include <QTableView>
 
+#include <functional>
+#include <vector>
+
 class QSortFilterProxyModel;
 
 namespace corvane {
@@ -28,8 +31,11 @@ public:
     void setDetailsModel(DetailsGridModel* model);
 
     // Column widths: the direction column as wide as "XXSync DirectionXX",
-    // the key columns as wide as a key, the content columns sharing the
-    // rest; in the order key, content, direction, content, key.
+    // the key columns as wide as their captions, the content columns sharing
+    // the rest; in the order key, content, direction, content, key. Where
+    // the grid is too narrow for the contents to read, the key columns give
+    // up room down to a key's width, their captions then cut short with an
+    // ellipsis (the whole caption is the tooltip).
     void layOutColumns(int captionHeight);
 
     // The grid row and column of a point of the viewport.
@@ -44,6 +50,13 @@ public:
     int currentDetailsRow() const { return detailsRowOf(currentIndex()); }
     // Makes the core's grid row current (when it is shown).
     void setCurrentDetailsRow(int detailsRow, int column = 0);
+    // Makes the next shown row after the current one (from the top again
+    // past the last) whose core grid row `wanted` accepts current, and
+    // shows it; false when no shown row is wanted.
+    bool goToNext(const std::function<bool(int detailsRow)>& wanted);
+    // The core's grid rows of the selected rows, in the order shown; the
+    // current row alone when none is selected.
+    std::vector<int> selectedDetailsRows() const;
 
 signals:
     void pointerMoved(int row, int column);
@@ -59,11 +72,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitKeyColumns();
+
     QSortFilterProxyModel* rows_ = nullptr;
     Filter filter_ = Filter::All;
     int lastReportedRow_ = 0;
+    int keyCaptionWidth_ = 0; // 0 until the columns are laid out
 };
 
 } // namespace corvane

@@ -103,13 +103,17 @@ void ProgressStrip::render()
     const int top = (height() - lineHeight) / 2;
     const QRect line(0, top, width(), lineHeight);
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+    // A caption longer than the strip ends in an ellipsis, never mid-word,
+    // and the whole of it is the strip's tooltip.
+    const QString shown = painter.fontMetrics().elidedText(caption_, Qt::ElideRight, width());
+    setToolTip(shown == caption_ ? QString() : caption_);
     painter.setClipRect(QRect(bar, 0, width() - bar, height()));
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(line, flags, caption_);
+    painter.drawText(line, flags, shown);
     if (bar > 0) {
         painter.setClipRect(QRect(0, 0, bar, height()));
         painter.setPen(palette().color(QPalette::HighlightedText));
-        painter.drawText(line, flags, caption_);
+        painter.drawText(line, flags, shown);
     }
 }
 

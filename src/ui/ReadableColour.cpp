@@ -18,10 +18,10 @@ double luminance(const QColor& colour)
     return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
 }
 
-bool readsOnAll(const QColor& colour, std::initializer_list<QColor> backgrounds)
+bool readsOnAll(const QColor& colour, std::initializer_list<QColor> backgrounds, double minimum)
 {
     return std::all_of(backgrounds.begin(), backgrounds.end(),
-        [&](const QColor& background) { return contrastRatio(colour, background) >= ReadableContrast; });
+        [&](const QColor& background) { return contrastRatio(colour, background) >= minimum; });
 }
 
 } // namespace
@@ -33,9 +33,9 @@ double contrastRatio(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QColor readableOn(const QColor& colour, std::initializer_list<QColor> backgrounds)
+QColor readableOn(const QColor& colour, std::initializer_list<QColor> backgrounds, double minimum)
 {
-    if (readsOnAll(colour, backgrounds) || backgrounds.size() == 0)
+    if (readsOnAll(colour, backgrounds, minimum) || backgrounds.size() == 0)
         return colour;
     double mean = 0;
     for (const QColor& background : backgrounds)
@@ -47,7 +47,7 @@ QColor readableOn(const QColor& colour, std::initializer_list<QColor> background
         const double lightness = darkBackground ? hsl.lightnessF() + (1.0 - hsl.lightnessF()) * step / 100.0
                                                 : hsl.lightnessF() * (100 - step) / 100.0;
         const QColor candidate = QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), lightness).toRgb();
-        if (readsOnAll(candidate, backgrounds))
+        if (readsOnAll(candidate, backgrounds, minimum))
             return candidate;
     }
     return darkBackground ? QColor(Qt::white) : QColor(Qt::black);

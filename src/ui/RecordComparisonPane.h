@@ -15,7 +15,9 @@ class Wizard;
 // side's version and, where the row merges, what Synchronize writes. Fields
 // that changed are marked in words and bold, not by colour alone. For a
 // field changed differently on both sides the person picks the side whose
-// value the merge keeps: the two buttons, or Space on the field's row.
+// value the merge keeps: the two buttons, or Space on the field's row. The
+// fields that changed come first; those that did not are folded away until
+// asked for.
 class RecordComparisonPane : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +27,8 @@ public:
     void showRow(int detailsRow);
     int shownRow() const { return row_; }
     QTableWidget* table() const { return table_; }
+    // Shows or folds the fields that did not change.
+    QPushButton* unchangedToggle() const { return showUnchanged_; }
 
 signals:
     // A choice changed the row's direction or merge result.
@@ -32,6 +36,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();
@@ -45,6 +50,7 @@ private:
     QTableWidget* table_ = nullptr;
     QPushButton* keepPrimary_ = nullptr;
     QPushButton* keepSecondary_ = nullptr;
+    QPushButton* showUnchanged_ = nullptr;
 };
 
 } // namespace corvane

@@ -25,8 +25,8 @@ public:
 
 // How a question is put: the button Enter presses is always the answer
 // that changes nothing (Smart Delete stays off, nothing is uploaded, nothing
-// is deleted), so a person going through by Enter alone loses no record. The
-// mass-deletion question is the one box with an icon: it warns.
+// is deleted, an undecided conflict is left as it is on both sides), so a person going through by Enter alone loses no
+// record. The mass-deletion question is the one box with an icon: it warns.
 struct QuestionLook {
     QMessageBox::StandardButton enterPresses;
     QMessageBox::Icon icon;
@@ -38,6 +38,7 @@ QuestionLook lookOf(Question question)
         return { QMessageBox::No, QMessageBox::Warning };
     case Question::SmartDelete:
     case Question::UploadOffer:
+    case Question::UndecidedConflicts:
         break;
     }
     return { QMessageBox::No, QMessageBox::NoIcon };

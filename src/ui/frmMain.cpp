@@ -6,6 +6,7 @@
 #include "ui/DetailsGridModel.h"
 #include "ui/DetailsGridView.h"
 #include "ui/DirectionMenu.h"
+#include "ui/DisabledText.h"
 #include "ui/FolderBrowser.h"
 #include "ui/HelpWindow.h"
 #include "ui/HoverButton.h"
@@ -15,6 +16,7 @@
 #include "ui/ReadableColour.h"
 #include "ui/RecordComparisonPane.h"
 #include "ui/ScreenPlacement.h"
+#include "ui/SelectionColours.h"
 #include "ui/SummaryGridModel.h"
 #include "ui/Twips.h"
 #include "ui/WidgetUserInterface.h"
@@ -22,6 +24,7 @@
 #include "ui/frmAbout.h"
 #include "ui/frmUndo.h"
 
+#include "app/WizardMessages.h"
 #include "settings/SyncJobFolder.h"
 
 #include <QApplication>
@@ -43,6 +46,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
@@ -107,6 +112,32 @@ QColor titleShadowColour(const QPalette& palette)
 {
     const QColor face = palette.color(QPalette::Window);
     return darkFace(palette) ? face.darker(180) : face.lighter(140);
+}
+
+// The Details filter's choices and the kind of row each shows (none: all).
+const std::array<std::pair<const char*, DetailsGridView::Filter>, 5> FilterChoices { {
+    { "All records", DetailsGridView::Filter::All },
+    { "Conflicts", DetailsGridView::Filter::Conflicts },
+    { "Deletions", DetailsGridView::Filter::Deletions },
+    { "New records", DetailsGridView::Filter::New },
+    { "Changed records", DetailsGridView::Filter::Changed },
+} };
+
+int kindOfFilter(DetailsGridView::Filter filter)
+{
+    switch (filter) {
+    case DetailsGridView::Filter::Conflicts:
+        return DetailsGridModel::ConflictKind;
+    case DetailsGridView::Filter::Deletions:
+        return DetailsGridModel::DeletionKind;
+    case DetailsGridView::Filter::New:
+        return DetailsGridModel::NewKind;
+    case DetailsGridView::Filter::Changed:
+        return DetailsGridModel::ChangedKind;
+    case DetailsGridView::Filter::All:
+        break;
+    }
+    return -1;
 }
 
 // The screens' available areas, the primary screen's first.
@@ -316,6 +347,7 @@ void frmMain::buildResultsPage()
     // Wider to the left than designed, so the caption fits; the box stays at the right edge.
     checkDelete_->setGeometry(twipsRect(4920, 240, 2175, 255));
     checkDelete_->setEnabled(false);
+    keepDisabledTextReadable(checkDelete_);
     checkDelete_->setMouseTracking(true);
     checkDelete_->installEventFilter(this);
     connect(checkDelete_, &QCheckBox::clicked, this, [this](bool checked) {
@@ -381,6 +413,12 @@ void frmMain::buildResultsPage()
     btnAnalyze_->setObjectName(QStringLiteral("btnAnalyze"));
     btnReset_ = hoverButton(QStringLiteral("&Back"), Icons::backArrow(), twipsRect(4545, 3600, 1215, 495), page);
     btnReset_->setObjectName(QStringLiteral("btnReset"));
+    // Left of Back, reaching to it: the conflicts Synchronize would ask about.
+    undecided_ = new QLabel(page);
+    undecided_->setObjectName(QStringLiteral("lblUndecided"));
+    undecided_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    undecided_->setGeometry(twipsRect(120, 3600, 4305, 495));
+    undecided_->hide();
 
     connect(btnAnalyze_, &HoverButton::Click, this, [this] { runStep([this] { wizard_.analyze(); }, true); });
     connect(btnSync_, &HoverButton::Click, this, [this] { runStep([this] { wizard_.synchronize(); }, true); });
@@ -399,6 +437,7 @@ void frmMain::buildResultsPage()
     for (QWidget* button : { static_cast<QWidget*>(btnFinished_), static_cast<QWidget*>(btnSync_),
              static_cast<QWidget*>(btnAnalyze_), static_cast<QWidget*>(btnReset_) })
         anchors->tie(button, Qt::RightEdge | Qt::BottomEdge);
+    anchors->tie(undecided_, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
 }
 
 void frmMain::buildDetailsPage()
@@ -413,11 +452,9 @@ void frmMain::buildDetailsPage()
 
     filter_ = new QComboBox(detailsPage_);
     filter_->setObjectName(QStringLiteral("cboFilter"));
-    filter_->addItem(QStringLiteral("All records"), int(DetailsGridView::Filter::All));
-    filter_->addItem(QStringLiteral("Conflicts"), int(DetailsGridView::Filter::Conflicts));
-    filter_->addItem(QStringLiteral("Deletions"), int(DetailsGridView::Filter::Deletions));
-    filter_->addItem(QStringLiteral("New records"), int(DetailsGridView::Filter::New));
-    filter_->addItem(QStringLiteral("Changed records"), int(DetailsGridView::Filter::Changed));
+    for (const auto& [name, filter] : FilterChoices)
+        filter_->addItem(QString::fromLatin1(name), int(filter));
+    filter_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* filterLabel = new QLabel(QStringLiteral("Sho&w:"), detailsPage_);
     filterLabel->setBuddy(filter_);
     auto* filterRow = new QHBoxLayout;
@@ -425,6 +462,14 @@ void frmMain::buildDetailsPage()
     filterRow->addWidget(filterLabel);
     filterRow->addWidget(filter_);
     filterRow->addStretch(1);
+    nextConflict_ = new QPushButton(QStringLiteral("&Next conflict"), detailsPage_);
+    nextConflict_->setObjectName(QStringLiteral("btnNextConflict"));
+    nextConflict_->setToolTip(QStringLiteral("F8"));
+    nextConflict_->setAutoDefault(false);
+    auto* nextKey = new QShortcut(QKeySequence(Qt::Key_F8), this);
+    connect(nextKey, &QShortcut::activated, this, &frmMain::onNextConflict);
+    connect(nextConflict_, &QPushButton::clicked, this, &frmMain::onNextConflict);
+    filterRow->addWidget(nextConflict_);
     layout->addLayout(filterRow);
 
     detailsSplitter_ = new QSplitter(Qt::Vertical, detailsPage_);
@@ -433,15 +478,21 @@ void frmMain::buildDetailsPage()
     grid_ = new DetailsGridView(detailsSplitter_);
     grid_->setAccessibleName(QStringLiteral("Sync Details: the Menu key or Shift+F10 changes a direction"));
     detailsModel_ = new DetailsGridModel([this]() -> const DetailsGrid& { return wizard_.details(); },
-        [this](int row, RecordSide side) { return wizard_.recordContent(row, side); }, grid_);
+        [this](int row, RecordSide side) { return wizard_.differingContent(row, side); }, grid_);
     detailsModel_->setFont(grid_->font());
     grid_->setDetailsModel(detailsModel_);
+    showFocusInSelection(grid_);
     grid_->layOutColumns(twipsToPixels(2895) / 9);
     detailsSplitter_->addWidget(grid_);
     comparison_ = new RecordComparisonPane(wizard_, detailsSplitter_);
+    showFocusInSelection(comparison_->table());
     detailsSplitter_->addWidget(comparison_);
     detailsSplitter_->setStretchFactor(0, 2); // the grid keeps most of the room as the window grows
     detailsSplitter_->setStretchFactor(1, 1);
+    // On a low screen the rows come first; the pane is pulled up from the bottom.
+    detailsSplitter_->setCollapsible(1, true);
+    detailsSplitter_->installEventFilter(this);
+    connect(detailsSplitter_, &QSplitter::splitterMoved, this, [this] { splitterMovedByPerson_ = true; });
     layout->addWidget(detailsSplitter_, 1);
     grids_->addWidget(detailsPage_);
 
@@ -449,7 +500,7 @@ void frmMain::buildDetailsPage()
         [this] { grid_->setFilter(DetailsGridView::Filter(filter_->currentData().toInt())); });
     connect(grid_, &DetailsGridView::pointerMoved, this, &frmMain::onGridPointer);
     connect(grid_, &DetailsGridView::directionMenuRequested, this, &frmMain::onDirectionMenu);
-    connect(comparison_, &RecordComparisonPane::rowChanged, detailsModel_, &DetailsGridModel::refreshRow);
+    connect(comparison_, &RecordComparisonPane::rowChanged, this, &frmMain::showDecision);
     // The keyboard's row is described in the status strip as the pointer's is.
     connect(grid_, &DetailsGridView::currentDetailsRowChanged, this, [this](int row) {
         comparison_->showRow(row);
@@ -528,19 +579,20 @@ void frmMain::setTabOrders()
             order.push_back(box);
     QWidget* const comparison = comparison_->table();
     order.insert(order.end(),
-        { btnHelp_, btnOpen_, tabs_[0], tabs_[1], checkDelete_, filter_, grid_, comparison, btnReset_, btnAnalyze_,
-            btnSync_, btnFinished_, cancel_ });
+        { btnHelp_, btnOpen_, tabs_[0], tabs_[1], checkDelete_, filter_, nextConflict_, grid_, comparison, btnReset_,
+            btnAnalyze_, btnSync_, btnFinished_, cancel_ });
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
 
-void frmMain::startUp(const QString& commandLine)
+void frmMain::startUp(const QStringList& arguments)
 {
-    wizard_.startUp(commandLine);
+    wizard_.startUp(arguments);
     buildDataSetBoxes();
+    // The size kept is the results page's; the selection page opens as designed.
     const QSize savedSize(twipsToPixels(wizard_.windowWidth()), twipsToPixels(wizard_.windowHeight()));
     if (savedSize.width() > 0 && savedSize.height() > 0)
-        resize(savedSize.expandedTo(minimumSize()));
+        resultsSize_ = savedSize.expandedTo(minimumSize());
     placeOnAScreen(QPoint(twipsToPixels(wizard_.windowLeft()), twipsToPixels(wizard_.windowTop())));
     showWizardState(true);
     show();
@@ -549,6 +601,7 @@ void frmMain::startUp(const QString& commandLine)
     // The desktop's frame is known now; the first guess may have been short.
     placeOnAScreen(pos());
     positionRestored_ = true;
+    shownPage_ = pages_->currentWidget();
     rememberPosition();
     if (wizard_.autoRunRequested()) {
         waitUntilShown();
@@ -569,6 +622,51 @@ void frmMain::placeOnAScreen(const QPoint& frameTopLeft)
     const QPoint placed = placeOnScreens(outer, screenAreas());
     if (placed != pos())
         move(placed);
+}
+
+QSize frmMain::openingResultsSize() const
+{
+    // Room to decide in: the screen's whole available area (less the frame
+    // the desktop draws), not more than a reading width and height.
+    const QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (shown == nullptr)
+        return minimumSize();
+    const QMargins frame = expectedFrameMargins(windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins(),
+        style()->pixelMetric(QStyle::PM_TitleBarHeight),
+        qMax(1, style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth)));
+    const QSize available = shown->availableGeometry().size().shrunkBy(frame);
+    const QSize readingLimit(twipsToPixels(PageWidth) * 3, twipsToPixels(PageHeight) * 3);
+    return available.boundedTo(readingLimit).expandedTo(minimumSize());
+}
+
+void frmMain::fitToPage()
+{
+    QWidget* const page = pages_->currentWidget();
+    if (page == shownPage_)
+        return;
+    shownPage_ = page;
+    if (isMaximized() || isFullScreen())
+        return;
+    QSize target = minimumSize();
+    if (page == resultsPage_)
+        target = resultsSize_.isValid() ? resultsSize_ : openingResultsSize();
+    sizingByProgram_ = true;
+    resize(target);
+    sizingByProgram_ = false;
+    placeOnAScreen(pos());
+}
+
+void frmMain::shareDetailsSplitter()
+{
+    const int total = detailsSplitter_->height() - detailsSplitter_->handleWidth();
+    const int tenRows = grid_->horizontalHeader()->height() + 10 * grid_->verticalHeader()->defaultSectionSize()
+        + 2 * grid_->frameWidth() + grid_->horizontalScrollBar()->sizeHint().height();
+    const int paneLeast = comparison_->minimumSizeHint().height();
+    int gridShare = std::max(total * 2 / 3, tenRows);
+    // Too low for both: the grid takes it all, the pane waits below.
+    if (total - gridShare < paneLeast)
+        gridShare = total;
+    detailsSplitter_->setSizes({ gridShare, total - gridShare });
 }
 
 void frmMain::waitUntilShown()
@@ -668,8 +766,12 @@ void frmMain::showTitleColours()
 void frmMain::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && title_[0] != nullptr)
+    if (event->type() == QEvent::PaletteChange && title_[0] != nullptr) {
         showTitleColours();
+        keepDisabledTextReadable(checkDelete_);
+        showFocusInSelection(grid_);
+        showFocusInSelection(comparison_->table());
+    }
 }
 
 void frmMain::showWizardState(bool rowsChanged)
@@ -698,11 +800,15 @@ void frmMain::showWizardState(bool rowsChanged)
     showTab(wizard_.tab() == ResultTab::Summary ? 0 : 1);
 
     summaryModel_->refresh();
+    showUndecidedCount();
     if (rowsChanged) {
         detailsModel_->refresh();
+        showFilterCounts();
         comparison_->showRow(comparison_->shownRow());
     }
     pages_->setCurrentWidget(wizard_.page() == WizardPage::Selection ? selectionPage_ : resultsPage_);
+    if (positionRestored_)
+        fitToPage();
     // The button Enter presses looks it.
     HoverButton* onTopButton = buttonOnTop();
     for (HoverButton* button : { btnOpen_, btnAnalyze_, btnSync_, btnFinished_ })
@@ -742,9 +848,6 @@ void frmMain::rememberPosition()
     if (!positionRestored_ || wizard_.ended())
         return;
     wizard_.setWindowPosition(pixelsToTwips(x()), pixelsToTwips(y()));
-    // A maximised window keeps the size it had before for next time.
-    if (!isMaximized() && !isFullScreen())
-        wizard_.setWindowSize(pixelsToTwips(width()), pixelsToTwips(height()));
 }
 
 void frmMain::closeEvent(QCloseEvent* event)
@@ -777,10 +880,19 @@ void frmMain::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     rememberPosition();
+    // The person sized the results page: from now on it opens so. A
+    // maximised window keeps the size it had before for next time.
+    if (!sizingByProgram_ && positionRestored_ && !wizard_.ended() && pages_->currentWidget() == resultsPage_
+        && !isMaximized() && !isFullScreen()) {
+        resultsSize_ = size();
+        wizard_.setWindowSize(pixelsToTwips(width()), pixelsToTwips(height()));
+    }
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == detailsSplitter_ && event->type() == QEvent::Resize && !splitterMovedByPerson_)
+        shareDetailsSplitter();
     if (event->type() == QEvent::MouseMove) {
         if (watched == checkDelete_) {
             const auto* move = static_cast<QMouseEvent*>(event);
@@ -874,6 +986,7 @@ void frmMain::onUndoLast()
         return;
     const UndoOutcome outcome = wizard_.undoSynchronization(preview.run->number);
     showWizardState(true);
+    progress_->printStatus(undoStatusText(outcome));
     ui_.showMessage(undoResultText(outcome));
 }
 
@@ -947,12 +1060,79 @@ void frmMain::onDirectionMenu(int row, const QPoint& globalPosition)
 {
     if (stepRunning() || row < 1)
         return;
-    const std::optional<Direction> chosen = mShift_->choose(wizard_.directionChoices(row), globalPosition);
+    // Several rows selected: the items every one of them offers, for all of them.
+    std::vector<int> rows = grid_->selectedDetailsRows();
+    if (std::find(rows.begin(), rows.end(), row) == rows.end())
+        rows = { row };
+    DirectionChoices offered = wizard_.directionChoices(rows.front());
+    for (int other : rows) {
+        const DirectionChoices choices = wizard_.directionChoices(other);
+        offered.toSecondary = offered.toSecondary && choices.toSecondary;
+        offered.toPrimary = offered.toPrimary && choices.toPrimary;
+        offered.remove = offered.remove && choices.remove;
+        offered.ignore = offered.ignore && choices.ignore;
+        offered.merge = offered.merge && choices.merge;
+    }
+    const std::optional<Direction> chosen = mShift_->choose(offered, globalPosition);
     if (!chosen)
         return;
-    wizard_.setDirection(row, *chosen);
-    detailsModel_->refreshRow(row);
+    for (int chosenRow : rows) {
+        wizard_.setDirection(chosenRow, *chosen);
+        showDecision(chosenRow);
+    }
     comparison_->showRow(row);
+}
+
+void frmMain::onNextConflict()
+{
+    if (stepRunning() || pages_->currentWidget() != resultsPage_ || !wizard_.tabsVisible())
+        return;
+    const auto undecided = [this](int detailsRow) {
+        const std::vector<DetailsRow>& rows = wizard_.details().rows;
+        if (detailsRow < 1 || static_cast<std::size_t>(detailsRow) > rows.size())
+            return false;
+        const DetailsRow& row = rows[static_cast<std::size_t>(detailsRow - 1)];
+        return row.conflict != Conflict::None && !row.decided;
+    };
+    if (wizard_.tab() != ResultTab::Details)
+        onTab(1);
+    // A filter that hides conflicts would hide the one wanted.
+    if (!grid_->goToNext(undecided) && filter_->currentIndex() != 0) {
+        filter_->setCurrentIndex(0);
+        grid_->goToNext(undecided);
+    }
+    grid_->setFocus(Qt::ShortcutFocusReason);
+}
+
+void frmMain::showDecision(int detailsRow)
+{
+    detailsModel_->refreshRow(detailsRow);
+    summaryModel_->refresh();
+    showUndecidedCount();
+}
+
+void frmMain::showFilterCounts()
+{
+    std::array<int, FilterChoices.size()> counts {};
+    for (const DetailsRow& row : wizard_.details().rows) {
+        const int kind = DetailsGridModel::kindOf(row);
+        for (std::size_t i = 0; i < FilterChoices.size(); ++i) {
+            const int wanted = kindOfFilter(FilterChoices[i].second);
+            if (wanted == -1 || (kind & wanted) != 0)
+                ++counts[i];
+        }
+    }
+    for (std::size_t i = 0; i < FilterChoices.size(); ++i)
+        filter_->setItemText(static_cast<int>(i),
+            QStringLiteral("%1 (%2)").arg(QString::fromLatin1(FilterChoices[i].first)).arg(counts[i]));
+}
+
+void frmMain::showUndecidedCount()
+{
+    const int undecided = wizard_.undecidedConflicts();
+    undecided_->setText(undecided > 0 ? WizardMessages::undecidedConflictCount(undecided) : QString());
+    undecided_->setVisible(undecided > 0 && !btnSync_->isHidden());
+    nextConflict_->setEnabled(undecided > 0);
 }
 
 void frmMain::onGridPointer(int row, int column)

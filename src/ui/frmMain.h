@@ -54,7 +54,7 @@ public:
     // The start-up: the wizard's own steps (settings or the .sync file of
     // the command line), then the window is shown and painted, and with
     // AUTORUN the unattended pass runs; the window closes when it has ended.
-    void startUp(const QString& commandLine);
+    void startUp(const QStringList& arguments);
 
     // The FTP information dialog, shown modally over the window by the "Ftp"
     // button. Until one is set the button only tidies the folder boxes.
@@ -71,6 +71,8 @@ public:
     HoverButton* btnSync() const { return btnSync_; }
     HoverButton* btnFinished() const { return btnFinished_; }
     HoverButton* btnReset() const { return btnReset_; }
+    // Beside Synchronize: how many conflicts nobody decided yet.
+    QLabel* lblUndecided() const { return undecided_; }
     QPushButton* iTab(int element) const { return tabs_.at(static_cast<std::size_t>(element)); }
     QCheckBox* CheckDelete() const { return checkDelete_; }
     QPlainTextEdit* tooltip() const { return tooltip_; }
@@ -78,6 +80,8 @@ public:
     DetailsGridView* Grid() const { return grid_; }
     RecordComparisonPane* comparisonPane() const { return comparison_; }
     QComboBox* cboFilter() const { return filter_; }
+    // "Next conflict": to the next undecided conflict in the grid (also F8).
+    QPushButton* btnNextConflict() const { return nextConflict_; }
     // The Details tab: the grid on top; a pane added here goes under it.
     QSplitter* detailsSplitter() const { return detailsSplitter_; }
     DirectionMenu* mShift() const { return mShift_; }
@@ -124,10 +128,24 @@ private:
     void waitUntilShown();
     // Moves the window so that its whole frame is on a screen.
     void placeOnAScreen(const QPoint& frameTopLeft);
+    // The size for the page on view: the selection page as designed, the
+    // results page as the person last sized it or, until then, as large as
+    // the available desktop of the window's screen.
+    void fitToPage();
+    QSize openingResultsSize() const;
+    // The Details grid's share of its splitter: ten rows at least where the
+    // page has them, until the person moves the splitter.
+    void shareDetailsSplitter();
     bool stepRunning() const { return stepDepth_ > 0; }
     // Everything the wizard decides, as the window shows it.
     void showWizardState(bool rowsChanged);
     void showFolderTexts();
+    // A decision in the grid or the pane: the row, the count beside
+    // Synchronize and the Summary's count follow.
+    void showDecision(int detailsRow);
+    void showUndecidedCount();
+    // Each choice of the Details filter with the number of rows it shows.
+    void showFilterCounts();
     void showDestMask();
     void closeIfEnded();
     void rememberPosition();
@@ -143,6 +161,7 @@ private:
     void showTab(int element);
     void onDirectionMenu(int row, const QPoint& globalPosition);
     void onGridPointer(int row, int column);
+    void onNextConflict();
     void showSmartDeleteTip(int pointerX);
     void hideSmartDeleteTip();
 
@@ -171,6 +190,7 @@ private:
     QTableView* summary_ = nullptr;
     QWidget* detailsPage_ = nullptr;
     QComboBox* filter_ = nullptr;
+    QPushButton* nextConflict_ = nullptr;
     QSplitter* detailsSplitter_ = nullptr;
     RecordComparisonPane* comparison_ = nullptr; // the selected Details record field by field
     DetailsGridView* grid_ = nullptr;
@@ -181,6 +201,7 @@ private:
     HoverButton* btnSync_ = nullptr;
     HoverButton* btnFinished_ = nullptr;
     HoverButton* btnReset_ = nullptr;
+    QLabel* undecided_ = nullptr;
 
     QAction* mOpen_ = nullptr;
     QAction* mSaveAs_ = nullptr;
@@ -197,6 +218,11 @@ private:
     int stepDepth_ = 0;
     bool closeAfterStep_ = false;
     bool positionRestored_ = false;
+    // The results page's size as the person last made it; empty until then.
+    QSize resultsSize_;
+    bool sizingByProgram_ = false;
+    bool splitterMovedByPerson_ = false;
+    QWidget* shownPage_ = nullptr;
     bool showingFolderTexts_ = false;
     // The record cell the status strip last described (grid row, column).
     std::pair<int, int> lastShownCell_ { 0, 0 };

@@ -1,5 +1,8 @@
 #include "ui/frmUndo.h"
 
+#include "app/VersionSummary.h"
+#include "database/RecordCellText.h"
+
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -84,8 +87,11 @@ frmUndo::frmUndo(QWidget* owner, const UndoPreview& preview)
 
 void frmUndo::fillRecords(const UndoOutcome& plan)
 {
+    // The record named as the Details grid names it, and each version by
+    // what it holds: the one there now and the one the sync replaced.
     const QStringList headers { QStringLiteral("Data Set"), QStringLiteral("Side"), QStringLiteral("Change"),
-        QStringLiteral("Record"), QStringLiteral("Undo"), QStringLiteral("File") };
+        QStringLiteral("Record"), QStringLiteral("Now"), QStringLiteral("Before the sync"), QStringLiteral("Undo"),
+        QStringLiteral("File") };
     records_->setObjectName(QStringLiteral("records"));
     records_->setAccessibleName(QStringLiteral("Records the synchronisation changed"));
     records_->setColumnCount(static_cast<int>(headers.size()));
@@ -93,19 +99,37 @@ void frmUndo::fillRecords(const UndoOutcome& plan)
     records_->setRowCount(static_cast<int>(plan.items.size()));
     records_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     records_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    records_->setWordWrap(false);
     records_->verticalHeader()->hide();
     int row = 0;
     for (const UndoItem& item : plan.items) {
         const JournalEntry& entry = item.entry;
         const QStringList cells { entry.caption,
             entry.secondary ? QStringLiteral("Secondary") : QStringLiteral("Primary"), journalChangeText(entry.change),
-            QString::fromStdString(entry.key), actionText(item), entry.database.file };
-        for (int column = 0; column < cells.size(); ++column)
-            records_->setItem(row, column, new QTableWidgetItem(cells[column]));
+            QString::fromStdString(recordCellText(entry.dataSet, entry.key)), versionSummary(entry.dataSet, item.now),
+            versionSummary(entry.dataSet, entry.before), actionText(item), entry.database.file };
+        for (int column = 0; column < cells.size(); ++column) {
+            auto* cell = new QTableWidgetItem(cells[column]);
+            cell->setToolTip(cells[column]);
+            records_->setItem(row, column, cell);
+        }
         ++row;
     }
     records_->resizeColumnsToContents();
+    // A long note would push the rest out of sight; the tooltip holds it whole.
+    const int widest = records_->fontMetrics().averageCharWidth() * 40;
+    for (const int column : { RecordColumn + 1, RecordColumn + 2 })
+        records_->setColumnWidth(column, std::min(records_->columnWidth(column), widest));
     records_->horizontalHeader()->setStretchLastSection(true);
+}
+
+QString undoStatusText(const UndoOutcome& outcome)
+{
+    return (outcome.complete ? QStringLiteral("Undone: ") : QStringLiteral("Undone in part: "))
+        + QStringLiteral("%1 record(s) put back, %2 removed, %3 changed since and left alone.")
+              .arg(outcome.restored)
+              .arg(outcome.removed)
+              .arg(leftAlone(outcome));
 }
 
 QString undoResultText(const UndoOutcome& outcome)

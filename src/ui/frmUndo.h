@@ -23,6 +23,8 @@ public:
     // The controls, for tests and screenshots.
     QLabel* heading() const { return heading_; }
     QTableWidget* records() const { return records_; }
+    // The records table's column that names each record ("A1028").
+    static constexpr int RecordColumn = 3;
     QPushButton* undoButton() const { return undo_; }
     QPushButton* cancelButton() const { return cancel_; }
 
@@ -38,5 +40,8 @@ private:
 // "3 record(s) restored, 1 removed, 2 changed since and left alone." and
 // what could not be done: the words the window shows after an undo.
 QString undoResultText(const UndoOutcome& outcome);
+// The same counts in one line for the status strip, which keeps saying what
+// the undo did after its message is closed.
+QString undoStatusText(const UndoOutcome& outcome);
 
 } // namespace corvane

@@ -65,26 +65,46 @@ TEST(LocationText, FtpPasswordsAreMaskedSplitAndJoinedWhereTheClientWouldFindThe
     }
 }
 
-TEST(CommandLine, NamesTheSyncFileUpToItsFirstSyncAndFindsAutorunAnywhere)
+TEST(CommandLine, ReadsOneSyncFileAndAutorunAsWordsOfTheirOwn)
 {
     struct Case {
-        QString commandLine;
+        QStringList words;
         QString syncFile;
         bool autoRun;
+        QStringList strayWords;
     };
     const Case cases[] = {
-        { QString(), QString(), false },
-        { QStringLiteral("daily.sync autorun"), QStringLiteral("daily.sync"), true },
-        { QStringLiteral("/Jobs/Daily.SYNC AUTORUN"), QStringLiteral("/Jobs/Daily.sync"), true },
-        { QStringLiteral("AUTORUN"), QString(), true },
-        { QStringLiteral("/Autorun/x.sync"), QStringLiteral("/Autorun/x.sync"), true },
-        { QStringLiteral("\"/my jobs/a.sync\""), QStringLiteral("\"/my jobs/a.sync"), false },
-        { QStringLiteral("a.sync.d/b.sync"), QStringLiteral("a.sync"), false },
+        { {}, QString(), false, {} },
+        { { QStringLiteral("daily.sync"), QStringLiteral("autorun") }, QStringLiteral("daily.sync"), true, {} },
+        { { QStringLiteral("/Jobs/Daily.SYNC"), QStringLiteral("AUTORUN") }, QStringLiteral("/Jobs/Daily.sync"), true,
+            {} },
+        { { QStringLiteral("AUTORUN") }, QString(), true, {} },
+        { { QStringLiteral("AutoRun"), QStringLiteral("x.sync") }, QStringLiteral("x.sync"), true, {} },
+        // The letters inside a folder's or a file's name start nothing.
+        { { QStringLiteral("/Autorun/x.sync") }, QStringLiteral("/Autorun/x.sync"), false, {} },
+        { { QStringLiteral("/jobs/autorun.sync") }, QStringLiteral("/jobs/autorun.sync"), false, {} },
+        { { QStringLiteral("/jobs/AUTORUN.sync") }, QStringLiteral("/jobs/AUTORUN.sync"), false, {} },
+        // A path with blanks, passed as one word as a desktop or a quoting shell does.
+        { { QStringLiteral("/home/ann/My autorun jobs/demo.sync") },
+            QStringLiteral("/home/ann/My autorun jobs/demo.sync"), false, {} },
+        // The same path typed without quotes comes apart: not understood, nothing runs.
+        { { QStringLiteral("/home/ann/My"), QStringLiteral("autorun"), QStringLiteral("jobs/demo.sync") },
+            QStringLiteral("jobs/demo.sync"), false, { QStringLiteral("/home/ann/My") } },
+        { { QStringLiteral("autorun-nightly") }, QString(), false, { QStringLiteral("autorun-nightly") } },
+        // Quote characters that reached the program are part of the word.
+        { { QStringLiteral("\"/my jobs/a.sync\""), QStringLiteral("AUTORUN") }, QString(), false,
+            { QStringLiteral("\"/my jobs/a.sync\"") } },
+        { { QStringLiteral("a.sync"), QStringLiteral("b.sync"), QStringLiteral("AUTORUN") }, QStringLiteral("a.sync"),
+            false, { QStringLiteral("b.sync") } },
+        { { QStringLiteral("a.sync.d/b.sync") }, QStringLiteral("a.sync.d/b.sync"), false, {} },
+        { { QString(), QStringLiteral("a.sync") }, QStringLiteral("a.sync"), false, {} },
     };
     for (const Case& c : cases) {
-        const CommandLine parsed = parseCommandLine(c.commandLine);
-        EXPECT_EQ(parsed.syncFile, c.syncFile) << c.commandLine.toStdString();
-        EXPECT_EQ(parsed.autoRun, c.autoRun) << c.commandLine.toStdString();
+        const CommandLine parsed = parseCommandLine(c.words);
+        const std::string shown = c.words.join(QStringLiteral("|")).toStdString();
+        EXPECT_EQ(parsed.syncFile, c.syncFile) << shown;
+        EXPECT_EQ(parsed.autoRun(), c.autoRun) << shown;
+        EXPECT_EQ(parsed.strayWords, c.strayWords) << shown;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "RecordEdits.h"
 #include "WizardFixture.h"
 
+#include "app/WizardMessages.h"
 #include "engine/RecordCodec.h"
 #include "secondary/BackupArchive.h"
 #include "secondary/BackupSecondary.h"
@@ -25,6 +26,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 
 namespace corvane {
@@ -533,6 +535,76 @@ TEST_F(MergeTest, APersonChoosesAConflictingFieldAndTheOtherFieldsStillMerge)
     const Fields merged = with(Base, { { 1, "2026-12-02" }, { 4, "Room P" }, { 7, "Notes" } });
     EXPECT_EQ(fieldsOf(primaryRecords().at("1")), merged);
     EXPECT_EQ(secondaryRecords().at("1"), primaryRecords().at("1"));
+}
+
+// A field conflict nobody decided is held back: Synchronize asks, and the
+// default answer leaves the record as it is on both sides while the rest is
+// synchronised; the next run finds the conflict again, and Yes lets the
+// newer side's value win. Deciding it leaves the Summary's count.
+TEST_F(MergeTest, AnUndecidedFieldConflictIsHeldBackUnlessThePersonLetsTheNewerWin)
+{
+    synchroniseBase();
+    test::putAppointmentFields(primary + "~appt.isd", "1", now + 0.01, with(Base, ConflictOnTheLocationP));
+    test::putAppointmentFields(secondary + "~appt.isd", "1", now + 0.02, with(Base, ConflictOnTheLocationS));
+    test::putAppointmentFields(primary + "~appt.isd", "2", now + 0.01, with(Base, { { 5, "Budget" } }));
+    const RecordData primaryBefore = primaryRecords().at("1");
+    const RecordData secondaryBefore = secondaryRecords().at("1");
+    const QString question = WizardMessages::undecidedConflictsQuestion(1);
+
+    Wizard& held = startWizard();
+    ASSERT_EQ(held.next(), NextOutcome::Opened);
+    held.setSmartDeleteChecked(true);
+    ASSERT_EQ(held.analyze(), AnalyzeOutcome::Recommendations);
+    ASSERT_EQ(held.details().rows.size(), 2u);
+    EXPECT_EQ(held.undecidedConflicts(), 1);
+    EXPECT_EQ(held.summary().cell(SummaryGrid::Conflicts, 0), QStringLiteral("1"));
+    ui.expectQuestion(Question::UndecidedConflicts, question, UserInterface::Answer::No);
+    EXPECT_EQ(held.synchronize().status, SynchronizeOutcome::Status::Synchronized);
+    EXPECT_EQ(held.details().rows[0].direction, Direction::Ignore);
+    held.finish();
+    EXPECT_EQ(primaryRecords().at("1"), primaryBefore);
+    EXPECT_EQ(secondaryRecords().at("1"), secondaryBefore);
+    EXPECT_EQ(fieldsOf(secondaryRecords().at("2")), with(Base, { { 5, "Budget" } }));
+
+    Wizard& newer = startWizard();
+    ASSERT_EQ(newer.next(), NextOutcome::Opened);
+    newer.setSmartDeleteChecked(true);
+    ASSERT_EQ(newer.analyze(), AnalyzeOutcome::Recommendations);
+    ASSERT_EQ(newer.details().rows.size(), 1u);
+    EXPECT_EQ(newer.undecidedConflicts(), 1);
+    ui.expectQuestion(Question::UndecidedConflicts, question, UserInterface::Answer::Yes);
+    EXPECT_EQ(newer.synchronize().status, SynchronizeOutcome::Status::Synchronized);
+    newer.finish();
+    EXPECT_EQ(fieldsOf(primaryRecords().at("1")).at(4), "Room S");
+    EXPECT_EQ(secondaryRecords().at("1"), primaryRecords().at("1"));
+}
+
+// Each way of deciding a conflict takes it out of the count, so
+// Synchronize has nothing to ask.
+TEST_F(MergeTest, ADecidedConflictLeavesTheCountAndIsNotAskedAbout)
+{
+    synchroniseBase();
+    test::putAppointmentFields(primary + "~appt.isd", "1", now + 0.01, with(Base, ConflictOnTheLocationP));
+    test::putAppointmentFields(secondary + "~appt.isd", "1", now + 0.02, with(Base, ConflictOnTheLocationS));
+    const std::function<void(Wizard&)> decisions[] = {
+        [](Wizard& w) { w.preferSide(1, RecordSide::Primary); },
+        [](Wizard& w) { w.setFieldChoice(1, 4, RecordSide::Secondary); },
+        [](Wizard& w) { w.setDirection(1, Direction::Ignore); },
+        [](Wizard& w) { w.acceptRecommendation(1); },
+    };
+    for (const auto& decide : decisions) {
+        Wizard& w = startWizard();
+        ASSERT_EQ(w.next(), NextOutcome::Opened);
+        w.setSmartDeleteChecked(true);
+        ASSERT_EQ(w.analyze(), AnalyzeOutcome::Recommendations);
+        ASSERT_EQ(w.undecidedConflicts(), 1);
+        decide(w);
+        EXPECT_EQ(w.undecidedConflicts(), 0);
+        EXPECT_TRUE(w.details().rows[0].decided);
+        EXPECT_EQ(w.summary().cell(SummaryGrid::Conflicts, 0), QStringLiteral("0"));
+        EXPECT_EQ(w.summary().cell(SummaryGrid::Conflicts, 2), QStringLiteral("0"));
+        w.back(); // nothing written: the next decision meets the same conflict
+    }
 }
 
 // A record another program changed through SQLite while Synchronize waited

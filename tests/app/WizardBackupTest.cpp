@@ -242,7 +242,7 @@ TEST_F(WizardBackupTest, AnFtpsCertificateIsTrustedByTheFingerprintInTheSyncFile
     // said once for the run, not once per data set
     // Only the cause: the ticked data sets were ticked, no advice to tick one.
     ui.expectMessageStarting(QStringLiteral("Error opening ftp site.\nThe server's certificate is not trusted"));
-    Wizard& refused = startWizard(QString(), false);
+    Wizard& refused = startWizard({}, false);
     ASSERT_EQ(refused.loadSyncFile(job), LoadOutcome::Loaded);
     EXPECT_EQ(refused.next(), NextOutcome::NothingSelected);
     ui.verifyScriptDone();
@@ -253,7 +253,7 @@ TEST_F(WizardBackupTest, AnFtpsCertificateIsTrustedByTheFingerprintInTheSyncFile
 
     ASSERT_TRUE(WriteIniValue(
         job, QStringLiteral("Corvane"), QStringLiteral("Secondary Certificate"), server.publicKeyDigest()));
-    Wizard& trusted = startWizard(QString(), false);
+    Wizard& trusted = startWizard({}, false);
     ASSERT_EQ(trusted.loadSyncFile(job), LoadOutcome::Loaded);
     EXPECT_EQ(trusted.trustedCertificate(), server.publicKeyDigest());
     ASSERT_EQ(trusted.next(), NextOutcome::Opened);

@@ -39,13 +39,13 @@ protected:
     }
 
     // A new wizard (a new run of the program) on the same settings and
-    // keyring, started with this command line and showing the two folders.
-    Wizard& startWizard(const QString& commandLine = QString(), bool fillFolders = true)
+    // keyring, started with these command-line words and showing the two folders.
+    Wizard& startWizard(const QStringList& arguments = {}, bool fillFolders = true)
     {
         wizard.reset();
         engine = std::make_unique<RecordEngine>();
         wizard = std::make_unique<Wizard>(*engine, *settings, vault, ui);
-        wizard->startUp(commandLine);
+        wizard->startUp(arguments);
         if (fillFolders) {
             wizard->setSourceText(primary);
             wizard->setDestText(secondary);

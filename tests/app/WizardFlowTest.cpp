@@ -533,7 +533,7 @@ TEST_F(WizardFlowTest, TheTemporaryFolderIsPrivateToTheRunAndGoneAfterIt)
     RecordEngine otherEngine;
     test::ScriptedUserInterface otherUi;
     Wizard other(otherEngine, *settings, vault, otherUi);
-    other.startUp(QString());
+    other.startUp({});
     EXPECT_NE(other.tempPath(), temp);
     other.exit();
 

@@ -34,7 +34,7 @@ protected:
 TEST_F(WizardSettingsTest, AFirstRunStartsFromTheDesignedStateAndSavesEverySettingAtExit)
 {
     store(kSettings, QStringLiteral("Default Folder"), QStringLiteral("/almanor/data/"), QStringLiteral("ALMANOR"));
-    Wizard& w = startWizard(QString(), /*fillFolders=*/false);
+    Wizard& w = startWizard({}, /*fillFolders=*/false);
     EXPECT_EQ(w.windowLeft(), 0);
     EXPECT_EQ(w.windowTop(), 0);
     for (int row = 1; row <= 3; ++row)
@@ -72,7 +72,7 @@ TEST_F(WizardSettingsTest, RestoresWhatTheLastRunSaved)
     store(kRecent, QStringLiteral("DeleteOpt"), QStringLiteral("1"));
     store(QStringLiteral("Default Folder"), QStringLiteral("Settings"), QStringLiteral("/unused/"),
         QStringLiteral("ALMANOR"));
-    Wizard& w = startWizard(QString(), false);
+    Wizard& w = startWizard({}, false);
     EXPECT_EQ(w.windowLeft(), 150);
     EXPECT_EQ(w.windowTop(), 0);
     EXPECT_TRUE(w.encryptFtpPaths());
@@ -86,26 +86,26 @@ TEST_F(WizardSettingsTest, RestoresWhatTheLastRunSaved)
 TEST_F(WizardSettingsTest, AnFtpAddressIsStoredWithoutItsPasswordWhichTheKeyringKeepsWhenAsked)
 {
     // Not asked: the keyring is not touched at exit and the password is forgotten.
-    Wizard& forgetful = startWizard(QString(), false);
+    Wizard& forgetful = startWizard({}, false);
     forgetful.setDestText(QStringLiteral("ftp://bob:pa55word@127.0.0.1/backups/"));
     forgetful.exit();
     EXPECT_FALSE(vault.read(QStringLiteral("Recent File List/LastUsedDest")).has_value());
-    EXPECT_EQ(startWizard(QString(), false).destText(), QStringLiteral("ftp://bob:@127.0.0.1/backups/"));
+    EXPECT_EQ(startWizard({}, false).destText(), QStringLiteral("ftp://bob:@127.0.0.1/backups/"));
 
-    Wizard& w = startWizard(QString(), false);
+    Wizard& w = startWizard({}, false);
     w.setDestText(QStringLiteral("ftp://bob:pa55word@127.0.0.1/backups/"));
     EXPECT_TRUE(w.setKeepFtpPassword(true));
     w.exit();
     EXPECT_EQ(settingOf(kRecent, QStringLiteral("LastUsedDest")), QStringLiteral("ftp://bob:@127.0.0.1/backups/"));
     EXPECT_FALSE(fileText(configHome() + "/Corvane/Corvane.ini").contains(QStringLiteral("pa55word")));
 
-    Wizard& again = startWizard(QString(), false);
+    Wizard& again = startWizard({}, false);
     EXPECT_EQ(again.destText(), QStringLiteral("ftp://bob:pa55word@127.0.0.1/backups/"));
     EXPECT_TRUE(again.keepFtpPassword()) << "kept before: still wanted";
     // A folder afterwards leaves no password behind in the keyring.
     again.setDestText(QStringLiteral("/s/"));
     again.exit();
-    EXPECT_EQ(startWizard(QString(), false).destText(), QStringLiteral("/s/"));
+    EXPECT_EQ(startWizard({}, false).destText(), QStringLiteral("/s/"));
     EXPECT_FALSE(vault.read(QStringLiteral("Recent File List/LastUsedDest")).has_value());
 }
 
@@ -142,7 +142,7 @@ TEST_F(WizardSettingsTest, ARunOnFoldersWithoutPasswordsNeverReachesTheKeyring)
     UnreachableVault unreachable;
     RecordEngine runEngine;
     Wizard w(runEngine, *settings, unreachable, ui);
-    w.startUp(QString());
+    w.startUp({});
     EXPECT_EQ(w.destText(), QStringLiteral("/earlier/folder/"));
     w.setSourceText(primary);
     w.setDestText(secondary);
@@ -155,7 +155,7 @@ TEST_F(WizardSettingsTest, ARunOnFoldersWithoutPasswordsNeverReachesTheKeyring)
 
 TEST_F(WizardSettingsTest, EncryptFtpPathsHidesOnlyAnFtpAddress)
 {
-    Wizard& w = startWizard(QString(), false);
+    Wizard& w = startWizard({}, false);
     w.setDestText(QStringLiteral("FTP://bob@host/"));
     EXPECT_EQ(w.destDisplayText(), QStringLiteral("FTP://bob@host/"));
     w.setEncryptFtpPaths(true);
@@ -169,7 +169,7 @@ TEST_F(WizardSettingsTest, EncryptFtpPathsHidesOnlyAnFtpAddress)
 // the address is never on screen, whatever Encrypt Ftp Paths says.
 TEST_F(WizardSettingsTest, AnAddressWithAPasswordIsAlwaysMasked)
 {
-    Wizard& w = startWizard(QString(), false);
+    Wizard& w = startWizard({}, false);
     for (const char* address : { "FTP://bob:x@host/", "sftp://bob:p%40ss@host/dir/" }) {
         SCOPED_TRACE(address);
         w.setDestText(QString::fromLatin1(address));
@@ -187,7 +187,7 @@ TEST_F(WizardSettingsTest, SavingASyncFileWritesTheFirstPageInOrderAndKeepsOther
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("[Other]\nkeep=me\n[corvane]\nToDo Items=2\n");
     }
-    Wizard& w = startWizard(QString(), false);
+    Wizard& w = startWizard({}, false);
     w.setSourceText(QStringLiteral("/p/"));
     w.setDestText(QStringLiteral("ftp://u:p@h/d/"));
     w.setDataSetCheck(2, CheckState::Unticked);
@@ -202,7 +202,7 @@ TEST_F(WizardSettingsTest, SavingASyncFileWritesTheFirstPageInOrderAndKeepsOther
 TEST_F(WizardSettingsTest, AFreshSyncFileHoldsTheKeysInTheirOrder)
 {
     const QString file = path(QStringLiteral("new.sync"));
-    Wizard& w = startWizard(QString(), false);
+    Wizard& w = startWizard({}, false);
     w.setSourceText(QStringLiteral("/p/"));
     w.setDestText(QStringLiteral("/s/"));
     w.setDataSetCheck(2, CheckState::Unticked);
@@ -218,7 +218,7 @@ TEST_F(WizardSettingsTest, ATrustedCertificateTravelsWithTheSecondaryInTheSyncFi
 {
     const QString fingerprint = QStringLiteral("sha256//") + QString(42, QLatin1Char('Q')) + QStringLiteral("E=");
     const QString file = path(QStringLiteral("ftps.sync"));
-    Wizard& writer = startWizard(QString(), false);
+    Wizard& writer = startWizard({}, false);
     writer.setSourceText(QStringLiteral("/p/"));
     writer.setDestText(QStringLiteral("ftps://u@h/d/"));
     writer.setTrustedCertificate(fingerprint);
@@ -231,7 +231,7 @@ TEST_F(WizardSettingsTest, ATrustedCertificateTravelsWithTheSecondaryInTheSyncFi
     EXPECT_EQ(ReadIniValue(file, QStringLiteral("Corvane"), QStringLiteral("Secondary Folder"), QString()),
         QStringLiteral("ftps://u@h/d/"));
 
-    Wizard& reader = startWizard(QString(), false);
+    Wizard& reader = startWizard({}, false);
     ASSERT_EQ(reader.loadSyncFile(file), LoadOutcome::Loaded);
     EXPECT_EQ(reader.destText(), QStringLiteral("ftps://u@h/d/"));
     EXPECT_EQ(reader.trustedCertificate(), fingerprint);
@@ -256,12 +256,12 @@ TEST_F(WizardSettingsTest, ATrustedCertificateTravelsWithTheSecondaryInTheSyncFi
 TEST_F(WizardSettingsTest, TheLastSecondaryKeepsItsTrustedCertificate)
 {
     const QString fingerprint = QStringLiteral("sha256//") + QString(42, QLatin1Char('w')) + QStringLiteral("A=");
-    Wizard& first = startWizard(QString(), false);
+    Wizard& first = startWizard({}, false);
     first.setDestText(QStringLiteral("ftps://u@h/d/"));
     first.setTrustedCertificate(fingerprint);
     first.exit();
     EXPECT_EQ(settingOf(kRecent, QStringLiteral("LastUsedDestCertificate")), fingerprint);
-    Wizard& second = startWizard(QString(), false);
+    Wizard& second = startWizard({}, false);
     EXPECT_EQ(second.destText(), QStringLiteral("ftps://u@h/d/"));
     EXPECT_EQ(second.trustedCertificate(), fingerprint);
 }
@@ -270,7 +270,7 @@ TEST_F(WizardSettingsTest, ASyncFileThatCannotBeWrittenIsReportedAndNotNamedInTh
 {
     const QString file = path(QStringLiteral("missing-folder/job.sync"));
     ui.expectMessage(QStringLiteral("The settings could not be saved to ") + file + QLatin1Char('.'));
-    Wizard& w = startWizard(QString(), false);
+    Wizard& w = startWizard({}, false);
     w.saveSyncFile(file);
     EXPECT_EQ(w.windowCaption(), QStringLiteral("Corvane v2.12.7"));
     EXPECT_FALSE(QFile::exists(file));
@@ -283,7 +283,7 @@ TEST_F(WizardSettingsTest, LoadingASyncFileFillsTheFirstPage)
     WriteIniValue(file, QStringLiteral("Corvane"), QStringLiteral("Primary Folder"), longFolder);
     WriteIniValue(file, QStringLiteral("CORVANE"), QStringLiteral("secondary folder"), QStringLiteral("/s/"));
     WriteIniValue(file, QStringLiteral("Corvane"), QStringLiteral("Appointments"), QStringLiteral("0"));
-    Wizard& w = startWizard(QString(), false);
+    Wizard& w = startWizard({}, false);
     w.setDataSetCheck(2, CheckState::Unticked);
     w.loadSyncFile(file);
     EXPECT_EQ(w.sourceText(), longFolder) << "read whole, not cut to 80 characters";
@@ -303,7 +303,7 @@ TEST_F(WizardSettingsTest, AnEmptyDataSetValueStopsTheLoadThere)
         out.write(
             "[Corvane]\nPrimary Folder=/p/\nSecondary Folder=/s/\nAppointments=0\nToDo Items=\nTelephone Book=1\n");
     }
-    Wizard& w = startWizard(QString(), false);
+    Wizard& w = startWizard({}, false);
     w.setDataSetCheck(3, CheckState::Unticked);
     w.loadSyncFile(file);
     EXPECT_EQ(w.sourceText(), QStringLiteral("/p/"));
@@ -322,22 +322,36 @@ TEST_F(WizardSettingsTest, TheCommandLineLoadsTheNamedFileInsteadOfTheLastUsedFo
     // Found relative to the current folder.
     const QString saved = QDir::currentPath();
     QDir::setCurrent(workDir());
-    Wizard& w = startWizard(QStringLiteral("daily.SYNC autorun"), false);
+    Wizard& w = startWizard({ QStringLiteral("daily.SYNC"), QStringLiteral("autorun") }, false);
     QDir::setCurrent(saved);
     EXPECT_EQ(w.sourceText(), QStringLiteral("/from-job/"));
     EXPECT_TRUE(w.autoRunRequested());
 
-    // A name in quotes is not found: the person is told, nothing is loaded
-    // or run, and the last-used folders are not read either.
-    ui.expectMessage(QStringLiteral("The settings file \"%1 could not be found.").arg(file));
-    Wizard& quoted = startWizard(QStringLiteral("\"") + file + QStringLiteral("\""), false);
-    EXPECT_TRUE(quoted.sourceText().isEmpty());
-    EXPECT_FALSE(quoted.autoRunRequested());
+    // A path with blanks and the letters "autorun" in it, passed as one word
+    // (a double-click on the file), is loaded and runs nothing.
+    const QString folder = path(QStringLiteral("My autorun jobs"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString blanks = folder + QStringLiteral("/Autorun.sync");
+    WriteIniValue(blanks, QStringLiteral("Corvane"), QStringLiteral("Primary Folder"), QStringLiteral("/blanks/"));
+    Wizard& doubleClicked = startWizard({ blanks }, false);
+    EXPECT_EQ(doubleClicked.sourceText(), QStringLiteral("/blanks/"));
+    EXPECT_FALSE(doubleClicked.autoRunRequested());
+
+    // The same path come apart into words (typed without quotes): the words
+    // that name nothing are reported, and AUTORUN among them runs nothing.
+    ui.expectMessage(QStringLiteral("These words of the command line were left out: \"%1/My\".\n"
+                                    "Nothing runs unattended from a command line that was not understood in full.")
+                         .arg(workDir()));
+    ui.expectMessage(QStringLiteral("The settings file %1/jobs/demo.sync could not be found.").arg(workDir()));
+    Wizard& apart = startWizard(
+        { workDir() + QStringLiteral("/My"), QStringLiteral("AUTORUN"), workDir() + QStringLiteral("/jobs/demo.sync") },
+        false);
+    EXPECT_FALSE(apart.autoRunRequested());
 
     // A job that is not there runs nothing unattended.
     const QString missing = path(QStringLiteral("nothere.sync"));
     ui.expectMessage(QStringLiteral("The settings file %1 could not be found.").arg(missing));
-    Wizard& notThere = startWizard(missing + QStringLiteral(" AUTORUN"), false);
+    Wizard& notThere = startWizard({ missing, QStringLiteral("AUTORUN") }, false);
     EXPECT_FALSE(notThere.autoRunRequested());
     EXPECT_TRUE(notThere.sourceText().isEmpty());
 }
@@ -352,7 +366,7 @@ TEST_F(WizardSettingsTest, AutorunFromASyncFileSynchronisesAndEndsTheProgram)
     WriteIniValue(file, QStringLiteral("Corvane"), QStringLiteral("ToDo Items"), QStringLiteral("0"));
     WriteIniValue(file, QStringLiteral("Corvane"), QStringLiteral("Telephone Book"), QStringLiteral("0"));
 
-    Wizard& w = startWizard(file + QStringLiteral(" AUTORUN"), false);
+    Wizard& w = startWizard({ file, QStringLiteral("AUTORUN") }, false);
     ASSERT_TRUE(w.autoRunRequested());
     w.runUnattended();
     EXPECT_TRUE(w.ended());

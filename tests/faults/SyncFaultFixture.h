@@ -244,7 +244,7 @@ protected:
         RunResult result;
         {
             Wizard wizard(engine, settings, vault, ui);
-            wizard.startUp(QString());
+            wizard.startUp({});
             wizard.setSourceText(primary);
             wizard.setDestText(secondary);
             result.next = wizard.next();

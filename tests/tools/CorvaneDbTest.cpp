@@ -3,7 +3,9 @@
 #include "engine/RecordEngine.h"
 #include "support/IsolatedTest.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -233,6 +235,54 @@ TEST_F(CorvaneDbTest, HelpAndVersionAnswerOnStandardOutput)
     const auto version = runCorvaneDb({ QStringLiteral("--version") });
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, QByteArray("corvane-db " CORVANE_VERSION "\n"));
+}
+
+// Help is asked for wherever --help or -h stands: the command then prints
+// its own help and changes nothing, neither in the current folder (where
+// "demo --help" would lay out a demo in a folder named "--help") nor in the
+// settings.
+TEST_F(CorvaneDbTest, EveryCommandAnswersHelpAndWritesNothing)
+{
+    const QString here = makeDir(QStringLiteral("here"));
+    const QString file = path(QStringLiteral("here/~appt.isd"));
+    const struct {
+        QStringList arguments;
+        const char* usage;
+    } cases[] = {
+        { { "demo", "--help" }, "Usage:\n  corvane-db demo DIR\n" },
+        { { "demo", "-h" }, "Usage:\n  corvane-db demo DIR\n" },
+        { { "demo", here, "--help" }, "Usage:\n  corvane-db demo DIR\n" },
+        { { "--help", "demo", here }, "Usage:\n  corvane-db demo DIR\n" },
+        { { "help", "demo" }, "Usage:\n  corvane-db demo DIR\n" },
+        { { "create", file, "appointments", "-h" }, "Usage:\n  corvane-db create FILE SET\n" },
+        { { "import", file, "-", "--help" }, "Usage:\n  corvane-db import FILE JSONFILE\n" },
+        { { "export", "--help" }, "Usage:\n  corvane-db export FILE\n" },
+        { { "get", file, "1", "--help" }, "Usage:\n  corvane-db get FILE KEY\n" },
+        { { "delete", file, "1", "-h" }, "Usage:\n  corvane-db delete FILE KEY\n" },
+        { { "dict", file, "ID", "X1", "--help" }, "Usage:\n  corvane-db dict FILE [NAME [VALUE]]\n" },
+        { { "stamp", "--help" }, "Usage:\n  corvane-db stamp" },
+        { { "-h" }, "Usage:\n  corvane-db create FILE SET\n" },
+    };
+    for (const auto& c : cases) {
+        const auto run = runCorvaneDb(c.arguments, {}, QProcessEnvironment::systemEnvironment(), here);
+        const std::string shown = c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(run.exitCode, 0) << shown;
+        EXPECT_TRUE(run.out.startsWith(c.usage)) << shown << "\n" << run.out.toStdString();
+        EXPECT_TRUE(run.err.isEmpty()) << shown << "\n" << run.err.toStdString();
+    }
+    EXPECT_EQ(QDir(here).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(configHome() + QStringLiteral("/Corvane/Corvane.ini")));
+
+    // An option no command knows is bad usage, never a folder's name; after
+    // "--" a dash begins a plain word.
+    const auto unknown = runCorvaneDb({ "demo", "-x" }, {}, QProcessEnvironment::systemEnvironment(), here);
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.err.startsWith("corvane-db: unknown option \"-x\"\n")) << unknown.err.toStdString();
+    EXPECT_EQ(QDir(here).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    const auto created
+        = runCorvaneDb({ "create", "--", "-h.isd", "todo" }, {}, QProcessEnvironment::systemEnvironment(), here);
+    EXPECT_EQ(created.exitCode, 0) << created.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(here + QStringLiteral("/-h.isd")));
 }
 
 TEST_F(CorvaneDbTest, FailuresExitWithOneAndSayWhy)

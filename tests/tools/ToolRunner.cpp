@@ -11,10 +11,13 @@ QString corvaneDbPath()
     return QStringLiteral(CORVANE_BINARY_DIR "/tools/corvane-db/corvane-db");
 }
 
-ToolRun runCorvaneDb(const QStringList& arguments, const QByteArray& input, const QProcessEnvironment& env)
+ToolRun runCorvaneDb(const QStringList& arguments, const QByteArray& input, const QProcessEnvironment& env,
+    const QString& workingDirectory)
 {
     QProcess process;
     process.setProcessEnvironment(env);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
     process.start(corvaneDbPath(), arguments);
     ToolRun run;
     if (!process.waitForStarted()) {

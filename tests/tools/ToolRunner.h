@@ -15,9 +15,10 @@ struct ToolRun {
 };
 
 // Runs corvane-db with arguments, feeding input on standard input, in env
-// (the test's own environment by default) and waits for it to end.
+// (the test's own environment by default) and in workingDirectory (the
+// test's own when empty) and waits for it to end.
 ToolRun runCorvaneDb(const QStringList& arguments, const QByteArray& input = {},
-    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
+    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(), const QString& workingDirectory = {});
 
 QString corvaneDbPath();
 

@@ -111,7 +111,7 @@ private slots:
     {
         folder_ = std::make_unique<uitest::IsolatedFolder>();
         app_ = std::make_unique<uitest::WizardHarness>();
-        app_->window.startUp(QString());
+        app_->window.startUp({});
     }
 
     void cleanup()

@@ -3,9 +3,11 @@
 
 #include "ui/DarkerPalette.h"
 #include "ui/DataSetCheckBox.h"
+#include "ui/DetailsGridView.h"
 #include "ui/HelpWindow.h"
 #include "ui/HoverButton.h"
 #include "ui/ReadableColour.h"
+#include "ui/RecordComparisonPane.h"
 #include "ui/ScreenPlacement.h"
 #include "ui/SummaryGridModel.h"
 #include "ui/Twips.h"
@@ -26,6 +28,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -105,7 +108,7 @@ private slots:
         store(RecentFiles, QStringLiteral("DeleteOpt"), QStringLiteral("1"));
 
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         QCOMPARE(window.pos(), QPoint(twipsToPixels(1500), twipsToPixels(750)));
         QVERIFY(window.mEncrypt()->isChecked());
         QCOMPARE(window.txtSource()->text(), QStringLiteral("/home/anna/pim/"));
@@ -125,7 +128,7 @@ private slots:
     void firstRunStartsWithTheDesignedDefaults()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         QCOMPARE(window.pos(), QPoint(0, 0));
         QVERIFY(!window.mEncrypt()->isChecked());
         for (int row = 1; row <= 3; ++row)
@@ -139,10 +142,10 @@ private slots:
         QVERIFY(window.windowFlags() & Qt::WindowMaximizeButtonHint);
     }
 
-    void aLargerWindowGivesTheRoomToTheGridsAndKeepsItsSize()
+    void aLargerWindowGivesTheRoomToTheGrids()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         const QSize designed = window.size();
         const QRect next = window.btnOpen()->geometry();
         const QRect source = window.txtSource()->geometry();
@@ -163,14 +166,13 @@ private slots:
             twipsRect(5880, 3600, 1335, 495).bottomRight() + QPoint(grow.width(), grow.height()));
 
         window.close();
-        QCOMPARE(app_->setting(QStringLiteral("Settings"), QStringLiteral("Width")),
-            QString::number(pixelsToTwips(designed.width() + grow.width())));
-        // The next start opens at that size.
+        // Only the size given to the results page is kept (tst_OpeningSize):
+        // the selection page opens as designed again.
         app_.reset();
         app_ = std::make_unique<uitest::WizardHarness>();
-        app_->window.startUp(QString());
-        QCOMPARE(app_->window.size(), designed + grow);
-        // A size stored smaller than designed opens at the designed size.
+        app_->window.startUp({});
+        QCOMPARE(app_->window.size(), designed);
+        // Never smaller than designed.
         app_->window.resize(10, 10);
         QCOMPARE(app_->window.size(), designed);
     }
@@ -187,7 +189,7 @@ private slots:
         QFETCH(QString, wayOut);
         store(RecentFiles, QStringLiteral("DeleteOpt"), QStringLiteral("1"));
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
 
         QTest::keyClicks(window.txtSource(), QStringLiteral("/home/anna/pim"));
         QTest::keyClicks(window.txtDest(), FtpAddress);
@@ -237,7 +239,7 @@ private slots:
         QFETCH(QString, dest);
         QFETCH(bool, masked);
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         QTest::keyClicks(window.txtDest(), dest);
         QCOMPARE(window.txtDest()->echoMode(), QLineEdit::Normal);
         window.mEncrypt()->trigger();
@@ -252,7 +254,7 @@ private slots:
     void saveAsThenOpenRoundTripsTheFirstPage()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         QTest::keyClicks(window.txtSource(), QStringLiteral("/home/anna/pim/"));
         QTest::keyClicks(window.txtDest(), QStringLiteral("/media/usb/backup/"));
         window.DataType(2)->click();
@@ -288,7 +290,7 @@ private slots:
     void fileDialogsStartInTheFolderOfTheLastSyncFile()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         ModalAnswerer answerer;
         QString firstFolder;
         answerer.expect([&](QWidget* dialog) {
@@ -326,7 +328,7 @@ private slots:
         file.close();
 
         frmMain& window = app_->window;
-        window.startUp(job);
+        window.startUp({ job });
         QCOMPARE(window.txtSource()->text(), deep);
         QCOMPARE(window.txtDest()->text(), deep + QStringLiteral("backup/"));
         // Saved back whole.
@@ -342,7 +344,7 @@ private slots:
         ModalAnswerer answerer;
         answerer.expectMessage();
         const QString missing = folder_->path(QStringLiteral("nothere.sync"));
-        app_->window.startUp(missing + QStringLiteral(" AUTORUN"));
+        app_->window.startUp({ missing, QStringLiteral("AUTORUN") });
         QCOMPARE(answerer.messages(),
             QStringList { QStringLiteral("The settings file %1 could not be found.").arg(missing) });
         QVERIFY(!app_->wizard.ended());
@@ -368,7 +370,7 @@ private slots:
         store(Settings, QStringLiteral("Left"), QString::number(left));
         store(Settings, QStringLiteral("Top"), QString::number(top));
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY2(screen.contains(QRect(window.pos(), window.size())),
             qPrintable(QStringLiteral("window at %1,%2").arg(window.x()).arg(window.y())));
@@ -377,7 +379,7 @@ private slots:
         app_ = std::make_unique<uitest::WizardHarness>();
         store(Settings, QStringLiteral("Left"), QStringLiteral("1500"));
         store(Settings, QStringLiteral("Top"), QStringLiteral("750"));
-        app_->window.startUp(QString());
+        app_->window.startUp({});
         QCOMPARE(app_->window.pos(), QPoint(twipsToPixels(1500), twipsToPixels(750)));
     }
 
@@ -419,7 +421,7 @@ private slots:
     void theKeyringIsNotAskedAtExitUnlessThePersonAsked()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         QTest::keyClicks(window.txtDest(), FtpAddress);
         window.close();
         QVERIFY(app_->wizard.ended());
@@ -431,7 +433,7 @@ private slots:
     {
         app_->vault.reachable = false;
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         QTest::keyClicks(window.txtDest(), FtpAddress);
         ModalAnswerer answerer;
         answerer.expectMessage();
@@ -447,7 +449,7 @@ private slots:
     void cancellingOpenOrSaveChangesNothing()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         QTest::keyClicks(window.txtSource(), QStringLiteral("/home/anna/pim/"));
         const QString caption = window.windowTitle();
         ModalAnswerer answerer;
@@ -463,7 +465,7 @@ private slots:
     void browseFillsTheBoxAndEveryBrowseEndsBothBoxesWithASeparator()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         const QString chosen = folder_->makeDir(QStringLiteral("pim data"));
         QTest::keyClicks(window.txtDest(), QStringLiteral("ftp://anna:pw@host/backup"));
 
@@ -487,7 +489,7 @@ private slots:
     void ftpButtonShowsItsDialogThenTidiesTheBoxes()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         QWidget* owner = nullptr;
         window.setFtpDialog([&](QWidget* ownerWindow) {
             owner = ownerWindow;
@@ -501,7 +503,7 @@ private slots:
     void helpOpensTheHelpFileAtItsContents()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         QVERIFY(QFileInfo::exists(HelpWindow::helpFilePath()));
         QTest::mouseClick(window.btnHelp(), Qt::LeftButton);
         auto* help = window.findChild<HelpWindow*>();
@@ -527,7 +529,7 @@ private slots:
     void aboutShowsTheVersion()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         ModalAnswerer answerer;
         QString version;
         QString title;
@@ -547,7 +549,7 @@ private slots:
     void smartDeleteTipShowsLeftOfThePointerAndHidesElsewhere()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         // Only an enabled box shows the tip; Next enables it.
         window.CheckDelete()->setEnabled(true);
         window.pages()->setCurrentWidget(window.resultsPage());
@@ -599,12 +601,68 @@ private slots:
         QVERIFY(!model.index(SummaryGrid::Actual, 0).data(Qt::FontRole).isValid());
     }
 
+    // Disabled decision controls stay readable, yet dimmer than enabled
+    // ones: at least 3:1 on their face, enabled captions 4.5:1, in a light
+    // palette and in a dark one, also after switching between them.
+    void disabledDecisionControlsStayReadable()
+    {
+        frmMain& window = app_->window;
+        window.startUp({});
+        const QList<QWidget*> controls { window.comparisonPane()->findChild<QPushButton*>(
+                                             QStringLiteral("keepPrimary")),
+            window.comparisonPane()->findChild<QPushButton*>(QStringLiteral("keepSecondary")), window.CheckDelete() };
+        const QPalette before = QApplication::palette();
+        for (const QPalette& palette : { before, corvane::darkerPalette(), before }) {
+            QApplication::setPalette(palette);
+            for (QWidget* control : controls) {
+                QVERIFY(control != nullptr);
+                QVERIFY(!control->isEnabled());
+                const bool box = qobject_cast<QCheckBox*>(control) != nullptr;
+                const QPalette::ColorRole text = box ? QPalette::WindowText : QPalette::ButtonText;
+                const QPalette::ColorRole face = box ? QPalette::Window : QPalette::Button;
+                const QPalette& shown = control->palette();
+                const double disabled = corvane::contrastRatio(
+                    shown.color(QPalette::Disabled, text), shown.color(QPalette::Disabled, face));
+                const double enabled
+                    = corvane::contrastRatio(shown.color(QPalette::Active, text), shown.color(QPalette::Active, face));
+                const QString what
+                    = control->objectName() + QStringLiteral(" on ") + palette.color(QPalette::Window).name();
+                QVERIFY2(disabled >= 3.0, qPrintable(what + QStringLiteral(": %1").arg(disabled)));
+                QVERIFY2(enabled >= 4.5, qPrintable(what + QStringLiteral(": %1").arg(enabled)));
+                QVERIFY2(disabled < enabled, qPrintable(what));
+            }
+        }
+        QApplication::setPalette(before);
+    }
+
+    // The grid's and the pane's selection looks different while another
+    // control has the keyboard, readable either way, on both palettes.
+    void aSelectionShowsWhetherItsViewHasTheKeyboard()
+    {
+        frmMain& window = app_->window;
+        window.startUp({});
+        const QPalette before = QApplication::palette();
+        for (const QPalette& palette : { before, corvane::darkerPalette() }) {
+            QApplication::setPalette(palette);
+            const std::array<QAbstractItemView*, 2> views { window.Grid(), window.comparisonPane()->table() };
+            for (QAbstractItemView* view : views) {
+                const QPalette& shown = view->palette();
+                QVERIFY(shown.color(QPalette::Inactive, QPalette::Highlight)
+                    != shown.color(QPalette::Active, QPalette::Highlight));
+                QVERIFY(corvane::contrastRatio(shown.color(QPalette::Inactive, QPalette::HighlightedText),
+                            shown.color(QPalette::Inactive, QPalette::Highlight))
+                    >= 4.5);
+            }
+        }
+        QApplication::setPalette(before);
+    }
+
     void everyCaptionFitsItsControl()
     {
         // Texts that do not fit are cut off on screen: every label, box and
         // button of both pages must hold its caption whole.
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         window.iTab(0)->show();
         window.iTab(1)->show();
         for (QWidget* page : { window.selectionPage(), window.resultsPage() }) {

@@ -86,7 +86,7 @@ private slots:
 
         uitest::WizardHarness app;
         frmMain& window = app.window;
-        window.startUp(QString());
+        window.startUp({});
         QTest::keyClicks(window.txtSource(), primary);
         window.txtDest()->setText(server.address());
         for (int row = 1; row <= 3; ++row) {

@@ -40,7 +40,7 @@ private slots:
     {
         QVERIFY(app_->window.devicePixelRatio() >= 2.0);
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         window.CheckDelete()->setEnabled(true);
         window.pages()->setCurrentWidget(window.resultsPage());
         const QPoint at(40, 5);
@@ -59,7 +59,7 @@ private slots:
     void buttonCaptionsFit()
     {
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         for (QWidget* page : { window.selectionPage(), window.resultsPage() })
             for (auto* button : page->findChildren<HoverButton*>()) {
                 const QString caption = button->caption().remove(QLatin1Char('&'));

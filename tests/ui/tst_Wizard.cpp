@@ -172,7 +172,7 @@ private:
     // Next and Analyze.
     void analyzeDemo()
     {
-        app_->window.startUp(QString());
+        app_->window.startUp({});
         QTest::keyClicks(app_->window.txtSource(), primary_);
         QTest::keyClicks(app_->window.txtDest(), secondary_);
         QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
@@ -180,6 +180,31 @@ private:
         QVERIFY(app_->window.btnAnalyze()->isVisible());
         QTest::mouseClick(app_->window.btnAnalyze(), Qt::LeftButton);
         QVERIFY(app_->window.btnSync()->isVisible());
+    }
+
+    // A first sync of the demo, then A1001 changed differently on both
+    // sides (the secondary's later); the program started again, Next and
+    // Analyze pressed by Enter (Enter says No to Smart Delete).
+    void analyzeAConflictByKeyboard(ModalAnswerer& answerer)
+    {
+        analyzeDemo();
+        QTest::mouseClick(app_->window.btnSync(), Qt::LeftButton);
+        QTest::mouseClick(app_->window.btnFinished(), Qt::LeftButton);
+        QVERIFY(app_->wizard.ended());
+        uitest::putRecord(primary_, DataSetKind::Appointments, appointment("1001", "60000.5", "Dentist at nine"));
+        uitest::putRecord(secondary_, DataSetKind::Appointments, appointment("1001", "60000.6", "Dentist at ten"));
+
+        app_.reset();
+        app_ = std::make_unique<uitest::WizardHarness>();
+        frmMain& window = app_->window;
+        window.startUp({});
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        press(Qt::Key_Return); // Next
+        answerer.expect([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+        press(Qt::Key_Return); // Analyze
+        QVERIFY(answerer.allAnswered());
+        QVERIFY(window.btnSync()->isVisible());
     }
 
 private slots:
@@ -263,7 +288,7 @@ private slots:
     {
         ModalAnswerer answerer;
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QCOMPARE(focused(), window.txtSource());
@@ -353,26 +378,25 @@ private slots:
                      .toString()
                      .contains(QStringLiteral("Team meeting (moved)")),
             true);
-        QVERIFY(rows->index(moved - 1, DetailsGridModel::SecondaryContentColumn)
-                    .data()
-                    .toString()
-                    .endsWith(QStringLiteral("Team meeting")));
+        // On both sides: the field in which they differ, named.
+        QCOMPARE(rows->index(moved - 1, DetailsGridModel::SecondaryContentColumn).data().toString(),
+            QStringLiteral("Text: Team meeting"));
         const int onlySecondary = detailsRowOf(app_->wizard, "A1004");
         QVERIFY(rows->index(onlySecondary - 1, DetailsGridModel::PrimaryContentColumn).data().toString().isEmpty());
 
-        // Filtered: only the records new on one side.
-        window.cboFilter()->setCurrentIndex(window.cboFilter()->findText(QStringLiteral("New records")));
+        // Filtered: only the records new on one side. Each choice says how many rows it shows.
+        window.cboFilter()->setCurrentIndex(window.cboFilter()->findText(QStringLiteral("New records (2)")));
         QCOMPARE(rows->rowCount(), 2);
         QStringList shown;
         for (int row = 0; row < rows->rowCount(); ++row)
             shown << rows->index(row, 0).data().toString() + rows->index(row, 2).data().toString();
         shown.sort();
         QCOMPARE(shown, (QStringList { QStringLiteral("A1003"), QStringLiteral("A1004") }));
-        window.cboFilter()->setCurrentIndex(window.cboFilter()->findText(QStringLiteral("Conflicts")));
+        window.cboFilter()->setCurrentIndex(window.cboFilter()->findText(QStringLiteral("Conflicts (0)")));
         QCOMPARE(rows->rowCount(), 0);
-        window.cboFilter()->setCurrentIndex(window.cboFilter()->findText(QStringLiteral("Changed records")));
+        window.cboFilter()->setCurrentIndex(window.cboFilter()->findText(QStringLiteral("Changed records (1)")));
         QCOMPARE(rows->rowCount(), 1);
-        window.cboFilter()->setCurrentIndex(window.cboFilter()->findText(QStringLiteral("All records")));
+        window.cboFilter()->setCurrentIndex(window.cboFilter()->findText(QStringLiteral("All records (3)")));
         QCOMPARE(rows->rowCount(), 3);
 
         // Sorted by the primary's content, descending: the direction chosen
@@ -431,7 +455,7 @@ private slots:
         app_.reset();
         app_ = std::make_unique<uitest::WizardHarness>();
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QCOMPARE(window.txtSource()->text(), primary_);
@@ -464,6 +488,82 @@ private slots:
         QCOMPARE(answerer.unexpected(), 0);
     }
 
+    // Enter never settles a conflict: Synchronize by Enter asks about the
+    // undecided one, and Enter or Escape at the question leaves the record
+    // as it is on both sides, decided so, while the rest is synchronised.
+    void enterOrEscapeAtTheConflictQuestionLeavesTheRecord_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void enterOrEscapeAtTheConflictQuestionLeavesTheRecord()
+    {
+        QFETCH(int, key);
+        ModalAnswerer answerer;
+        analyzeAConflictByKeyboard(answerer);
+        frmMain& window = app_->window;
+        const int conflict = detailsRowOf(app_->wizard, "A1001");
+        QVERIFY(conflict > 0);
+        const QModelIndex direction = window.Grid()->model()->index(conflict - 1, DetailsGridModel::DirectionColumn);
+        QVERIFY(!direction.data(Qt::DecorationRole).isNull());
+        QVERIFY(window.lblUndecided()->isVisible());
+        QCOMPARE(window.lblUndecided()->text(), QStringLiteral("1 conflict undecided"));
+        QVERIFY(window.lblUndecided()->geometry().right() < window.btnReset()->geometry().left());
+
+        // The keyboard is on Synchronize, as after every step.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(focused(), static_cast<QWidget*>(window.btnSync()));
+        QString question;
+        answerer.expect([&question, key](QWidget* box) {
+            question = qobject_cast<QMessageBox*>(box)->text();
+            QTest::keyClick(box, static_cast<Qt::Key>(key));
+        });
+        press(Qt::Key_Return); // Synchronize
+        QVERIFY(answerer.allAnswered());
+        QVERIFY2(question.contains(QStringLiteral("Let the newer side's value win?")), qPrintable(question));
+        QVERIFY(window.btnFinished()->isVisible());
+        QCOMPARE(uitest::stampsIn(primary_, DataSetKind::Appointments).at("1001"), std::string("60000.5"));
+        QCOMPARE(uitest::stampsIn(secondary_, DataSetKind::Appointments).at("1001"), std::string("60000.6"));
+        // Decided: no warning sign, no bold, out of the counts.
+        QCOMPARE(direction.data().toString(), QStringLiteral("Ignore"));
+        QVERIFY(direction.data(Qt::DecorationRole).isNull());
+        QVERIFY(!direction.data(Qt::FontRole).value<QFont>().bold());
+        QCOMPARE(window.Summary()->model()->index(SummaryGrid::Conflicts, 0).data().toString(), QStringLiteral("0"));
+        QVERIFY(!window.lblUndecided()->isVisible());
+        QCOMPARE(answerer.unexpected(), 0);
+    }
+
+    // A direction chosen for a conflict decides it at once: the grid, the
+    // count beside Synchronize and the Summary follow, and Synchronize asks
+    // nothing.
+    void aDirectionChosenForAConflictDecidesIt()
+    {
+        ModalAnswerer answerer;
+        analyzeAConflictByKeyboard(answerer);
+        frmMain& window = app_->window;
+        const int conflict = detailsRowOf(app_->wizard, "A1001");
+        QVERIFY(conflict > 0);
+        answerer.expect([](QWidget* popUp) {
+            auto* menu = qobject_cast<QMenu*>(popUp);
+            QVERIFY2(menu != nullptr, "expected the direction pop-up");
+            for (QAction* item : menu->actions())
+                if (item->isVisible() && item->text() == QStringLiteral("<---"))
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        });
+        QTest::mouseClick(window.iTab(1), Qt::LeftButton);
+        rightClick(window, cellCentre(window, conflict, DetailsGridModel::DirectionColumn));
+        QVERIFY(answerer.allAnswered());
+        const QModelIndex direction = window.Grid()->model()->index(conflict - 1, DetailsGridModel::DirectionColumn);
+        QVERIFY(direction.data(Qt::DecorationRole).isNull());
+        QVERIFY(!window.lblUndecided()->isVisible());
+        QCOMPARE(window.Summary()->model()->index(SummaryGrid::Conflicts, 0).data().toString(), QStringLiteral("0"));
+        QTest::mouseClick(window.btnSync(), Qt::LeftButton);
+        QCOMPARE(uitest::stampsIn(primary_, DataSetKind::Appointments).at("1001"), std::string("60000.6"));
+        QCOMPARE(answerer.unexpected(), 0);
+    }
+
     // A record changed on both sides in different fields and in one field
     // alike: the pane under the grid shows it field by field for the row the
     // keyboard is on, and a person keeps the primary's text while the
@@ -483,7 +583,7 @@ private slots:
         app_.reset();
         app_ = std::make_unique<uitest::WizardHarness>();
         frmMain& window = app_->window;
-        window.startUp(QString());
+        window.startUp({});
         QTest::mouseClick(window.btnOpen(), Qt::LeftButton);
         answerer.expect([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); }); // Smart Delete: No
         QTest::mouseClick(window.btnAnalyze(), Qt::LeftButton);
@@ -562,7 +662,7 @@ private slots:
             answerer.recordMessage(qobject_cast<QMessageBox*>(box));
             uitest::pressButton(box, QMessageBox::Ok);
         });
-        app_->window.startUp(QString());
+        app_->window.startUp({});
         QTest::keyClicks(app_->window.txtSource(), primary_);
         QTest::keyClicks(app_->window.txtDest(), secondary_);
         QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
@@ -585,7 +685,7 @@ private slots:
             answerer.recordMessage(qobject_cast<QMessageBox*>(box));
             uitest::pressButton(box, QMessageBox::Ok);
         });
-        app_->window.startUp(QString());
+        app_->window.startUp({});
         QTest::keyClicks(app_->window.txtSource(), primary_);
         QTest::keyClicks(app_->window.txtDest(), secondary_);
         QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
@@ -697,7 +797,7 @@ private slots:
         ModalAnswerer answerer;
         frmMain& window = app_->window;
         answerer.expectMessage();
-        window.startUp(QString());
+        window.startUp({});
         window.mUndoLast()->trigger();
         QCOMPARE(answerer.messages(),
             QStringList { QStringLiteral("No synchronisation has been journalled yet, so there is nothing to undo.") });
@@ -719,9 +819,13 @@ private slots:
                 QVERIFY(dialog->cancelButton()->isDefault());
                 QVERIFY(dialog->undoButton()->isEnabled());
                 previewed.clear();
+                // Record, what undoing does, then the version there now and
+                // the one before the sync, each by its content.
                 for (int row = 0; row < dialog->records()->rowCount(); ++row)
-                    previewed << dialog->records()->item(row, 3)->text() + QLatin1Char(' ')
-                            + dialog->records()->item(row, 4)->text();
+                    previewed << QStringList { dialog->records()->item(row, frmUndo::RecordColumn)->text(),
+                        dialog->records()->item(row, 6)->text(), dialog->records()->item(row, 4)->text(),
+                        dialog->records()->item(row, 5)->text() }
+                                     .join(QStringLiteral(" | "));
                 if (undo)
                     QTest::mouseClick(dialog->undoButton(), Qt::LeftButton);
                 else
@@ -732,9 +836,12 @@ private slots:
         window.mUndoLast()->trigger();
         previewed.sort();
         // 1002 was overwritten in the secondary, 1003 made there, 1004 made in the primary.
+        const QString date = app_->wizard.recordSummary(detailsRowOf(app_->wizard, "A1002"), 0).section(' ', 0, 0);
         QCOMPARE(previewed,
-            (QStringList { QStringLiteral("1002 will be put back"), QStringLiteral("1003 will be removed"),
-                QStringLiteral("1004 will be removed") }));
+            (QStringList {
+                QStringLiteral("A1002 | will be put back | %1 Team meeting (moved) | %1 Team meeting").arg(date),
+                QStringLiteral("A1003 | will be removed | %1 Flight to Oslo | (none)").arg(date),
+                QStringLiteral("A1004 | will be removed | %1 Piano lesson | (none)").arg(date) }));
         QCOMPARE(uitest::stampsIn(primary_, DataSetKind::Appointments), primarySynced);
         QCOMPARE(uitest::stampsIn(secondary_, DataSetKind::Appointments), secondarySynced);
 
@@ -744,6 +851,8 @@ private slots:
         QVERIFY(answerer.allAnswered());
         QCOMPARE(answerer.messages().last(),
             QStringLiteral("1 record(s) put back, 2 removed, 0 changed since and left alone."));
+        QCOMPARE(window.progress()->caption(),
+            QStringLiteral("Undone: 1 record(s) put back, 2 removed, 0 changed since and left alone."));
         QCOMPARE(uitest::stampsIn(primary_, DataSetKind::Appointments), primaryBefore);
         QCOMPARE(uitest::stampsIn(secondary_, DataSetKind::Appointments), secondaryBefore);
         QCOMPARE(window.pages()->currentWidget(), window.selectionPage());
@@ -760,7 +869,7 @@ private slots:
 
         ModalAnswerer answerer;
         answerer.expectMessage();
-        app_->window.startUp(QString());
+        app_->window.startUp({});
         QTest::keyClicks(app_->window.txtSource(), primary_);
         QTest::keyClicks(app_->window.txtDest(), secondary_);
         QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
@@ -774,7 +883,7 @@ private slots:
     {
         ModalAnswerer answerer;
         answerer.expectMessage();
-        app_->window.startUp(QString());
+        app_->window.startUp({});
         QTest::keyClicks(app_->window.txtSource(), primary_);
         QTest::keyClicks(app_->window.txtDest(), primary_ + QStringLiteral("/"));
         QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
@@ -795,7 +904,7 @@ private slots:
         file.close();
 
         ModalAnswerer answerer;
-        app_->window.startUp(job + QStringLiteral(" AUTORUN"));
+        app_->window.startUp({ job, QStringLiteral("AUTORUN") });
         QVERIFY(app_->wizard.ended());
         QVERIFY(!app_->window.isVisible());
         QCOMPARE(answerer.unexpected(), 0);
@@ -818,7 +927,7 @@ private slots:
             prompt->close();
         });
         answerer.expectMessage();
-        app_->window.startUp(QString());
+        app_->window.startUp({});
         app_->window.DataType(2)->click();
         app_->window.DataType(3)->click();
         QCOMPARE(app_->wizard.dataSetCheck(2), CheckState::Unticked);
@@ -842,7 +951,7 @@ private slots:
         answerer.expect(enterPassword(QStringLiteral("wrong")));
         answerer.expectMessage(); // Invalid Password
         answerer.expect(enterPassword(QStringLiteral("sECRET"), true));
-        app_->window.startUp(QString());
+        app_->window.startUp({});
         QTest::keyClicks(app_->window.txtSource(), primary_);
         QTest::keyClicks(app_->window.txtDest(), secondary_);
         QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
@@ -868,7 +977,7 @@ private slots:
         }
         answerer.expectMessage(); // Too many password attempts
         answerer.expectMessage(); // Access Denied
-        app_->window.startUp(QString());
+        app_->window.startUp({});
         QTest::keyClicks(app_->window.txtSource(), primary_);
         QTest::keyClicks(app_->window.txtDest(), secondary_);
         QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);
@@ -893,7 +1002,7 @@ private slots:
             answerer.recordMessage(qobject_cast<QMessageBox*>(window));
             uitest::pressButton(window, QMessageBox::Ok);
         });
-        app_->window.startUp(QString());
+        app_->window.startUp({});
         QTest::keyClicks(app_->window.txtSource(), primary_);
         QTest::keyClicks(app_->window.txtDest(), secondary_);
         QTest::mouseClick(app_->window.btnOpen(), Qt::LeftButton);

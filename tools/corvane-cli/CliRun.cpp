@@ -367,7 +367,7 @@ RunReport runJob(const CliOptions& options)
     wizard.setSavesSelection(false);
     wizard.setDryRun(options.dryRun);
     wizard.setForceDelete(options.forceDelete);
-    wizard.startUp(QString());
+    wizard.startUp({});
     // Without its settings a run could not tell nor keep when a pair was synchronised.
     if (wizard.settingsUnreadable()) {
         std::cerr << "corvane-cli: the settings cannot be read (see above); the job was not run" << std::endl;

@@ -47,6 +47,8 @@ int applyConflictMode(Wizard& wizard, ConflictMode mode)
             wizard.setDirection(gridRow, Direction::Ignore);
             break;
         }
+        // The mode decided every conflict: Synchronize has nothing to ask.
+        wizard.acceptRecommendation(gridRow);
     }
     return conflicts;
 }

@@ -25,8 +25,8 @@ enum class ConflictMode {
 
 std::optional<ConflictMode> conflictModeNamed(const QString& name);
 
-// Sets the direction of every conflict row by mode; returns how many rows
-// are conflicts.
+// Sets the direction of every conflict row by mode, which decides them all;
+// returns how many rows are conflicts.
 int applyConflictMode(Wizard& wizard, ConflictMode mode);
 
 // The rows that merge and the conflict rows, one line each (key,

@@ -40,7 +40,9 @@ ProgramDoc makeDoc()
     doc.description
         = "corvane-db makes, fills, inspects and changes the record databases that corvane(1) synchronises, without "
           "the manager program. A database is a .isd file with a .ism companion describing its layout. Records and "
-          "dictionaries are read and written as JSON. Messages go to standard error.";
+          "dictionaries are read and written as JSON. Messages go to standard error.\n\n"
+          "Every command answers --help (or -h) and --version wherever they stand, and then does nothing else. Words "
+          "after -- are never read as options, so a key or a folder may begin with a dash.";
     doc.exitCodes = {
         { 0, "success" },
         { 1, "a failure; its message was printed" },

@@ -50,6 +50,33 @@ std::optional<QByteArray> readInput(const QString& name, QString& error)
     return input.readAll();
 }
 
+// The words of a command line split into its options and its plain words.
+// Words after "--" are plain, so a key or a folder may begin with a dash.
+struct SplitWords {
+    QStringList options;
+    QStringList plain;
+};
+
+SplitWords splitOptions(const QStringList& words)
+{
+    SplitWords split;
+    bool optionsEnded = false;
+    for (const QString& word : words) {
+        if (!optionsEnded && word == QLatin1String("--"))
+            optionsEnded = true;
+        else if (!optionsEnded && word.size() > 1 && word.startsWith(QLatin1Char('-')))
+            split.options.append(word);
+        else
+            split.plain.append(word);
+    }
+    return split;
+}
+
+bool asksForHelp(const QStringList& options)
+{
+    return options.contains(QLatin1String("--help")) || options.contains(QLatin1String("-h"));
+}
+
 } // namespace
 
 DbTool::DbTool()
@@ -60,26 +87,31 @@ DbTool::DbTool()
 
 int DbTool::run(const QStringList& arguments)
 {
-    if (arguments.isEmpty())
-        return usageError(QStringLiteral("no command given"));
-    const QString command = arguments.first();
-    const QStringList args = arguments.mid(1);
-    if (command == QLatin1String("help") || command == QLatin1String("--help") || command == QLatin1String("-h")) {
-        out_ << QString::fromStdString(helpText(dbDoc()));
+    // Help and version are answered before any command runs, wherever they
+    // stand: "demo --help" must not lay out a demo in a folder named "--help".
+    const SplitWords words = splitOptions(arguments);
+    const bool helpWord = words.plain.value(0) == QLatin1String("help");
+    const CommandDoc* command = findCommand(dbDoc(), words.plain.value(helpWord ? 1 : 0).toStdString());
+    if (helpWord || asksForHelp(words.options)) {
+        out_ << QString::fromStdString(command ? helpText(dbDoc(), *command) : helpText(dbDoc()));
         return ExitSuccess;
     }
-    if (command == QLatin1String("--version")) {
+    if (words.options.contains(QLatin1String("--version"))) {
         out_ << QString::fromStdString(versionLine(dbDoc()));
         return ExitSuccess;
     }
+    if (!words.options.isEmpty())
+        return usageError(QStringLiteral("unknown option \"") + words.options.first() + QLatin1Char('"'));
+    if (words.plain.isEmpty())
+        return usageError(QStringLiteral("no command given"));
     using Command = int (DbTool::*)(const QStringList&);
     const std::pair<const char*, Command> commands[] = { { "create", &DbTool::create }, { "import", &DbTool::import },
         { "export", &DbTool::exportAll }, { "get", &DbTool::get }, { "delete", &DbTool::remove },
         { "dict", &DbTool::dict }, { "stamp", &DbTool::stamp }, { "demo", &DbTool::demo } };
     for (const auto& [name, handler] : commands)
-        if (command == QLatin1String(name))
-            return (this->*handler)(args);
-    return usageError(QStringLiteral("unknown command \"") + command + QLatin1Char('"'));
+        if (words.plain.first() == QLatin1String(name))
+            return (this->*handler)(words.plain.mid(1));
+    return usageError(QStringLiteral("unknown command \"") + words.plain.first() + QLatin1Char('"'));
 }
 
 int DbTool::usageError(const QString& message)

@@ -11,6 +11,7 @@
 #include "../corvane-cli/CliDoc.h"
 #include "../corvane-db/DbDoc.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -35,8 +36,16 @@ bool write(const std::filesystem::path& path, const std::string& text)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: corvane-docs OUTDIR\n";
+    const char usage[] = "usage: corvane-docs OUTDIR\n";
+    // Asked for help, it writes nothing: not even into a folder named "--help".
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::cout << usage
+                  << "Writes the manual pages and bash completion scripts of corvane, corvane-cli and "
+                     "corvane-db into OUTDIR/man and OUTDIR/completion.\n";
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        std::cerr << usage;
         return 2;
     }
     const std::filesystem::path out(argv[1]);

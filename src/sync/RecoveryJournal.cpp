@@ -537,9 +537,9 @@ bool RecoveryJournal::replacedBefore(
 {
     SqlStatement select;
     if (select.prepare(db_,
-            "SELECT 1 FROM changes JOIN sides ON changes.side = sides.id WHERE sides.pair = ?1 AND sides.data_set = ?2"
-            " AND changes.record_key = ?3 AND changes.before IS NOT NULL AND record_digest(changes.before) = ?4 LIMIT "
-            "1")
+            "SELECT 1 FROM changes JOIN sides ON changes.side = sides.id JOIN runs ON sides.run = runs.number"
+            " WHERE sides.pair = ?1 AND sides.data_set = ?2 AND changes.record_key = ?3 AND changes.before IS NOT NULL"
+            " AND record_digest(changes.before) = ?4 AND runs.job NOT LIKE 'undo of run %' LIMIT 1")
         != SQLITE_OK)
         return false;
     bindText(select, 1, pairSection);

@@ -123,9 +123,10 @@ public:
     // later run counts as written since. Does nothing in a journal without
     // runs (no mark can then be later).
     bool adoptMarks(const std::vector<std::pair<QString, std::string>>& marks);
-    // Whether a run of the pair ever replaced or deleted this very version
+    // Whether a sync of the pair ever replaced or deleted this very version
     // of a record (its digest): a version that comes back after that is an
-    // older copy, not an edit.
+    // older copy, not an edit. An undo's changes do not count: the version
+    // an undo took out of one side is still the newest on the other.
     bool replacedBefore(const QString& pairSection, int dataSet, const std::string& key, std::uint64_t digest);
     bool commitChanges();
     void rollbackChanges();

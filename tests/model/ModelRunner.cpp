@@ -481,7 +481,11 @@ void ModelRunner::undo(int computer, int run)
     for (const auto& [name, held] : before)
         model_.personUndoes(name, held, after.at(name));
     checkJournal(computer, "undo", beforeContents, afterContents);
-    if (result.exitCode != 0 && journalSeen_[computer] != 0)
+    // An undo never writes into another database than the run it undoes
+    // changed: a primary given an identity of its own since (a copied folder,
+    // or one restored from before a copy) is refused, and told.
+    const bool anotherDatabase = result.err.find("holds another database now") != std::string::npos;
+    if (result.exitCode != 0 && journalSeen_[computer] != 0 && !anotherDatabase)
         fail("undo " + which.toStdString() + " on computer " + std::to_string(computer) + " ended with exit code "
             + std::to_string(result.exitCode) + "\n" + tail(result.output()));
 }

@@ -48,6 +48,8 @@ std::int64_t SyncRun::changesOverwritten() const
     std::int64_t count = 0;
     for (std::size_t r = 0; r < details_.rows.size() && r < directionsBeforeSync_.size(); ++r) {
         const DetailsRow& row = details_.rows[r];
+        // Also where a person decided it: the journal is where the other
+        // side now is.
         if (row.direction != Direction::Applied)
             continue;
         switch (directionsBeforeSync_[r]) {
@@ -58,12 +60,7 @@ std::int64_t SyncRun::changesOverwritten() const
             count += row.primaryChanged ? 1 : 0;
             break;
         case Direction::Merge:
-            // One side's value of a field that changed differently on both,
-            // where nobody chose which.
-            count += row.conflict == Conflict::SameField && row.merge >= 0
-                    && details_.merges.at(static_cast<std::size_t>(row.merge)).choices.empty()
-                ? 1
-                : 0;
+            count += row.conflict == Conflict::SameField ? 1 : 0; // one side's value of a field
             break;
         default:
             break;

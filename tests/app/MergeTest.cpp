@@ -530,6 +530,8 @@ TEST_F(MergeTest, APersonChoosesAConflictingFieldAndTheOtherFieldsStillMerge)
     // The newer side's location unless a person chooses the primary's.
     w.setFieldChoice(1, 4, RecordSide::Primary);
     EXPECT_EQ(w.details().rows[0].direction, Direction::Merge);
+    // The secondary's Location was an edit too: the run says where it is kept.
+    ui.expectMessageStarting(QStringLiteral("This synchronization overwrote 1 version(s) that may hold an edit"));
     EXPECT_EQ(w.synchronize().status, SynchronizeOutcome::Status::Synchronized);
     w.finish();
     const Fields merged = with(Base, { { 1, "2026-12-02" }, { 4, "Room P" }, { 7, "Notes" } });
@@ -573,6 +575,7 @@ TEST_F(MergeTest, AnUndecidedFieldConflictIsHeldBackUnlessThePersonLetsTheNewerW
     ASSERT_EQ(newer.details().rows.size(), 1u);
     EXPECT_EQ(newer.undecidedConflicts(), 1);
     ui.expectQuestion(Question::UndecidedConflicts, question, UserInterface::Answer::Yes);
+    ui.expectMessageStarting(QStringLiteral("This synchronization overwrote 1 version(s) that may hold an edit"));
     EXPECT_EQ(newer.synchronize().status, SynchronizeOutcome::Status::Synchronized);
     newer.finish();
     EXPECT_EQ(fieldsOf(primaryRecords().at("1")).at(4), "Room S");

@@ -559,6 +559,7 @@ private slots:
         QVERIFY(direction.data(Qt::DecorationRole).isNull());
         QVERIFY(!window.lblUndecided()->isVisible());
         QCOMPARE(window.Summary()->model()->index(SummaryGrid::Conflicts, 0).data().toString(), QStringLiteral("0"));
+        answerer.expectMessage(); // where the primary's version is kept
         QTest::mouseClick(window.btnSync(), Qt::LeftButton);
         QCOMPARE(uitest::stampsIn(primary_, DataSetKind::Appointments).at("1001"), std::string("60000.6"));
         QCOMPARE(answerer.unexpected(), 0);
@@ -622,6 +623,7 @@ private slots:
         QCOMPARE(window.Grid()->model()->index(conflict - 1, DetailsGridModel::DirectionColumn).data().toString(),
             QStringLiteral("MERGE"));
 
+        answerer.expectMessage(); // where the secondary's Text is kept
         QTest::mouseClick(window.btnSync(), Qt::LeftButton);
         for (const QString& folder : { primary_, secondary_ }) {
             RecordEngine engine;

@@ -23,32 +23,16 @@ using test::Keys;
 using test::replaceFolderContents;
 using test::stampOf;
 
-using Fields = std::map<int, std::string>;
+using test::Fields;
+using test::fieldsOf;
+using test::with;
 
-constexpr int StampField = 6;
-// An appointment's fields besides its stamp: 1 date, 4 location, 5 subject, 7 text.
-const Fields Base { { 1, "2026-12-01" }, { 4, "Room 1" }, { 5, "Review" }, { 7, "Agenda" } };
-
-Fields with(Fields fields, const Fields& changes)
-{
-    for (const auto& [number, value] : changes)
-        fields[number] = value;
-    return fields;
-}
-
-Fields fieldsOf(const RecordData& data)
-{
-    Fields fields;
-    for (const auto& field : engine::RecordCodec::decode(data).value_or(std::vector<engine::RecordCodec::Field> {}))
-        if (field.number != StampField)
-            fields[field.number] = std::string(field.value);
-    return fields;
-}
+const Fields& Base = test::BaseAppointment;
 
 double stampDaysOf(const RecordData& data)
 {
     std::string stamp;
-    engine::RecordCodec::fetch(data, StampField, stamp);
+    engine::RecordCodec::fetch(data, test::AppointmentStampField, stamp);
     return readStamp(stamp).value_or(0);
 }
 
@@ -75,6 +59,12 @@ protected:
     CliResult undoLast(const Site& at) const
     {
         return cli({ QStringLiteral("undo"), QStringLiteral("last") }, &at.computer);
+    }
+
+    static void emptyFolder(const QString& folder)
+    {
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            ASSERT_TRUE(QFile::remove(folder + name));
     }
 
     static RecordData appointment(const QString& folder, const std::string& key)
@@ -123,8 +113,7 @@ TEST_F(ClocksAndCopiesTest, AnEditOnTheSideThatKeptItsMarkIsCopiedWhateverItsSta
         const Site a = site(name + QStringLiteral("/a"));
         const Site b = site(name + QStringLiteral("/b"));
         const QString aside = makeDir(name + QStringLiteral("/aside")) + QLatin1Char('/');
-        for (const QString& name : QDir(hub).entryList(QDir::Files | QDir::Hidden))
-            ASSERT_TRUE(QFile::remove(hub + name));
+        emptyFolder(hub);
         writeLiveFiles(a.files, { { { "1", stampOf(recent) }, { "2", stampOf(recent) }, { "3", stampOf(recent) } } });
         writeLiveFiles(b.files, { {} });
         writeLiveFiles(hub, { {} });
@@ -230,8 +219,7 @@ TEST_F(ClocksAndCopiesTest, AMergeIsStampedAfterEveryVersionItMerged)
         const Site a = site(name + QStringLiteral("/a"));
         const Site b = site(name + QStringLiteral("/b"));
         const Site ahead = site(name + QStringLiteral("/c"));
-        for (const QString& name : QDir(hub).entryList(QDir::Files | QDir::Hidden))
-            ASSERT_TRUE(QFile::remove(hub + name));
+        emptyFolder(hub);
         writeLiveFiles(hub, { {} });
         writeLiveFiles(b.files, { {} });
         writeLiveFiles(ahead.files, { {} });

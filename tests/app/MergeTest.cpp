@@ -32,33 +32,13 @@
 namespace corvane {
 namespace {
 
+using test::Fields;
+using test::fieldsOf;
 using test::stampOf;
-using Fields = std::map<int, std::string>;
+using test::with;
 
-// An appointment's fields besides its stamp: 1 date, 4 location, 5 subject, 7 text.
-const Fields Base { { 1, "2026-12-01" }, { 4, "Room 1" }, { 5, "Review" }, { 7, "Agenda" } };
-constexpr int StampField = 6;
-
-// fields with changes made: an empty value removes the field.
-Fields with(Fields fields, const Fields& changes)
-{
-    for (const auto& [number, value] : changes) {
-        if (value.empty())
-            fields.erase(number);
-        else
-            fields[number] = value;
-    }
-    return fields;
-}
-
-Fields fieldsOf(const RecordData& data)
-{
-    Fields fields;
-    for (const auto& field : engine::RecordCodec::decode(data).value_or(std::vector<engine::RecordCodec::Field> {}))
-        if (field.number != StampField)
-            fields[field.number] = std::string(field.value);
-    return fields;
-}
+const Fields& Base = test::BaseAppointment;
+constexpr int StampField = test::AppointmentStampField;
 
 std::string stampOfRecord(const RecordData& data)
 {

@@ -4,6 +4,7 @@
 // personal-information manager would between two runs of Corvane.
 
 #include "database/TestRecordFiles.h"
+#include "engine/RecordCodec.h"
 #include "engine/RecordEngine.h"
 #include "engine/RecordLayout.h"
 
@@ -80,6 +81,34 @@ inline void deleteRecords(const QString& file, std::initializer_list<std::string
 inline void deleteAppointment(const QString& file, const std::string& key)
 {
     deleteRecords(file, { key });
+}
+
+// An appointment's fields besides its stamp, by number: 1 date, 4 location,
+// 5 subject, 7 text.
+using Fields = std::map<int, std::string>;
+inline constexpr int AppointmentStampField = 6;
+inline const Fields BaseAppointment { { 1, "2026-12-01" }, { 4, "Room 1" }, { 5, "Review" }, { 7, "Agenda" } };
+
+// fields with changes made: an empty value removes the field.
+inline Fields with(Fields fields, const Fields& changes)
+{
+    for (const auto& [number, value] : changes) {
+        if (value.empty())
+            fields.erase(number);
+        else
+            fields[number] = value;
+    }
+    return fields;
+}
+
+// An appointment's fields, its stamp left out.
+inline Fields fieldsOf(const RecordData& data)
+{
+    Fields fields;
+    for (const auto& field : engine::RecordCodec::decode(data).value_or(std::vector<engine::RecordCodec::Field> {}))
+        if (field.number != AppointmentStampField)
+            fields[field.number] = std::string(field.value);
+    return fields;
 }
 
 // The keys of the appointments in folder's live file.

@@ -108,6 +108,13 @@ public:
 private:
     NextOutcome cancelOpening(const std::vector<int>& greyed);
     bool ticked(int row) const { return checks_.at(static_cast<std::size_t>(row - 1)) == CheckState::Ticked; }
+    // The data set takes part and its pair's records were read: ticked, not
+    // left out, not passed over as unchanged since its last sync.
+    bool readInFull(int row) const
+    {
+        const auto index = static_cast<std::size_t>(row);
+        return ticked(row) && !leftOut_.at(index) && !unchanged_.at(index);
+    }
     void setCheck(int row, CheckState state) { checks_.at(static_cast<std::size_t>(row - 1)) = state; }
     void addLeftOut(int row, LeftOutReason reason, const QString& detail);
 

@@ -58,7 +58,7 @@ AnalyzeOutcome SyncRun::analyze()
 
     secondaryRecords_.clear();
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
-        if (!ticked(i) || leftOut_.at(static_cast<std::size_t>(i)) || unchanged_.at(static_cast<std::size_t>(i)))
+        if (!readInFull(i))
             continue;
         const DataSetRow& row = table_.row(i);
         const ScanOutcome scan = ScanDatabase(engine_, table_, i, secondaryRecords_, row.SecondaryHandle,

@@ -257,7 +257,7 @@ std::array<PairMark, DataSetTable::RowCount + 1> SyncRun::newSyncMarks()
 {
     std::array<PairMark, DataSetTable::RowCount + 1> marks;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
-        if (!ticked(i) || leftOut_.at(static_cast<std::size_t>(i)) || unchanged_.at(static_cast<std::size_t>(i)))
+        if (!readInFull(i))
             continue;
         const QString section = storedPairSection(engine_, table_.row(i));
         if (section.isEmpty())
@@ -402,7 +402,7 @@ void SyncRun::noteIdenticalStates()
     std::vector<std::pair<QString, std::string>> adopted;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         const auto index = static_cast<std::size_t>(i);
-        if (!ticked(i) || leftOut_.at(index) || unchanged_.at(index))
+        if (!readInFull(i))
             continue;
         const DataSetRow& row = table_.row(i);
         const QString section = storedPairSection(engine_, row);
@@ -445,8 +445,7 @@ void SyncRun::noteIdenticalStates()
 bool SyncRun::identicalPairsWithoutMarks() const
 {
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
-        const auto index = static_cast<std::size_t>(i);
-        if (!ticked(i) || leftOut_.at(index) || unchanged_.at(index))
+        if (!readInFull(i))
             continue;
         const DataSetRow& row = table_.row(i);
         const QString section = storedPairSection(engine_, row);
@@ -472,7 +471,7 @@ bool SyncRun::saveIdenticalStates()
     bool all = true;
     for (int i = 1; i <= DataSetTable::RowCount; ++i) {
         const auto index = static_cast<std::size_t>(i);
-        if (!ticked(i) || leftOut_.at(index) || unchanged_.at(index))
+        if (!readInFull(i))
             continue;
         all = saved.at(index) && recordLastSync(i) && all;
     }

@@ -116,10 +116,8 @@ Edits editsOf(const SyncData& p, const SyncData& s, const StateEntry& entry, con
 // against one unchanged), the state's version is put back over the older
 // one. nullopt where both are edits or neither side holds the state's
 // version: the stamps decide, and both edits make a conflict.
-std::optional<Direction> stateDirection(
-    const SyncData& p, const SyncData& s, const StateEntry& entry, const AnalysisRules& rules)
+std::optional<Direction> stateDirection(const SyncData& p, const SyncData& s, const StateEntry& entry, Edits edits)
 {
-    const Edits edits = editsOf(p, s, entry, rules);
     if (edits.primary != edits.secondary)
         return edits.primary ? Direction::ToSecondary : Direction::ToPrimary;
     if (edits.primary)
@@ -153,26 +151,26 @@ Direction sameStampDirection(const SyncData& p, const SyncData& s, const Analysi
 // the newer is copied. An edit may carry the earlier stamp (made on a
 // computer whose clock is behind the one that stamped the synchronised
 // version, or merged by it), and the side that did not change it holds
-// nothing to copy.
-Direction differingStampsDirection(const SyncData& p, const SyncData& s, int order, const AnalysisRules& rules)
+// nothing to copy. A conflict where both are edits of the state's version,
+// or where the key was not on both sides at the last sync, so both versions
+// are new. Each side is judged once: a restored side's judgement may ask
+// the journal.
+struct Decision {
+    Direction direction;
+    Conflict conflict;
+};
+
+Decision differingStamps(
+    const SyncData& p, const SyncData& s, int order, const StateEntry* entry, const AnalysisRules& rules)
 {
     const Direction newer = order < 0 ? Direction::ToPrimary : Direction::ToSecondary;
-    const StateEntry* entry = entryOf(p, rules);
-    return entry ? stateDirection(p, s, *entry, rules).value_or(newer) : newer;
-}
-
-// Two records with different stamps: a conflict where both are edits of the
-// state's version, or the key was not on both sides at the last sync, so
-// both versions are new.
-Conflict conflictOf(const SyncData& p, const SyncData& s, const AnalysisRules& rules)
-{
     if (!stateOf(p, rules))
-        return Conflict::None;
-    const StateEntry* entry = entryOf(p, rules);
+        return { newer, Conflict::None };
     if (!entry)
-        return p.Digest != s.Digest ? Conflict::BothChanged : Conflict::None;
+        return { newer, p.Digest != s.Digest ? Conflict::BothChanged : Conflict::None };
     const Edits edits = editsOf(p, s, *entry, rules);
-    return edits.primary && edits.secondary ? Conflict::BothChanged : Conflict::None;
+    return { stateDirection(p, s, *entry, edits).value_or(newer),
+        edits.primary && edits.secondary ? Conflict::BothChanged : Conflict::None };
 }
 
 void addRow(DetailsGrid& details, const SyncData* p, Direction direction, const SyncData* s,
@@ -270,10 +268,11 @@ void analyzeRecords(RecordCollection& primaryRecords, RecordCollection& secondar
                 ++counts.IdenticalCount;
                 addAgreed(findings, p);
             } else {
-                const Direction direction = differingStampsDirection(p, *s, order, rules);
-                addRow(details, &p, direction, s, conflictOf(p, *s, rules), entryOf(p, rules),
-                    synchronisedBefore(p, rules));
-                ++(direction == Direction::ToPrimary ? counts.NewerInSecondaryCount : counts.NewerInPrimaryCount);
+                const StateEntry* entry = entryOf(p, rules);
+                const Decision decision = differingStamps(p, *s, order, entry, rules);
+                addRow(details, &p, decision.direction, s, decision.conflict, entry, synchronisedBefore(p, rules));
+                ++(decision.direction == Direction::ToPrimary ? counts.NewerInSecondaryCount
+                                                              : counts.NewerInPrimaryCount);
             }
             secondaryRecords.remove(p.PrimaryKey);
         }

@@ -14,23 +14,6 @@ namespace corvane {
 
 namespace {
 
-int kindsOf(DetailsGridView::Filter filter)
-{
-    switch (filter) {
-    case DetailsGridView::Filter::Conflicts:
-        return DetailsGridModel::ConflictKind;
-    case DetailsGridView::Filter::Deletions:
-        return DetailsGridModel::DeletionKind;
-    case DetailsGridView::Filter::New:
-        return DetailsGridModel::NewKind;
-    case DetailsGridView::Filter::Changed:
-        return DetailsGridModel::ChangedKind;
-    case DetailsGridView::Filter::All:
-        break;
-    }
-    return -1;
-}
-
 // The rows of one kind (or all), sorted by the column chosen; before any
 // choice in the order the analysis found them.
 class DetailsRows : public QSortFilterProxyModel {
@@ -294,6 +277,23 @@ bool DetailsGridView::eventFilter(QObject* watched, QEvent* event)
         emit pointerMoved(0, column < 0 ? 0 : column);
     }
     return QTableView::eventFilter(watched, event);
+}
+
+int DetailsGridView::kindsOf(Filter filter)
+{
+    switch (filter) {
+    case DetailsGridView::Filter::Conflicts:
+        return DetailsGridModel::ConflictKind;
+    case DetailsGridView::Filter::Deletions:
+        return DetailsGridModel::DeletionKind;
+    case DetailsGridView::Filter::New:
+        return DetailsGridModel::NewKind;
+    case DetailsGridView::Filter::Changed:
+        return DetailsGridModel::ChangedKind;
+    case DetailsGridView::Filter::All:
+        break;
+    }
+    return -1;
 }
 
 } // namespace corvane

@@ -24,6 +24,8 @@ class DetailsGridView : public QTableView {
     Q_OBJECT
 public:
     enum class Filter { All, Conflicts, Deletions, New, Changed };
+    // The DetailsGridModel row kinds a filter shows; -1 for every row.
+    static int kindsOf(Filter filter);
 
     explicit DetailsGridView(QWidget* parent = nullptr);
 

@@ -123,23 +123,6 @@ const std::array<std::pair<const char*, DetailsGridView::Filter>, 5> FilterChoic
     { "Changed records", DetailsGridView::Filter::Changed },
 } };
 
-int kindOfFilter(DetailsGridView::Filter filter)
-{
-    switch (filter) {
-    case DetailsGridView::Filter::Conflicts:
-        return DetailsGridModel::ConflictKind;
-    case DetailsGridView::Filter::Deletions:
-        return DetailsGridModel::DeletionKind;
-    case DetailsGridView::Filter::New:
-        return DetailsGridModel::NewKind;
-    case DetailsGridView::Filter::Changed:
-        return DetailsGridModel::ChangedKind;
-    case DetailsGridView::Filter::All:
-        break;
-    }
-    return -1;
-}
-
 // The screens' available areas, the primary screen's first.
 QList<QRect> screenAreas()
 {
@@ -1117,7 +1100,7 @@ void frmMain::showFilterCounts()
     for (const DetailsRow& row : wizard_.details().rows) {
         const int kind = DetailsGridModel::kindOf(row);
         for (std::size_t i = 0; i < FilterChoices.size(); ++i) {
-            const int wanted = kindOfFilter(FilterChoices[i].second);
+            const int wanted = DetailsGridView::kindsOf(FilterChoices[i].second);
             if (wanted == -1 || (kind & wanted) != 0)
                 ++counts[i];
         }
